@@ -7,6 +7,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "platform/override_chain.h"
+
 namespace platform {
 namespace {
 
@@ -54,7 +56,7 @@ DebugOutputCapture::DebugOutputCapture() {
 
 DebugOutputCapture::~DebugOutputCapture() {
     std::lock_guard<std::mutex> lock(g_capture_mutex);
-    if (g_capture == this) g_capture = previous_;
+    unlink_override(g_capture, this, &DebugOutputCapture::previous_);
 }
 
 std::string DebugOutputCapture::text() const {

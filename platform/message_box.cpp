@@ -7,6 +7,8 @@
 #include <cstdlib>
 #include <string>
 
+#include "platform/override_chain.h"
+
 namespace platform {
 namespace {
 
@@ -115,7 +117,7 @@ MessageBoxRecorder::MessageBoxRecorder(int answer) : answer_(answer) {
 
 MessageBoxRecorder::~MessageBoxRecorder() {
     std::lock_guard<std::mutex> lock(g_recorder_mutex);
-    if (g_recorder == this) g_recorder = previous_;
+    unlink_override(g_recorder, this, &MessageBoxRecorder::previous_);
 }
 
 std::vector<MessageBoxCall> MessageBoxRecorder::calls() const {

@@ -6,16 +6,9 @@
 namespace chunk_io {
 
 int read_text(ChunkReaderC* reader, std::string* text, std::size_t max_length) {
-    std::uint16_t length = 0;
-    int r = reader->read_u16(length);
+    std::string bytes;
+    const int r = reader->read_string(bytes);
     if (r != CHUNK_OK) return r;
-    std::string bytes(length, '\0');
-    if (length > 0) {
-        r = reader->read(&bytes[0], length);
-        if (r != CHUNK_OK) return r;
-    }
-    const std::size_t nul = bytes.find('\0');
-    if (nul != std::string::npos) bytes.resize(nul);
     if (bytes.size() > max_length) bytes.resize(max_length);
     *text = std::move(bytes);
     return CHUNK_OK;

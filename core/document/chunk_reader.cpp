@@ -5,6 +5,16 @@
 
 #include "core/registry/class_id.h"
 
+namespace {
+
+// Two little-endian words in stored order.
+int read_two_words(ChunkReaderC& reader, std::uint32_t& first, std::uint32_t& second) {
+    const int result = reader.read_u32(first);
+    return result != CHUNK_OK ? result : reader.read_u32(second);
+}
+
+}  // namespace
+
 ChunkReaderC::ChunkReaderC(ClassRegistryC* registry) : m_registry(registry) {}
 
 ChunkReaderC::~ChunkReaderC() {
@@ -17,6 +27,12 @@ int ChunkReaderC::open(const char* file_name, const void* signature, std::size_t
     if (m_file == nullptr) return CHUNK_NOT_OPEN;
     std::vector<unsigned char> head(signature_length);
     const std::size_t got = signature_length > 0 ? std::fread(head.data(), 1, signature_length, m_file) : 0;
+    // A name that opens but cannot be read (a folder) is no file for input.
+    if (got != signature_length && std::ferror(m_file) != 0) {
+        std::fclose(m_file);
+        m_file = nullptr;
+        return CHUNK_NOT_OPEN;
+    }
     if (got != signature_length ||
         (signature_length > 0 &&
          (signature == nullptr || std::memcmp(head.data(), signature, signature_length) != 0))) {
@@ -111,9 +127,10 @@ int ChunkReaderC::skip_string_rest(std::size_t count) {
 }
 
 int ChunkReaderC::read_string(char* buffer, std::size_t capacity) {
+    // Whatever the result, the caller gets a terminated text.
+    if (buffer != nullptr && capacity > 0) buffer[0] = '\0';
     if (m_status != CHUNK_OK) return m_status;
     if (!source_open() || m_chunks.empty()) return CHUNK_NOT_OPEN;
-    if (buffer != nullptr && capacity > 0) buffer[0] = '\0';
     unsigned char length_bytes[2];
     if (read_bytes(length_bytes, 2) != 2) return fail(CHUNK_READ_ERROR);
     const std::size_t length = static_cast<std::size_t>(length_bytes[0] | length_bytes[1] << 8);
@@ -179,8 +196,7 @@ int ChunkReaderC::read_float(float& value) {
 int ChunkReaderC::read_double(double& value) {
     std::uint32_t low = 0;
     std::uint32_t high = 0;
-    int result = read_u32(low);
-    if (result == CHUNK_OK) result = read_u32(high);
+    const int result = read_two_words(*this, low, high);
     if (result == CHUNK_OK) {
         const std::uint64_t u = static_cast<std::uint64_t>(high) << 32 | low;
         std::memcpy(&value, &u, sizeof value);
@@ -191,8 +207,7 @@ int ChunkReaderC::read_double(double& value) {
 int ChunkReaderC::read_class_id(ClassIdC& class_id) {
     std::uint32_t word1 = 0;
     std::uint32_t word2 = 0;
-    int result = read_u32(word1);
-    if (result == CHUNK_OK) result = read_u32(word2);
+    const int result = read_two_words(*this, word1, word2);
     if (result == CHUNK_OK) class_id = ClassIdC(word1, word2);
     return result;
 }

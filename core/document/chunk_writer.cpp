@@ -4,6 +4,16 @@
 
 #include "core/registry/class_id.h"
 
+namespace {
+
+// Two little-endian words in stored order.
+int write_two_words(ChunkWriterC& writer, std::uint32_t first, std::uint32_t second) {
+    const int result = writer.write_u32(first);
+    return result != CHUNK_WRITE_OK ? result : writer.write_u32(second);
+}
+
+}  // namespace
+
 int ChunkWriterC::write_string(const char* text) { return write_string_cut(text, CHUNK_STRING_MAX_LENGTH); }
 
 int ChunkWriterC::write_name(const char* text) { return write_string_cut(text, CHUNK_NAME_MAX_LENGTH); }
@@ -40,11 +50,9 @@ int ChunkWriterC::write_float(float value) {
 int ChunkWriterC::write_double(double value) {
     std::uint64_t u = 0;
     std::memcpy(&u, &value, sizeof u);
-    const int result = write_u32(static_cast<std::uint32_t>(u));
-    return result != CHUNK_WRITE_OK ? result : write_u32(static_cast<std::uint32_t>(u >> 32));
+    return write_two_words(*this, static_cast<std::uint32_t>(u), static_cast<std::uint32_t>(u >> 32));
 }
 
 int ChunkWriterC::write_class_id(const ClassIdC& class_id) {
-    const int result = write_u32(class_id.m_word1);
-    return result != CHUNK_WRITE_OK ? result : write_u32(class_id.m_word2);
+    return write_two_words(*this, class_id.m_word1, class_id.m_word2);
 }

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 
 TEST(DebugOutputTest, CapturesAndGoesToStandardErrorOtherwise) {
@@ -27,4 +28,17 @@ TEST(DebugOutputTest, FormattedLinesAreCutTo255Characters) {
     const std::string text = capture.text();
     ASSERT_EQ(text.size(), 255u);
     EXPECT_EQ(text.substr(0, 4), " * n");
+}
+
+TEST(DebugOutputTest, CapturesMayEndInAnyOrder) {
+    auto outer = std::make_unique<platform::DebugOutputCapture>();
+    auto inner = std::make_unique<platform::DebugOutputCapture>();
+    outer.reset();
+    platform::debug_output("kept\n");
+    EXPECT_EQ(inner->text(), "kept\n");
+    inner.reset();
+    // With both gone the text goes to standard error again, not to a dead capture.
+    testing::internal::CaptureStderr();
+    platform::debug_output("to stderr\n");
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "to stderr\n");
 }

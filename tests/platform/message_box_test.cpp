@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <memory>
+#include <string>
+
 TEST(MessageBoxTest, RecorderAnswersWithTheDefaultButtonOrItsOwn) {
     platform::MessageBoxRecorder recorder;
     EXPECT_EQ(platform::message_box("Loading file failed.", "Load Error", platform::MB_OK), platform::IDOK);
@@ -40,4 +43,21 @@ TEST(MessageBoxTest, WithoutADisplayTheTextGoesToStandardError) {
     EXPECT_EQ(answer, platform::IDNO);
     EXPECT_NE(err.find("Fatal Error"), std::string::npos);
     EXPECT_NE(err.find("Following error occured:"), std::string::npos);
+}
+
+TEST(MessageBoxTest, RecordersMayEndInAnyOrder) {
+    auto outer = std::make_unique<platform::MessageBoxRecorder>(platform::IDCANCEL);
+    auto inner = std::make_unique<platform::MessageBoxRecorder>(platform::IDNO);
+    outer.reset();
+    EXPECT_EQ(platform::message_box("inner", "c", platform::MB_YESNO), platform::IDNO);
+    EXPECT_EQ(inner->calls().size(), 1u);
+    inner.reset();
+    // With both gone the box falls back to standard error and its default button.
+    setenv("SF_NO_MESSAGE_BOX", "1", 1);
+    testing::internal::CaptureStderr();
+    const int answer = platform::message_box("none left", "c", platform::MB_YESNO);
+    const std::string err = testing::internal::GetCapturedStderr();
+    unsetenv("SF_NO_MESSAGE_BOX");
+    EXPECT_EQ(answer, platform::IDYES);
+    EXPECT_NE(err.find("none left"), std::string::npos);
 }

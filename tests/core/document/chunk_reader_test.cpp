@@ -219,6 +219,11 @@ TEST_P(ReaderTest, ShortReadIsStickyForEveryWalkingCall) {
     std::uint32_t value = 0xFFFFFFFF;
     EXPECT_EQ(r().read_u32(value), CHUNK_READ_ERROR);
     EXPECT_EQ(value, 0xFFFFFFFFu);
+    // A loader that reads a name after the error still gets a terminated text.
+    char name[8];
+    std::memset(name, '#', sizeof name);
+    EXPECT_EQ(r().read_string(name), CHUNK_READ_ERROR);
+    EXPECT_STREQ(name, "");
     EXPECT_EQ(r().close_chunk(), CHUNK_READ_ERROR);
     EXPECT_EQ(r().open_chunk(), CHUNK_READ_ERROR);
     EXPECT_EQ(r().get_chunk_depth(), 1);
@@ -305,6 +310,8 @@ TEST(ChunkReaderTest, FileReaderOpenFailures) {
     std::FILE* f = std::fopen(path.c_str(), "wb");
     std::fwrite(kTwoChunkDocument.data(), 1, kTwoChunkDocument.size(), f);
     std::fclose(f);
+    // A folder opens on this system but cannot be read: no file for input, not a wrong format.
+    EXPECT_EQ(reader.open(dir.c_str(), kSignature, 14), CHUNK_NOT_OPEN);
     ASSERT_EQ(reader.open(path.c_str(), kSignature, 14), CHUNK_OK);
     EXPECT_EQ(reader.open(path.c_str(), kSignature, 14), CHUNK_NOT_OPEN);
     EXPECT_EQ(reader.close(), CHUNK_OK);

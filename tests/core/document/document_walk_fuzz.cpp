@@ -1,11 +1,13 @@
 // Walks arbitrary bytes as a document the way the loaders do: nested open,
-// read, close, strings into small and large buffers, skipping unknown chunks.
+// read, close, strings into small and large buffers, skipping unknown chunks,
+// and the shared walk and text helpers.
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "core/document/chunk_io.h"
 #include "core/document/chunk_reader.h"
 #include "core/document/memory_chunk_reader.h"
 #include "core/registry/class_id.h"
@@ -45,9 +47,17 @@ int walk(ChunkReaderC& r, int depth, std::uint32_t seed) {
             inner = r.skip_chunk();
             if (inner != CHUNK_OK && inner != CHUNK_END) return inner;
             continue;
-        } else {
+        } else if (pick == 6) {
             std::uint32_t word = 0;
+            std::string text;
             inner = r.read_u32(word);
+            if (inner == CHUNK_OK) inner = chunk_io::read_text(&r, &text, 16);
+            if (inner == CHUNK_OK && text.size() > 16) __builtin_trap();
+        } else if (depth < kMaxDepth) {
+            // A container walked by the shared helper, whose chunks are walked again.
+            inner = chunk_io::walk_chunks(&r, [&r, depth, seed](std::uint32_t inner_id, std::uint32_t) -> int {
+                return walk(r, depth + 2, seed ^ inner_id);
+            });
         }
         if (inner != CHUNK_OK && inner != CHUNK_END) return inner;
         const int closed = r.close_chunk();

@@ -129,6 +129,14 @@ TEST(ClassRegistryTest, ScansModulesInNameOrderAndSkipsBadOnes) {
     EXPECT_STREQ(registry.get_class(1)->get_name(), "Module Second");
     EXPECT_EQ(registry.find_class(ClassIdC(0x22220000, 1)), nullptr);
     EXPECT_EQ(registry.find_class(ClassIdC(0x33330000, 1)), nullptr);
+
+    // A module's class makes objects of its own type, given up through release
+    // while the registry (and so the module) is still there.
+    ReleasablePtr<ReleasableObjectC> object(registry.create_object(ClassIdC(0x11110000, 1)));
+    ASSERT_NE(object, nullptr);
+    EXPECT_EQ(object->get_alive(), 1);
+    ReleasablePtr<ReleasableObjectC> blank(object->create());
+    EXPECT_NE(blank, nullptr);
 }
 
 TEST(ClassRegistryTest, PluginClassesComeBeforeLaterBuiltIns) {

@@ -1,8 +1,22 @@
 // Two classes, with a null descriptor between them; entry points with C++ linkage.
+// The first class creates objects of the module's own type.
+#include "core/document/releasable_object.h"
 #include "test_desc.h"
 
 namespace {
-TestDescC g_first("Module First", ClassIdC(0x11110000, 1));
+
+class ModuleObjectC : public ReleasableObjectC {
+public:
+    ReleasableObjectC* create() override { return new ModuleObjectC; }
+};
+
+class CreatingDescC : public TestDescC {
+public:
+    using TestDescC::TestDescC;
+    ReleasableObjectC* create() override { return new ModuleObjectC; }
+};
+
+CreatingDescC g_first("Module First", ClassIdC(0x11110000, 1));
 TestDescC g_second("Module Second", ClassIdC(0x11110000, 2));
 char g_name[] = "good_module";
 }  // namespace

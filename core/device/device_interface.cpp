@@ -1,0 +1,3 @@
+#include "core/device/device_interface.h"
+
+DeviceInterfaceC* DeviceInterfaceC::query_interface(const SuperClassIdC& /*role*/) { return nullptr; }

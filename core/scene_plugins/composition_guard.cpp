@@ -1,0 +1,29 @@
+#include "core/scene_plugins/composition_guard.h"
+
+#include <algorithm>
+#include <vector>
+
+namespace {
+
+std::vector<const SceneC*>& active_scenes() {
+  static std::vector<const SceneC*> scenes;
+  return scenes;
+}
+
+}  // namespace
+
+CompositionGuardC::CompositionGuardC(const SceneC* scene) : scene_(scene), entered_(!is_active(scene)) {
+  if (entered_) active_scenes().push_back(scene_);
+}
+
+CompositionGuardC::~CompositionGuardC() {
+  if (!entered_) return;
+  auto& scenes = active_scenes();
+  auto it = std::find(scenes.rbegin(), scenes.rend(), scene_);
+  if (it != scenes.rend()) scenes.erase(std::next(it).base());
+}
+
+bool CompositionGuardC::is_active(const SceneC* scene) {
+  const auto& scenes = active_scenes();
+  return std::find(scenes.begin(), scenes.end(), scene) != scenes.end();
+}

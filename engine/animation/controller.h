@@ -1,0 +1,81 @@
+#pragma once
+
+#include "engine/foundation/object.h"
+#include "engine/foundation/ref_ptr.h"
+
+// Abstract base of every engine controller: animates one Object (held by a
+// plain pointer), holds the next controller of the same object's chain by a
+// counted reference, and carries the timing of the classic controllers.
+class Controller : public Object {
+ public:
+  static const TypeRecord TYPE;
+
+  enum RepeatType { RT_CLAMP = 0, RT_WRAP = 1, RT_CYCLE = 2 };
+  enum Mode { MODE_PREPROCESS = 0, MODE_TRANSFORM = 1, MODE_POSTPROCESS = 2 };
+  static const char* const REPEAT[3];  // "CLAMP", "WRAP", "CYCLE"
+  static const char* const MODE[3];    // "PREPROCESS", "TRANSFORM", "POSTPROCESS"
+
+  static constexpr int STREAM_SIZE = 32;
+
+  ~Controller() override;
+
+  static int RegisterStreamFactory();
+
+  const TypeRecord* GetTypeRecord() const override { return &TYPE; }
+  void Load(Stream& stream, StreamLink& link) override;
+  void Link(Stream& stream, StreamLink& link) override;
+  bool Register(Stream& stream) override;
+  void Save(Stream& stream) const override;
+  StringTree* BuildStringTree(bool full) const override;
+  int GetMemorySize() const override;
+  int GetStreamSize() const override;
+  Object* FindByName(const char* name) override;
+  void CollectByName(const char* name, std::vector<Object*>& found) override;
+
+  // Stores the controlled object without counting it.
+  virtual void SetObject(Object* object);
+  // Advances to the time (seconds) and writes the controlled values.
+  virtual bool Update(float time) = 0;
+  // True for a timeline controller driving that parameter ID (the VeldController family).
+  virtual bool MatchesParamId(int param_id) const;
+
+  // The input time mapped through frequency, phase and the repeat type.
+  float GetControlTime(float time) const;
+
+  Object* GetObject() const { return m_object; }
+  Controller* GetNextController() const { return m_next; }
+  int GetRepeatType() const { return m_repeat_type; }
+  void SetRepeatType(int repeat_type) { m_repeat_type = repeat_type; }
+  float GetMinTime() const { return m_min_time; }
+  void SetMinTime(float time) { m_min_time = time; }
+  float GetMaxTime() const { return m_max_time; }
+  void SetMaxTime(float time) { m_max_time = time; }
+  float GetPhase() const { return m_phase; }
+  void SetPhase(float phase) { m_phase = phase; }
+  float GetFrequency() const { return m_frequency; }
+  void SetFrequency(float frequency) { m_frequency = frequency; }
+  bool IsActive() const { return m_active != 0; }
+  void SetActive(bool active) { m_active = active ? 1 : 0; }
+  int GetMode() const { return m_mode; }
+  void SetMode(int mode) { m_mode = mode; }
+
+  // True when following next links from start reaches this controller.
+  bool IsInChain(const Controller* start) const;
+
+ protected:
+  Controller();
+
+ private:
+  friend class Object;
+  friend class Stream;
+
+  int m_repeat_type = RT_CLAMP;
+  float m_min_time = 0.0f;
+  float m_max_time = 0.0f;
+  float m_phase = 0.0f;
+  float m_frequency = 1.0f;
+  Object* m_object = nullptr;
+  RefPtr<Controller> m_next;
+  uint8_t m_active = 1;
+  int m_mode = MODE_TRANSFORM;
+};

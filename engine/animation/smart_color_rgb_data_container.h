@@ -1,0 +1,23 @@
+#pragma once
+
+#include "engine/foundation/color_rgb.h"
+
+#include "engine/animation/smart_typed_data_container.h"
+#include "engine/foundation/ref_ptr.h"
+
+class SmartColorRGBDataContainer final : public SmartTypedDataContainer<ColorRGB, 12> {
+ public:
+  static const TypeRecord TYPE;
+
+  SmartColorRGBDataContainer() = default;
+  explicit SmartColorRGBDataContainer(int count);
+
+  static int RegisterStreamFactory();
+  static Object* CreateFromStream(Stream& stream);
+
+  const TypeRecord* GetTypeRecord() const override { return &TYPE; }
+
+};
+
+// A counted reference to the container, or to a new empty one when it is null.
+RefPtr<SmartColorRGBDataContainer> AcquireSmartColorRGBDataContainer(SmartColorRGBDataContainer* container);

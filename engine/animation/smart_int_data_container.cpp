@@ -1,0 +1,20 @@
+#include "engine/animation/smart_int_data_container.h"
+
+#include "engine/foundation/stream.h"
+#include "engine/foundation/stream_factory_map.h"
+
+const TypeRecord SmartIntDataContainer::TYPE("QsgSmartIntDataContainer", &SmartDataContainer::TYPE);
+
+SmartIntDataContainer::SmartIntDataContainer(int count) : SmartTypedDataContainer(count) {}
+
+int SmartIntDataContainer::RegisterStreamFactory() { return ::RegisterStreamFactory(TYPE, &SmartIntDataContainer::CreateFromStream, nullptr); }
+
+Object* SmartIntDataContainer::CreateFromStream(Stream& stream) {
+  SmartIntDataContainer* container = new SmartIntDataContainer();
+  container->Load(stream, stream.CreateLink(container));
+  return container;
+}
+
+RefPtr<SmartIntDataContainer> AcquireSmartIntDataContainer(SmartIntDataContainer* container) {
+  return RefPtr<SmartIntDataContainer>(container != nullptr ? container : new SmartIntDataContainer());
+}

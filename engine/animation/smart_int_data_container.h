@@ -1,0 +1,25 @@
+#pragma once
+
+#include <cstdint>
+
+#include "engine/animation/smart_typed_data_container.h"
+#include "engine/foundation/ref_ptr.h"
+
+class SmartIntDataContainer final : public SmartTypedDataContainer<int32_t, 4> {
+ public:
+  static const TypeRecord TYPE;
+
+  SmartIntDataContainer() = default;
+  explicit SmartIntDataContainer(int count);
+
+  static int RegisterStreamFactory();
+  static Object* CreateFromStream(Stream& stream);
+
+  const TypeRecord* GetTypeRecord() const override { return &TYPE; }
+
+ protected:
+  uint32_t GetBufferTarget() const override { return ELEMENT_ARRAY_BUFFER; }
+};
+
+// A counted reference to the container, or to a new empty one when it is null.
+RefPtr<SmartIntDataContainer> AcquireSmartIntDataContainer(SmartIntDataContainer* container);

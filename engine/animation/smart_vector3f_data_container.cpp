@@ -1,0 +1,20 @@
+#include "engine/animation/smart_vector3f_data_container.h"
+
+#include "engine/foundation/stream.h"
+#include "engine/foundation/stream_factory_map.h"
+
+const TypeRecord SmartVector3fDataContainer::TYPE("QsgSmartVector3fDataContainer", &SmartDataContainer::TYPE);
+
+SmartVector3fDataContainer::SmartVector3fDataContainer(int count) : SmartTypedDataContainer(count) {}
+
+int SmartVector3fDataContainer::RegisterStreamFactory() { return ::RegisterStreamFactory(TYPE, &SmartVector3fDataContainer::CreateFromStream, nullptr); }
+
+Object* SmartVector3fDataContainer::CreateFromStream(Stream& stream) {
+  SmartVector3fDataContainer* container = new SmartVector3fDataContainer();
+  container->Load(stream, stream.CreateLink(container));
+  return container;
+}
+
+RefPtr<SmartVector3fDataContainer> AcquireSmartVector3fDataContainer(SmartVector3fDataContainer* container) {
+  return RefPtr<SmartVector3fDataContainer>(container != nullptr ? container : new SmartVector3fDataContainer());
+}

@@ -1,0 +1,184 @@
+#include "engine/foundation/engine_startup.h"
+
+#include <cstddef>
+
+#include "engine/animation/controller.h"
+#include "engine/animation/smart_color_rgb_data_container.h"
+#include "engine/animation/smart_data_container.h"
+#include "engine/animation/smart_int_data_container.h"
+#include "engine/animation/smart_vector2f_data_container.h"
+#include "engine/animation/smart_vector3f_data_container.h"
+#include "engine/foundation/alpha_state.h"
+#include "engine/foundation/ambient_light.h"
+#include "engine/foundation/billboard_node.h"
+#include "engine/foundation/blending_state.h"
+#include "engine/foundation/camera.h"
+#include "engine/foundation/camera_node.h"
+#include "engine/foundation/camera_target_node.h"
+#include "engine/foundation/cgfx_state.h"
+#include "engine/foundation/cull_state.h"
+#include "engine/foundation/directional_light.h"
+#include "engine/foundation/dither_state.h"
+#include "engine/foundation/dlod_node.h"
+#include "engine/foundation/fog_state.h"
+#include "engine/foundation/geometry.h"
+#include "engine/foundation/image.h"
+#include "engine/foundation/light.h"
+#include "engine/foundation/light_node.h"
+#include "engine/foundation/light_state.h"
+#include "engine/foundation/light_target_node.h"
+#include "engine/foundation/material_state.h"
+#include "engine/foundation/node.h"
+#include "engine/foundation/point_light.h"
+#include "engine/foundation/polygon_offset_state.h"
+#include "engine/foundation/polyline.h"
+#include "engine/foundation/polypoint.h"
+#include "engine/foundation/render_state.h"
+#include "engine/foundation/screen_polygon.h"
+#include "engine/foundation/shade_state.h"
+#include "engine/foundation/spatial.h"
+#include "engine/foundation/spot_light.h"
+#include "engine/foundation/switch_node.h"
+#include "engine/foundation/texture.h"
+#include "engine/foundation/texture_state.h"
+#include "engine/foundation/tri_mesh.h"
+#include "engine/foundation/vertex_color_state.h"
+#include "engine/foundation/wireframe_state.h"
+#include "engine/foundation/z_buffer_state.h"
+#include "engine/render/effect_state.h"
+#include "engine/foundation/object.h"
+#include "engine/foundation/stream_factory_map.h"
+
+namespace {
+
+struct EngineStartupStep {
+  void (*start)();
+  void (*stop)();
+};
+
+// Run first to last by StartEngine and last to first by StopEngine.
+const EngineStartupStep kEngineStartupSteps[] = {
+    {[] { Spatial::RegisterStreamFactory(); }, nullptr},
+    {[] { LightTargetNode::RegisterStreamFactory(); }, nullptr},
+    {[] { DirectionalLight::RegisterStreamFactory(); }, nullptr},
+    {[] { Polypoint::RegisterStreamFactory(); }, nullptr},
+    {[] {
+       DitherState::RegisterStreamFactory();
+       DitherState::RegisterDefaultState();
+     },
+     [] { DitherState::ReleaseDefaultState(); }},
+    {[] { RenderState::RegisterStreamFactory(); }, nullptr},
+    {[] {
+       FogState::RegisterStreamFactory();
+       FogState::RegisterDefaultState();
+     },
+     [] { FogState::ReleaseDefaultState(); }},
+    {[] {
+       AlphaState::RegisterStreamFactory();
+       AlphaState::RegisterDefaultState();
+     },
+     [] { AlphaState::ReleaseDefaultState(); }},
+    {[] {
+       CgFXState::RegisterStreamFactory();
+       CgFXState::RegisterDefaultState();
+     },
+     [] { CgFXState::ReleaseDefaultState(); }},
+    {[] {
+       LightState::RegisterStreamFactory();
+       LightState::RegisterDefaultState();
+     },
+     [] { LightState::ReleaseDefaultState(); }},
+    {[] { DlodNode::RegisterStreamFactory(); }, nullptr},
+    {[] {
+       WireframeState::RegisterStreamFactory();
+       WireframeState::RegisterDefaultState();
+     },
+     [] { WireframeState::ReleaseDefaultState(); }},
+    {[] {
+       TextureState::RegisterStreamFactory();
+       TextureState::RegisterDefaultState();
+     },
+     [] { TextureState::ReleaseDefaultState(); }},
+    {[] {
+       ShadeState::RegisterStreamFactory();
+       ShadeState::RegisterDefaultState();
+     },
+     [] { ShadeState::ReleaseDefaultState(); }},
+    {[] { Image::RegisterStreamFactory(); }, nullptr},
+    {[] { ScreenPolygon::RegisterStreamFactory(); }, nullptr},
+    {[] {
+       CullState::RegisterStreamFactory();
+       CullState::RegisterDefaultState();
+     },
+     [] { CullState::ReleaseDefaultState(); }},
+    {[] { PointLight::RegisterStreamFactory(); }, nullptr},
+    {[] { Texture::RegisterStreamFactory(); }, nullptr},
+    {[] { BillboardNode::RegisterStreamFactory(); }, nullptr},
+    {[] { Node::RegisterStreamFactory(); }, nullptr},
+    {[] { TriMesh::RegisterStreamFactory(); }, nullptr},
+    {[] {
+       BlendingState::RegisterStreamFactory();
+       BlendingState::RegisterDefaultState();
+     },
+     [] { BlendingState::ReleaseDefaultState(); }},
+    {[] { SpotLight::RegisterStreamFactory(); }, nullptr},
+    {[] {
+       ZBufferState::RegisterStreamFactory();
+       ZBufferState::RegisterDefaultState();
+     },
+     [] { ZBufferState::ReleaseDefaultState(); }},
+    {[] { Polyline::RegisterStreamFactory(); }, nullptr},
+    {[] {
+       PolygonOffsetState::RegisterStreamFactory();
+       PolygonOffsetState::RegisterDefaultState();
+     },
+     [] { PolygonOffsetState::ReleaseDefaultState(); }},
+    {[] { Light::RegisterStreamFactory(); }, nullptr},
+    {[] { Geometry::RegisterStreamFactory(); }, nullptr},
+    {[] {
+       MaterialState::RegisterStreamFactory();
+       MaterialState::RegisterDefaultState();
+     },
+     [] { MaterialState::ReleaseDefaultState(); }},
+    {[] { EffectState::RegisterStreamFactory(); }, nullptr},
+    {[] { CameraNode::RegisterStreamFactory(); }, nullptr},
+    {[] { LightNode::RegisterStreamFactory(); }, nullptr},
+    {[] { Camera::RegisterStreamFactory(); }, nullptr},
+    {[] { SwitchNode::RegisterStreamFactory(); }, nullptr},
+    {[] { CameraTargetNode::RegisterStreamFactory(); }, nullptr},
+    {[] { AmbientLight::RegisterStreamFactory(); }, nullptr},
+    {[] {
+       VertexColorState::RegisterStreamFactory();
+       VertexColorState::RegisterDefaultState();
+     },
+     [] { VertexColorState::ReleaseDefaultState(); }},
+    {[] { SmartVector2fDataContainer::RegisterStreamFactory(); }, nullptr},
+    {[] { SmartVector3fDataContainer::RegisterStreamFactory(); }, nullptr},
+    {[] { SmartIntDataContainer::RegisterStreamFactory(); }, nullptr},
+    {[] { SmartColorRGBDataContainer::RegisterStreamFactory(); }, nullptr},
+    {[] { Controller::RegisterStreamFactory(); }, nullptr},
+    {[] { SmartDataContainer::RegisterStreamFactory(); }, nullptr},
+    {[] { Object::RegisterStreamFactory(); }, [] { DestroyStreamFactoryMap(); }},
+};
+
+bool g_started = false;
+
+}  // namespace
+
+void StartEngine() {
+  if (g_started) return;
+  g_started = true;
+  for (const EngineStartupStep& step : kEngineStartupSteps) {
+    if (step.start != nullptr) step.start();
+  }
+}
+
+void StopEngine() {
+  if (!g_started) return;
+  for (std::size_t i = sizeof kEngineStartupSteps / sizeof kEngineStartupSteps[0]; i-- > 0;) {
+    if (kEngineStartupSteps[i].stop != nullptr) kEngineStartupSteps[i].stop();
+  }
+  g_started = false;
+}
+
+bool IsEngineStarted() { return g_started; }

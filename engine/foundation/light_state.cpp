@@ -1,0 +1,144 @@
+#include "engine/foundation/light_state.h"
+
+#include "engine/foundation/stream.h"
+#include "engine/foundation/stream_factory_map.h"
+#include "engine/foundation/string_tree.h"
+
+const TypeRecord LightState::TYPE("QsgLightState", &RenderState::TYPE);
+
+namespace {
+
+RefPtr<RenderState> g_default;
+
+}  // namespace
+
+LightState::~LightState() { DetachAllLights(); }
+
+int LightState::RegisterStreamFactory() { return ::RegisterStreamFactory(TYPE, &LightState::CreateFromStream, nullptr); }
+
+Object* LightState::CreateFromStream(Stream& stream) {
+  LightState* state = new LightState();
+  state->Load(stream, stream.CreateLink(state));
+  return state;
+}
+
+int LightState::RegisterDefaultState() { return render_state_detail::InstallDefault(g_default, new LightState()); }
+
+void LightState::ReleaseDefaultState() { render_state_detail::ReleaseDefault(g_default); }
+
+void LightState::Load(Stream& stream, StreamLink& link) {
+  RenderState::Load(stream, link);
+  for (int i = 0; i < MAX_LIGHTS; ++i) stream.ReadLink(link);
+}
+
+void LightState::Link(Stream& stream, StreamLink& link) {
+  RenderState::Link(stream, link);
+  for (RefPtr<Light>& light : m_lights) light = stream.ResolveLink<Light>(link);
+}
+
+bool LightState::Register(Stream& stream) {
+  if (!RenderState::Register(stream)) return false;
+  for (const RefPtr<Light>& light : m_lights) {
+    if (light) light->Register(stream);
+  }
+  return true;
+}
+
+void LightState::Save(Stream& stream) const {
+  RenderState::Save(stream);
+  for (const RefPtr<Light>& light : m_lights) stream.WriteLink(light);
+}
+
+StringTree* LightState::BuildStringTree(bool full) const {
+  if (!full) return StringTree::CreateDeferred(this);
+  StringTree* tree = MakeObjectTree(this, TYPE.GetName());
+  tree->AddString(FormatInt("quantity =", GetQuantity()));
+  tree->AddChild(RenderState::BuildStringTree(true));
+  for (const RefPtr<Light>& light : m_lights) {
+    if (light) tree->AddChild(light->BuildStringTree(false));
+  }
+  return tree;
+}
+
+int LightState::GetMemorySize() const { return RenderState::GetMemorySize() + 8 * MAX_LIGHTS; }
+
+int LightState::GetStreamSize() const { return RenderState::GetStreamSize() + STREAM_SIZE; }
+
+Object* LightState::FindByName(const char* name) {
+  if (Object* found = RenderState::FindByName(name)) return found;
+  for (const RefPtr<Light>& light : m_lights) {
+    if (!light) continue;
+    if (Object* found = light->FindByName(name)) return found;
+  }
+  return nullptr;
+}
+
+void LightState::CollectByName(const char* name, std::vector<Object*>& found) {
+  RenderState::CollectByName(name, found);
+  for (const RefPtr<Light>& light : m_lights) {
+    if (light) light->CollectByName(name, found);
+  }
+}
+
+RenderState* LightState::SelectFromStack(int depth, RenderState* const* column) const {
+  LightState* merged = new LightState();
+  for (int i = 0; i <= depth; ++i) {
+    const LightState* state = column[i] != nullptr ? column[i]->CastTo<LightState>() : nullptr;
+    if (state == nullptr) continue;
+    for (const RefPtr<Light>& light : state->m_lights) {
+      if (light) merged->AttachLight(light);
+    }
+  }
+  return merged;
+}
+
+void LightState::Update(float time) {
+  RenderState::Update(time);
+  for (const RefPtr<Light>& light : m_lights) {
+    if (light) light->Update(time);
+  }
+}
+
+int LightState::AttachLight(Light* light) {
+  if (light == nullptr) return MAX_LIGHTS;
+  int free_slot = MAX_LIGHTS;
+  for (int i = 0; i < MAX_LIGHTS; ++i) {
+    if (!m_lights[i]) {
+      if (free_slot == MAX_LIGHTS) free_slot = i;
+    } else if (m_lights[i]->GetId() == light->GetId()) {
+      return MAX_LIGHTS;
+    }
+  }
+  if (free_slot < MAX_LIGHTS) m_lights[free_slot] = light;
+  return free_slot;
+}
+
+int LightState::RemoveLight(const Light* light) {
+  if (light == nullptr) return MAX_LIGHTS;
+  for (int i = 0; i < MAX_LIGHTS; ++i) {
+    if (m_lights[i] && m_lights[i]->GetId() == light->GetId()) {
+      m_lights[i] = nullptr;
+      return i;
+    }
+  }
+  return MAX_LIGHTS;
+}
+
+RefPtr<Light> LightState::DetachLight(int index) {
+  if (index < 0 || index >= MAX_LIGHTS) return nullptr;
+  RefPtr<Light> light = m_lights[index];
+  m_lights[index] = nullptr;
+  return light;
+}
+
+void LightState::DetachAllLights() {
+  for (RefPtr<Light>& light : m_lights) light = nullptr;
+}
+
+Light* LightState::GetLight(int index) const { return index >= 0 && index < MAX_LIGHTS ? m_lights[index].Get() : nullptr; }
+
+int LightState::GetQuantity() const {
+  int quantity = 0;
+  for (const RefPtr<Light>& light : m_lights) quantity += light ? 1 : 0;
+  return quantity;
+}

@@ -1,0 +1,261 @@
+#include "engine/foundation/node.h"
+
+#include <algorithm>
+
+#include "engine/foundation/render_state_stack.h"
+#include "engine/foundation/stream.h"
+#include "engine/foundation/stream_factory_map.h"
+#include "engine/foundation/string_tree.h"
+#include "engine/render/renderer.h"
+
+const TypeRecord Node::TYPE("QsgNode", &Spatial::TYPE);
+
+Node::Node(int quantity, int grow_by)
+    : m_children(static_cast<std::size_t>(quantity > 0 ? quantity : 0)), m_grow_by(grow_by) {}
+
+Node::~Node() {
+  for (int i = 0; i < GetQuantity(); ++i) DetachChildAt(i);
+}
+
+int Node::RegisterStreamFactory() { return ::RegisterStreamFactory(TYPE, &Node::CreateFromStream, nullptr); }
+
+Object* Node::CreateFromStream(Stream& stream) {
+  Node* node = new Node(1, 1);
+  node->Load(stream, stream.CreateLink(node));
+  return node;
+}
+
+void Node::Load(Stream& stream, StreamLink& link) {
+  Spatial::Load(stream, link);
+  int32_t grow_by = 1;
+  stream.Read(grow_by);
+  m_grow_by = grow_by;
+  if (stream.GetVersion().GetNumber() == 100) {
+    int32_t stored_used = 0;
+    stream.Read(stored_used);  // never trusted: recounted by Link
+  }
+  int32_t count = 0;
+  stream.ReadCount(count, 4);
+  for (int i = 0; i < GetQuantity(); ++i) DetachChildAt(i);
+  m_children.clear();
+  m_children.resize(static_cast<std::size_t>(count));
+  m_used = 0;
+  for (int32_t i = 0; i < count; ++i) stream.ReadLink(link);
+}
+
+void Node::Link(Stream& stream, StreamLink& link) {
+  Spatial::Link(stream, link);
+  for (int i = 0; i < GetQuantity(); ++i) {
+    Spatial* child = stream.ResolveLink<Spatial>(link);
+    if (child == nullptr) continue;
+    if (!CanHold(child)) {
+      stream.RefuseLink();  // a loop in the graph
+      continue;
+    }
+    // A stream builds a tree: a child already held by another node stays there.
+    if (child->GetParent() != nullptr && child->GetParent() != this) continue;
+    if (GetDepth() + 1 + child->GetSubtreeHeight() > MAX_STREAM_DEPTH) {
+      stream.RefuseLink();  // nested too deeply to walk
+      continue;
+    }
+    SetChild(i, child);
+  }
+}
+
+bool Node::Register(Stream& stream) {
+  if (!Spatial::Register(stream)) return false;
+  for (const RefPtr<Spatial>& child : m_children) {
+    if (child) child->Register(stream);
+  }
+  return true;
+}
+
+void Node::Save(Stream& stream) const {
+  Spatial::Save(stream);
+  stream.Write(static_cast<int32_t>(m_grow_by));
+  stream.Write(static_cast<int32_t>(m_children.size()));
+  for (const RefPtr<Spatial>& child : m_children) stream.WriteLink(child);
+}
+
+StringTree* Node::BuildStringTree(bool full) const {
+  if (!full) return StringTree::CreateDeferred(this);
+  StringTree* tree = MakeObjectTree(this, TYPE.GetName());
+  tree->AddString(FormatInt("quantity =", GetQuantity()));
+  tree->AddString(FormatInt("grow by =", m_grow_by));
+  tree->AddString(FormatInt("used =", m_used));
+  tree->AddChild(Spatial::BuildStringTree(true));
+  for (const RefPtr<Spatial>& child : m_children) {
+    if (child) tree->AddChild(child->BuildStringTree(false));
+  }
+  return tree;
+}
+
+int Node::GetMemorySize() const { return Spatial::GetMemorySize() + 12 + 8 * GetQuantity(); }
+
+int Node::GetStreamSize() const { return Spatial::GetStreamSize() + 8 + 4 * GetQuantity(); }
+
+Object* Node::FindByName(const char* name) {
+  if (Object* found = Spatial::FindByName(name)) return found;
+  for (const RefPtr<Spatial>& child : m_children) {
+    if (!child) continue;
+    if (Object* found = child->FindByName(name)) return found;
+  }
+  return nullptr;
+}
+
+void Node::CollectByName(const char* name, std::vector<Object*>& found) {
+  Spatial::CollectByName(name, found);
+  for (const RefPtr<Spatial>& child : m_children) {
+    if (child) child->CollectByName(name, found);
+  }
+}
+
+void Node::UpdatePreprocessControllers(float time) {
+  Spatial::UpdatePreprocessControllers(time);
+  for (const RefPtr<Spatial>& child : m_children) {
+    if (child) child->UpdatePreprocessControllers(time);
+  }
+}
+
+void Node::UpdatePostprocessControllers(float time) {
+  Spatial::UpdatePostprocessControllers(time);
+  for (const RefPtr<Spatial>& child : m_children) {
+    if (child) child->UpdatePostprocessControllers(time);
+  }
+}
+
+void Node::Pick(const Vector3& origin, const Vector3& direction, std::vector<PickRecord*>& results) {
+  if (!bound.TestRay(origin, direction)) return;
+  for (const RefPtr<Spatial>& child : m_children) {
+    if (child) child->Pick(origin, direction, results);
+  }
+}
+
+void Node::Draw(Renderer& renderer) {
+  for (const RefPtr<Spatial>& child : m_children) {
+    if (child) child->DrawIfVisible(renderer);
+  }
+}
+
+void Node::UpdateChildren(float time) {
+  for (const RefPtr<Spatial>& child : m_children) {
+    if (!child) continue;
+    child->UpdateWorldState(time);
+    child->ComputeWorldBound();
+  }
+}
+
+void Node::UpdateWorldState(float time) {
+  Spatial::UpdateWorldState(time);
+  UpdateChildren(time);
+}
+
+void Node::ComputeWorldBound() {
+  bool first = true;
+  for (const RefPtr<Spatial>& child : m_children) {
+    if (!child) continue;
+    if (first) {
+      bound = child->bound;
+      first = false;
+    } else {
+      bound.Merge(child->bound);
+    }
+  }
+}
+
+void Node::PassRenderStates(RenderStateStack& stack) {
+  for (const RefPtr<Spatial>& child : m_children) {
+    if (child) child->ResolveRenderStates(&stack);
+  }
+}
+
+void Node::NoteChildHeight(const Spatial* child) {
+  int height = child->m_subtree_height + 1;
+  for (Spatial* s = this; s != nullptr && s->m_subtree_height < height; s = s->m_parent, ++height) {
+    s->m_subtree_height = height;
+  }
+}
+
+RefPtr<Spatial> Node::GetChild(int index) const {
+  if (index < 0 || index >= GetQuantity()) return nullptr;
+  return m_children[static_cast<std::size_t>(index)];
+}
+
+bool Node::CanHold(const Spatial* child) const {
+  for (const Spatial* s = this; s != nullptr; s = s->GetParent()) {
+    if (s == child) return false;
+  }
+  return true;
+}
+
+RefPtr<Spatial> Node::SetChild(int index, Spatial* child) {
+  if (index < 0 || (child != nullptr && !CanHold(child))) return nullptr;
+  if (index >= GetQuantity()) {
+    // Grow enough whatever the stored grow step.
+    const std::size_t size = static_cast<std::size_t>(std::max(index + 1, index + m_grow_by));
+    m_children.resize(size);
+    if (child != nullptr) {
+      child->m_parent = this;
+      ++m_used;
+      NoteChildHeight(child);
+    }
+    m_children[static_cast<std::size_t>(index)] = child;
+    return nullptr;
+  }
+  RefPtr<Spatial>& slot = m_children[static_cast<std::size_t>(index)];
+  RefPtr<Spatial> previous = slot;
+  if (previous) {
+    if (previous->m_parent == this) previous->m_parent = nullptr;
+    --m_used;
+  }
+  if (child != nullptr) {
+    child->m_parent = this;
+    ++m_used;
+    NoteChildHeight(child);
+  }
+  slot = child;
+  return previous;
+}
+
+int Node::AttachChild(Spatial* child) {
+  if (child == nullptr || !CanHold(child)) return -1;
+  int index = -1;
+  for (int i = 0; i < GetQuantity(); ++i) {
+    if (!m_children[static_cast<std::size_t>(i)]) {
+      index = i;
+      break;
+    }
+  }
+  if (index < 0) {
+    index = GetQuantity();
+    m_children.resize(static_cast<std::size_t>(index + std::max(m_grow_by, 1)));
+  }
+  child->m_parent = this;
+  ++m_used;
+  NoteChildHeight(child);
+  m_children[static_cast<std::size_t>(index)] = child;
+  return index;
+}
+
+int Node::DetachChild(Spatial* child) {
+  if (child == nullptr) return -1;
+  for (int i = 0; i < GetQuantity(); ++i) {
+    if (m_children[static_cast<std::size_t>(i)].Get() == child) {
+      DetachChildAt(i);
+      return i;
+    }
+  }
+  return -1;
+}
+
+RefPtr<Spatial> Node::DetachChildAt(int index) {
+  if (index < 0 || index >= GetQuantity()) return nullptr;
+  RefPtr<Spatial>& slot = m_children[static_cast<std::size_t>(index)];
+  RefPtr<Spatial> child = std::move(slot);
+  slot = nullptr;
+  if (child) {
+    if (child->m_parent == this) child->m_parent = nullptr;
+    --m_used;
+  }
+  return child;
+}

@@ -1,0 +1,71 @@
+#pragma once
+
+#include <vector>
+
+#include "engine/foundation/ref_ptr.h"
+#include "engine/foundation/spatial.h"
+
+// Interior node of the scene graph: a growable array of child slots (empty
+// slots are null) that carries every pass down to its children. The node
+// holds one reference to each child; a child's parent link is a plain pointer.
+class Node : public Spatial {
+ public:
+  static const TypeRecord TYPE;
+  // Deepest nesting a stream may build (the passes recurse once per level).
+  static constexpr int MAX_STREAM_DEPTH = 1024;
+
+  explicit Node(int quantity = 1, int grow_by = 1);
+  ~Node() override;
+
+  static int RegisterStreamFactory();
+  static Object* CreateFromStream(Stream& stream);
+
+  const TypeRecord* GetTypeRecord() const override { return &TYPE; }
+  void Load(Stream& stream, StreamLink& link) override;
+  void Link(Stream& stream, StreamLink& link) override;
+  bool Register(Stream& stream) override;
+  void Save(Stream& stream) const override;
+  StringTree* BuildStringTree(bool full) const override;
+  int GetMemorySize() const override;
+  int GetStreamSize() const override;
+  Object* FindByName(const char* name) override;
+  void CollectByName(const char* name, std::vector<Object*>& found) override;
+
+  void UpdatePreprocessControllers(float time) override;
+  void UpdatePostprocessControllers(float time) override;
+  void Pick(const Vector3& origin, const Vector3& direction, std::vector<PickRecord*>& results) override;
+  void Draw(Renderer& renderer) override;
+  void UpdateWorldState(float time) override;
+  void ComputeWorldBound() override;
+  void PassRenderStates(RenderStateStack& stack) override;
+
+  int GetQuantity() const { return static_cast<int>(m_children.size()); }
+  int GetUsed() const { return m_used; }
+  int GetGrowBy() const { return m_grow_by; }
+  void SetGrowBy(int grow_by) { m_grow_by = grow_by; }
+
+  // Null for an empty slot or an index outside the array.
+  RefPtr<Spatial> GetChild(int index) const;
+  // The previous occupant; beyond the end the array grows to index + grow by
+  // slots (at least index + 1). A child that is this node or one of its
+  // ancestors is refused (null returned, nothing changed).
+  RefPtr<Spatial> SetChild(int index, Spatial* child);
+  // The slot the child went to, or -1 for null or a refused child.
+  int AttachChild(Spatial* child);
+  // The slot the child had, or -1.
+  int DetachChild(Spatial* child);
+  RefPtr<Spatial> DetachChildAt(int index);
+
+  // True when child may hang below this node without closing a loop.
+  bool CanHold(const Spatial* child) const;
+
+ protected:
+  // The non-null children's world state and bound.
+  void UpdateChildren(float time);
+  // Raises the subtree heights of this node and its ancestors for a new child.
+  void NoteChildHeight(const Spatial* child);
+
+  std::vector<RefPtr<Spatial>> m_children;
+  int m_grow_by;
+  int m_used = 0;
+};

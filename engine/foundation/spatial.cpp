@@ -1,0 +1,310 @@
+#include "engine/foundation/spatial.h"
+
+#include <algorithm>
+#include <memory>
+
+#include "engine/animation/controller.h"
+#include "engine/foundation/node.h"
+#include "engine/foundation/render_state_stack.h"
+#include "engine/foundation/stream.h"
+#include "engine/foundation/stream_factory_map.h"
+#include "engine/foundation/string_tree.h"
+#include "engine/render/renderer.h"
+
+const TypeRecord Spatial::TYPE("QsgSpatial", &Object::TYPE);
+
+Spatial::Spatial() {
+  InsertUserData(1025, &local_translate);
+  InsertUserData(1026, &local_rotate);
+  InsertUserData(1027, &local_scale);
+  InsertUserData(1028, &local_scale_rotation);
+  InsertUserData(1029, &visible);
+}
+
+Spatial::~Spatial() {
+  m_effects = nullptr;
+  RemoveAllRenderStates();
+}
+
+int Spatial::RegisterStreamFactory() { return ::RegisterStreamFactory(TYPE, nullptr, nullptr); }
+
+void Spatial::Load(Stream& stream, StreamLink& link) {
+  Object::Load(stream, link);
+  stream.Read(local_rotate);
+  stream.Read(local_translate);
+  stream.Read(local_scale);
+  stream.Read(local_scale_rotation);
+  stream.Read(visible);
+  stream.Read(offset_rotate);
+  stream.Read(offset_translate);
+  stream.Read(offset_scale);
+  stream.Read(offset_scale_rotation);
+  stream.ReadLink(link);
+  int32_t count = 0;
+  stream.ReadCount(count, 4);
+  m_render_states.clear();
+  m_render_states.resize(static_cast<std::size_t>(count));
+  for (int32_t i = 0; i < count; ++i) stream.ReadLink(link);
+}
+
+void Spatial::Link(Stream& stream, StreamLink& link) {
+  Object::Link(stream, link);
+  m_effects = stream.ResolveLink<EffectState>(link);
+  for (RefPtr<RenderState>& state : m_render_states) state = stream.ResolveLink<RenderState>(link);
+}
+
+bool Spatial::Register(Stream& stream) {
+  if (!Object::Register(stream)) return false;
+  if (m_effects) m_effects->Register(stream);
+  for (const RefPtr<RenderState>& state : m_render_states) {
+    if (state) state->Register(stream);
+  }
+  return true;
+}
+
+void Spatial::Save(Stream& stream) const {
+  Object::Save(stream);
+  stream.Write(local_rotate);
+  stream.Write(local_translate);
+  stream.Write(local_scale);
+  stream.Write(local_scale_rotation);
+  stream.Write(visible);
+  stream.Write(offset_rotate);
+  stream.Write(offset_translate);
+  stream.Write(offset_scale);
+  stream.Write(offset_scale_rotation);
+  stream.WriteLink(m_effects);
+  stream.Write(static_cast<int32_t>(m_render_states.size()));
+  for (const RefPtr<RenderState>& state : m_render_states) stream.WriteLink(state);
+}
+
+StringTree* Spatial::BuildStringTree(bool full) const {
+  if (!full) return StringTree::CreateDeferred(this);
+  StringTree* tree = MakeObjectTree(this, TYPE.GetName());
+  tree->AddString(FormatQuaternion("local rotate =", local_rotate));
+  tree->AddString(FormatVector3("local translate =", local_translate));
+  tree->AddString(FormatVector3("local scale =", local_scale));
+  tree->AddString(FormatQuaternion("local scale rotation =", local_scale_rotation));
+  tree->AddString(FormatBool("visible =", visible));
+  tree->AddString(FormatQuaternion("offset rotate =", offset_rotate));
+  tree->AddString(FormatVector3("offset translate =", offset_translate));
+  tree->AddString(FormatVector3("offset scale =", offset_scale));
+  tree->AddString(FormatQuaternion("offset scale rotation =", offset_scale_rotation));
+  tree->AddString(FormatVector3("world translate =", world_translate));
+  tree->AddString(FormatFloat("world scale =", world_scale));
+  tree->AddString(FormatBound("world bound =", bound));
+  tree->AddString(FormatBool("force cull =", force_cull));
+  if (StringTree* base = Object::BuildStringTree(true)) tree->AddChild(base);
+  for (const RefPtr<RenderState>& state : m_render_states) {
+    if (state) tree->AddChild(state->BuildStringTree(false));
+  }
+  for (EffectState* e = m_effects; e != nullptr; e = e->GetNext()) tree->AddChild(e->BuildStringTree(false));
+  return tree;
+}
+
+int Spatial::GetMemorySize() const {
+  return Object::GetMemorySize() + 380 + 8 * static_cast<int>(m_render_states.size());
+}
+
+int Spatial::GetStreamSize() const {
+  return Object::GetStreamSize() + STREAM_SIZE + 4 * static_cast<int>(m_render_states.size());
+}
+
+int Spatial::ExportHostParameters(PlayerContext*) {
+  for (EffectState* e = m_effects; e != nullptr; e = e->GetNext()) e->Initialize();
+  return 0;
+}
+
+Object* Spatial::FindByName(const char* name) {
+  if (Object* found = Object::FindByName(name)) return found;
+  for (const RefPtr<RenderState>& state : m_render_states) {
+    if (!state) continue;
+    if (Object* found = state->FindByName(name)) return found;
+  }
+  return nullptr;
+}
+
+void Spatial::CollectByName(const char* name, std::vector<Object*>& found) {
+  Object::CollectByName(name, found);
+  for (const RefPtr<RenderState>& state : m_render_states) {
+    if (state) state->CollectByName(name, found);
+  }
+}
+
+void Spatial::RunControllers(int mode, float time) {
+  for (Controller* c = GetFirstController(); c != nullptr; c = c->GetNextController()) {
+    if (c->GetMode() == mode) c->Update(time);
+  }
+}
+
+void Spatial::UpdatePreprocessControllers(float time) { RunControllers(Controller::MODE_PREPROCESS, time); }
+
+void Spatial::UpdatePostprocessControllers(float time) { RunControllers(Controller::MODE_POSTPROCESS, time); }
+
+void Spatial::Pick(const Vector3&, const Vector3&, std::vector<PickRecord*>&) {}
+
+void Spatial::DrawEffects(Renderer&) {
+  for (EffectState* e = m_effects; e != nullptr; e = e->GetNext()) e->Draw();
+}
+
+Matrix4 Spatial::ComposeTransform(const Matrix4& base, const Vector3& translate, const Quaternion& rotate,
+                                  const Vector3& scale, const Quaternion& scale_rotation) {
+  Matrix4 m = Matrix4::Multiply(base, Matrix4::Translation(translate));
+  m = Matrix4::Multiply(m, Matrix4::FromMatrix3(Quaternion::ToRotationMatrix(rotate)));
+  Matrix4::ScaleInRotatedFrame(scale_rotation, m, scale);
+  return m;
+}
+
+void Spatial::ComputeWorldMatrices() {
+  const Matrix4& parent = m_parent != nullptr ? m_parent->world_matrix : Matrix4::IDENTITY;
+  world_matrix = ComposeTransform(parent, local_translate, local_rotate, local_scale, local_scale_rotation);
+  world_matrix_with_offset =
+      ComposeTransform(world_matrix, offset_translate, offset_rotate, offset_scale, offset_scale_rotation);
+}
+
+void Spatial::UpdateWorldState(float time) {
+  for (const RefPtr<RenderState>& state : m_render_states) {
+    if (state) state->Update(time);
+  }
+  for (EffectState* e = m_effects; e != nullptr; e = e->GetNext()) e->Update(time);
+  RunControllers(Controller::MODE_TRANSFORM, time);
+  ComputeWorldMatrices();
+}
+
+void Spatial::ResolveRenderStates(RenderStateStack* stack) {
+  if (stack != nullptr) {
+    for (const RefPtr<RenderState>& state : m_render_states) stack->Push(state);
+    PassRenderStates(*stack);
+    for (const RefPtr<RenderState>& state : m_render_states) stack->Pop(state);
+    return;
+  }
+  std::unique_ptr<RenderStateStack> own(new RenderStateStack());
+  own->Init();
+  PushStatesFromRoot(*own);
+  PassRenderStates(*own);
+  PopStatesToRoot(*own);
+}
+
+void Spatial::PushStatesFromRoot(RenderStateStack& stack) {
+  std::vector<Spatial*> path;
+  for (Spatial* s = this; s != nullptr; s = s->m_parent) path.push_back(s);
+  for (auto it = path.rbegin(); it != path.rend(); ++it) {
+    for (const RefPtr<RenderState>& state : (*it)->m_render_states) stack.Push(state);
+  }
+}
+
+void Spatial::PopStatesToRoot(RenderStateStack& stack) {
+  for (Spatial* s = this; s != nullptr; s = s->m_parent) {
+    for (const RefPtr<RenderState>& state : s->m_render_states) stack.Pop(state);
+  }
+}
+
+int Spatial::GetDepth() const {
+  int depth = 0;
+  for (const Spatial* s = m_parent; s != nullptr; s = s->m_parent) ++depth;
+  return depth;
+}
+
+void Spatial::UpdateAncestorBounds() {
+  for (Spatial* s = m_parent; s != nullptr; s = s->m_parent) s->ComputeWorldBound();
+}
+
+void Spatial::UpdateWorldStateFromRoot(float time) {
+  std::vector<Spatial*> path;
+  for (Spatial* s = this; s != nullptr; s = s->m_parent) path.push_back(s);
+  for (auto it = path.rbegin(); it != path.rend(); ++it) {
+    (*it)->UpdateWorldState(time);
+    (*it)->ComputeWorldBound();
+  }
+}
+
+void Spatial::UpdateTransformsAndBounds(float time, bool initiator) {
+  UpdateWorldState(time);
+  ComputeWorldBound();
+  if (initiator && m_parent != nullptr) {
+    m_parent->ComputeWorldBound();
+    m_parent->UpdateAncestorBounds();
+  }
+}
+
+void Spatial::DrawIfVisible(Renderer& renderer) {
+  if (force_cull) return;
+  RefPtr<Camera> camera = renderer.GetCamera();
+  if (!camera) return;
+  const uint32_t mask = camera->GetPlaneState();
+  if (visible) Draw(renderer);
+  camera->SetPlaneState(mask);
+}
+
+RefPtr<RenderState> Spatial::GetRenderState(int kind) const {
+  for (const RefPtr<RenderState>& state : m_render_states) {
+    if (state && state->GetKind() == kind) return state;
+  }
+  return nullptr;
+}
+
+RefPtr<RenderState> Spatial::SetRenderState(RenderState* state) {
+  if (state == nullptr) return nullptr;
+  for (RefPtr<RenderState>& entry : m_render_states) {
+    if (entry && entry->GetKind() == state->GetKind()) {
+      RefPtr<RenderState> previous = entry;
+      entry = state;
+      return previous;
+    }
+  }
+  m_render_states.insert(m_render_states.begin(), RefPtr<RenderState>(state));
+  return nullptr;
+}
+
+RefPtr<RenderState> Spatial::RemoveRenderState(int kind) {
+  for (auto it = m_render_states.begin(); it != m_render_states.end(); ++it) {
+    if (*it && (*it)->GetKind() == kind) {
+      RefPtr<RenderState> removed = *it;
+      m_render_states.erase(it);
+      return removed;
+    }
+  }
+  return nullptr;
+}
+
+void Spatial::RemoveAllRenderStates() { m_render_states.clear(); }
+
+RenderState* Spatial::GetRenderStateAt(int index) const {
+  if (index < 0 || index >= static_cast<int>(m_render_states.size())) return nullptr;
+  return m_render_states[static_cast<std::size_t>(index)];
+}
+
+bool Spatial::AttachEffect(EffectState* effect) {
+  if (effect == nullptr || effect->GetOwner() != nullptr) return false;
+  // An effect that already leads into this chain would close a loop.
+  if (m_effects && effect->ChainReaches(m_effects)) return false;
+  if (!m_effects) {
+    m_effects = effect;
+  } else {
+    EffectState* last = m_effects;
+    while (last->GetNext() != nullptr) last = last->GetNext();
+    last->SetNext(effect);
+  }
+  effect->SetOwner(this);
+  return true;
+}
+
+bool Spatial::DetachEffect(EffectState* effect) {
+  if (effect == nullptr || !m_effects) return false;
+  EffectState* previous = nullptr;
+  EffectState* e = m_effects;
+  while (e != nullptr && e != effect) {
+    previous = e;
+    e = e->GetNext();
+  }
+  if (e == nullptr) return false;
+  effect->SetOwner(nullptr);
+  RefPtr<EffectState> keep(effect);
+  if (previous == nullptr) {
+    m_effects = effect->GetNext();
+  } else {
+    previous->SetNext(effect->GetNext());
+  }
+  effect->SetNext(nullptr);
+  return true;
+}

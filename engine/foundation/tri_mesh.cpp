@@ -1,0 +1,317 @@
+#include "engine/foundation/tri_mesh.h"
+
+#include <algorithm>
+#include <cstring>
+#include <map>
+#include <tuple>
+
+#include "engine/foundation/stream.h"
+#include "engine/foundation/stream_factory_map.h"
+#include "engine/foundation/string_tree.h"
+#include "engine/render/renderer.h"
+
+const TypeRecord TriMesh::TYPE("QsgTriMesh", &Geometry::TYPE);
+
+namespace {
+
+// A float as an exact key: equal coordinates give equal keys (both zeros alike).
+uint32_t KeyBits(float value) {
+  if (value == 0.0f) return 0u;
+  uint32_t bits = 0;
+  std::memcpy(&bits, &value, sizeof bits);
+  return bits;
+}
+
+using PositionKey = std::tuple<uint32_t, uint32_t, uint32_t, int32_t>;
+
+PositionKey MakeKey(const Vector3& p, int32_t group) { return PositionKey(KeyBits(p.x), KeyBits(p.y), KeyBits(p.z), group); }
+
+bool IsTriangleType(int32_t type) { return type == TriMesh::PT_TRIANGLES || type == TriMesh::PT_TRIANGLE_STRIP; }
+
+}  // namespace
+
+TriMesh::TriMesh() : m_indices(new SmartIntDataContainer()), m_smoothing_groups(new SmartIntDataContainer()) {}
+
+TriMesh::TriMesh(int vertex_quantity, SmartVector3fDataContainer* vertices, SmartVector3fDataContainer* normals,
+                 SmartColorRGBDataContainer* colors, SmartVector2fDataContainer* texture0,
+                 SmartVector2fDataContainer* texture1, SmartVector2fDataContainer* texture2,
+                 SmartVector2fDataContainer* texture3, SmartVector2fDataContainer* cgfx_texture,
+                 Object* vertex_shader, Object* pixel_shader, int triangle_quantity, SmartIntDataContainer* indices,
+                 SmartIntDataContainer* smoothing_groups)
+    : Geometry(vertex_quantity, vertices, normals, colors, texture0, texture1, texture2, texture3, cgfx_texture,
+               vertex_shader, pixel_shader, nullptr, nullptr),
+      m_triangle_quantity(triangle_quantity),
+      m_indices(indices),
+      m_smoothing_groups(smoothing_groups) {}
+
+TriMesh::~TriMesh() { FreeNormalGroups(); }
+
+int TriMesh::RegisterStreamFactory() { return ::RegisterStreamFactory(TYPE, &TriMesh::CreateFromStream, nullptr); }
+
+Object* TriMesh::CreateFromStream(Stream& stream) {
+  TriMesh* mesh = new TriMesh();
+  mesh->Load(stream, stream.CreateLink(mesh));
+  return mesh;
+}
+
+void TriMesh::Load(Stream& stream, StreamLink& link) {
+  Geometry::Load(stream, link);
+  stream.Read(m_triangle_quantity);
+  stream.Read(m_primitive_type);
+  stream.ReadLink(link);
+  stream.ReadLink(link);
+}
+
+void TriMesh::Link(Stream& stream, StreamLink& link) {
+  Geometry::Link(stream, link);
+  m_indices = stream.ResolveLink<SmartIntDataContainer>(link);
+  m_smoothing_groups = stream.ResolveLink<SmartIntDataContainer>(link);
+}
+
+bool TriMesh::Register(Stream& stream) {
+  if (!Geometry::Register(stream)) return false;
+  if (m_indices && m_indices->HasEntries()) m_indices->Register(stream);
+  if (m_smoothing_groups && m_smoothing_groups->HasEntries()) m_smoothing_groups->Register(stream);
+  return true;
+}
+
+void TriMesh::Save(Stream& stream) const {
+  Geometry::Save(stream);
+  stream.Write(m_triangle_quantity);
+  stream.Write(m_primitive_type);
+  stream.WriteLink(m_indices);
+  stream.WriteLink(m_smoothing_groups);
+}
+
+const SmartVector3fDataContainer* TriMesh::StoredNormals() const {
+  // Normals rebuilt from smoothing groups after loading are not stored.
+  if (m_smoothing_groups && m_smoothing_groups->HasEntries()) return nullptr;
+  return m_normals;
+}
+
+StringTree* TriMesh::BuildStringTree(bool full) const {
+  if (!full) return StringTree::CreateDeferred(this);
+  StringTree* tree = MakeObjectTree(this, TYPE.GetName());
+  tree->AddString(FormatInt("triangle quantity =", m_triangle_quantity));
+  tree->AddString(FormatInt("primitive type =", m_primitive_type));
+  tree->AddChild(Geometry::BuildStringTree(true));
+  if (m_indices) tree->AddChild(m_indices->BuildStringTree(false));
+  if (m_smoothing_groups) tree->AddChild(m_smoothing_groups->BuildStringTree(false));
+  return tree;
+}
+
+int TriMesh::GetMemorySize() const {
+  int size = Geometry::GetMemorySize() + 32;
+  for (const auto& group : m_normal_groups) size += 8 + (group ? 4 * static_cast<int>(group->size()) : 0);
+  return size;
+}
+
+int TriMesh::GetStreamSize() const { return Geometry::GetStreamSize() + STREAM_SIZE; }
+
+Object* TriMesh::Clone() const {
+  TriMesh* clone = new TriMesh(m_vertex_quantity, m_vertices, m_normals, m_colors, m_textures[0], m_textures[1],
+                               m_textures[2], m_textures[3], m_cgfx_texture, m_vertex_shader, m_pixel_shader,
+                               m_triangle_quantity, m_indices, m_smoothing_groups);
+  clone->m_primitive_type = m_primitive_type;
+  return clone;
+}
+
+void TriMesh::PostLoad() {
+  Geometry::PostLoad();
+  if (m_triangle_quantity < 0) m_triangle_quantity = 0;
+  if (IsTriangleType(m_primitive_type)) {
+    const int count = m_indices ? m_indices->GetQuantity() : 0;
+    const int most = m_primitive_type == PT_TRIANGLES ? count / 3 : std::max(count - 2, 0);
+    m_triangle_quantity = std::min(m_triangle_quantity, most);
+    if (m_vertex_quantity == 0) m_triangle_quantity = 0;
+  }
+  if (m_indices) {
+    for (int32_t& index : m_indices->GetVector()) {
+      if (index < 0 || index >= m_vertex_quantity) index = 0;
+    }
+  }
+  if (m_smoothing_groups && m_smoothing_groups->HasEntries() && (!m_normals || !m_normals->HasEntries())) {
+    PrepareNormalGroups();
+    ComputeModelNormals();
+  }
+}
+
+void TriMesh::GetTriangleIndices(int i, int& i0, int& i1, int& i2) const {
+  if (!IsTriangleType(m_primitive_type) || i < 0 || !m_indices) return;
+  const int first = m_primitive_type == PT_TRIANGLES ? 3 * i : i;
+  if (first + 2 >= m_indices->GetQuantity() || first < 0) return;
+  i0 = (*m_indices)[first];
+  i1 = (*m_indices)[first + 1];
+  i2 = (*m_indices)[first + 2];
+}
+
+void TriMesh::GetTriangle(int i, Vector3& a, Vector3& b, Vector3& c) const {
+  int i0 = -1;
+  int i1 = -1;
+  int i2 = -1;
+  GetTriangleIndices(i, i0, i1, i2);
+  const int count = GetReadableVertexCount();
+  if (i0 < 0 || i1 < 0 || i2 < 0 || i0 >= count || i1 >= count || i2 >= count) return;
+  a = (*m_vertices)[i0];
+  b = (*m_vertices)[i1];
+  c = (*m_vertices)[i2];
+}
+
+int TriMesh::SmoothingGroupOf(int triangle) const {
+  if (!m_smoothing_groups || triangle >= m_smoothing_groups->GetQuantity()) return 0;
+  return (*m_smoothing_groups)[triangle];
+}
+
+const std::vector<int32_t>* TriMesh::GetNormalGroup(int t) const {
+  if (t < 0 || t >= static_cast<int>(m_normal_groups.size())) return nullptr;
+  return m_normal_groups[static_cast<std::size_t>(t)].get();
+}
+
+void TriMesh::FreeNormalGroups() {
+  for (auto& group : m_normal_groups) group.reset();
+}
+
+void TriMesh::PrepareNormalGroups() {
+  if (!IsTriangleType(m_primitive_type)) return;
+  if (!m_smoothing_groups || !m_smoothing_groups->HasEntries()) return;
+  FreeNormalGroups();
+  const int triangles = std::max(m_triangle_quantity, 0);
+  m_normal_groups.clear();
+  m_normal_groups.resize(static_cast<std::size_t>(triangles));
+  const int vertex_count = GetReadableVertexCount();
+  auto valid_triangle = [&](int t, int& i0, int& i1, int& i2) {
+    i0 = i1 = i2 = -1;
+    GetTriangleIndices(t, i0, i1, i2);
+    return i0 >= 0 && i1 >= 0 && i2 >= 0 && i0 < vertex_count && i1 < vertex_count && i2 < vertex_count;
+  };
+  std::vector<int32_t> vertex_group(static_cast<std::size_t>(vertex_count), 0);
+  for (int t = 0; t < triangles; ++t) {
+    int i0, i1, i2;
+    if (!valid_triangle(t, i0, i1, i2) || i0 == i1 || i1 == i2 || i0 == i2) continue;
+    const int32_t g = SmoothingGroupOf(t);
+    vertex_group[static_cast<std::size_t>(i0)] = g;
+    vertex_group[static_cast<std::size_t>(i1)] = g;
+    vertex_group[static_cast<std::size_t>(i2)] = g;
+  }
+  std::map<PositionKey, std::vector<int32_t>> by_key;
+  for (int v = 0; v < vertex_count; ++v) {
+    by_key[MakeKey((*m_vertices)[v], vertex_group[static_cast<std::size_t>(v)])].push_back(v);
+  }
+  for (int t = 0; t < triangles; ++t) {
+    int i0, i1, i2;
+    if (!valid_triangle(t, i0, i1, i2) || i0 == i1 || i1 == i2 || i0 == i2) continue;
+    auto list = std::make_unique<std::vector<int32_t>>();
+    const int32_t g = SmoothingGroupOf(t);
+    if (g == 0) {
+      *list = {i0, i1, i2};
+    } else {
+      for (int corner : {i0, i1, i2}) {
+        const auto it = by_key.find(MakeKey((*m_vertices)[corner], g));
+        if (it != by_key.end()) list->insert(list->end(), it->second.begin(), it->second.end());
+      }
+    }
+    list->push_back(-1);
+    m_normal_groups[static_cast<std::size_t>(t)] = std::move(list);
+  }
+}
+
+void TriMesh::ComputeModelNormals() {
+  if (!IsTriangleType(m_primitive_type)) return;
+  if (!m_smoothing_groups || !m_smoothing_groups->HasEntries()) return;
+  if (static_cast<int>(m_normal_groups.size()) != m_triangle_quantity) PrepareNormalGroups();
+  const int vertex_count = std::max(m_vertex_quantity, 0);
+  if (!m_normals || m_normals->GetQuantity() < vertex_count) m_normals = new SmartVector3fDataContainer(vertex_count);
+  for (int v = 0; v < vertex_count; ++v) (*m_normals)[v] = Vector3(0.0f, 0.0f, 0.0f);
+  const int readable = GetReadableVertexCount();
+  const int normal_count = m_normals->GetQuantity();
+  for (int t = 0; t < static_cast<int>(m_normal_groups.size()); ++t) {
+    const std::vector<int32_t>* list = m_normal_groups[static_cast<std::size_t>(t)].get();
+    if (list == nullptr) continue;
+    int i0 = -1, i1 = -1, i2 = -1;
+    GetTriangleIndices(t, i0, i1, i2);
+    if (i0 < 0 || i1 < 0 || i2 < 0 || i0 >= readable || i1 >= readable || i2 >= readable) continue;
+    const Vector3& p0 = (*m_vertices)[i0];
+    const Vector3& p1 = (*m_vertices)[i1];
+    const Vector3& p2 = (*m_vertices)[i2];
+    const Vector3 n = (m_primitive_type == PT_TRIANGLE_STRIP && (t & 1) != 0) ? (p2 - p0).Cross(p1 - p0)
+                                                                              : (p1 - p0).Cross(p2 - p0);
+    for (int32_t v : *list) {
+      if (v < 0) break;
+      if (v < normal_count) (*m_normals)[v] += n;
+    }
+  }
+}
+
+void TriMesh::ChooseBufferUsage() {
+  Geometry::ChooseBufferUsage();
+  if (m_indices && m_indices->HasEntries()) m_indices->SetUsage(SmartDataContainer::USAGE_STATIC);
+}
+
+void TriMesh::Draw(Renderer& renderer) {
+  ApplyResolvedStates(renderer);
+  renderer.DrawTriMesh(this);
+}
+
+bool TriMesh::IntersectRayTriangle(const Vector3& a, const Vector3& b, const Vector3& origin,
+                                   const Vector3& direction, const Vector3& c, float& t, float& w0, float& w1,
+                                   float& w2) {
+  const Vector3 e1 = b - a;
+  const Vector3 e2 = c - a;
+  const Vector3 n = e1.Cross(e2);
+  const Vector3 q = origin - a;
+  float d = direction.Dot(n);
+  if (d >= -1e-6f && d <= 1e-6f) return false;
+  const float s = d > 0.0f ? 1.0f : -1.0f;
+  d = d * s;
+  const float u = s * direction.Dot(q.Cross(e2)) / d;
+  const float v = s * direction.Dot(e1.Cross(q)) / d;
+  const float r = -s * q.Dot(n) / d;
+  if (u < 0.0f || v < 0.0f || u + v > 1.0f || r < 0.0f) return false;
+  t = r;
+  w1 = u;
+  w2 = v;
+  w0 = 1.0f - u - v;
+  return true;
+}
+
+void TriMesh::Pick(const Vector3& origin, const Vector3& direction, std::vector<::PickRecord*>& results) {
+  if (!IsTriangleType(m_primitive_type)) return;
+  const Vector3 model_origin = Vector3::MultiplyMatrix(origin - world_translate, world_rotate) / world_scale;
+  const Vector3 model_direction = Vector3::MultiplyMatrix(direction, world_rotate) / world_scale;
+  for (int i = 0; i < m_triangle_quantity; ++i) {
+    Vector3 a(0.0f, 0.0f, 0.0f), b(0.0f, 0.0f, 0.0f), c(0.0f, 0.0f, 0.0f);
+    int i0 = -1, i1 = -1, i2 = -1;
+    GetTriangleIndices(i, i0, i1, i2);
+    const int count = GetReadableVertexCount();
+    if (i0 < 0 || i1 < 0 || i2 < 0 || i0 >= count || i1 >= count || i2 >= count) continue;
+    GetTriangle(i, a, b, c);
+    float t, w0, w1, w2;
+    if (IntersectRayTriangle(a, b, model_origin, model_direction, c, t, w0, w1, w2)) {
+      results.push_back(new PickRecord(this, t, i, w0, w1, w2));
+    }
+  }
+}
+
+void TriMesh::SetData(int vertex_quantity, SmartVector3fDataContainer* vertices, SmartVector3fDataContainer* normals,
+                      SmartColorRGBDataContainer* colors, SmartVector2fDataContainer* texture0,
+                      SmartVector2fDataContainer* texture1, SmartVector2fDataContainer* texture2,
+                      SmartVector2fDataContainer* texture3, SmartVector2fDataContainer* cgfx_texture,
+                      int triangle_quantity, SmartIntDataContainer* indices, SmartIntDataContainer* smoothing_groups) {
+  Geometry::SetData(vertex_quantity, vertices, normals, colors, texture0, texture1, texture2, texture3, cgfx_texture);
+  m_triangle_quantity = triangle_quantity;
+  m_indices = indices;
+  m_smoothing_groups = smoothing_groups;
+}
+
+void TriMesh::Reallocate(int vertex_quantity, int triangle_quantity) {
+  Geometry::Reallocate(vertex_quantity);
+  m_triangle_quantity = triangle_quantity;
+  m_indices = nullptr;
+  if (triangle_quantity <= 0) return;
+  if (m_primitive_type == PT_TRIANGLES) {
+    m_indices = new SmartIntDataContainer(3 * triangle_quantity);
+  } else if (m_primitive_type == PT_TRIANGLE_STRIP) {
+    m_indices = new SmartIntDataContainer(triangle_quantity + 2);
+  }
+  m_smoothing_groups = new SmartIntDataContainer(triangle_quantity);
+}

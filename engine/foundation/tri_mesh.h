@@ -1,0 +1,110 @@
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "engine/animation/smart_int_data_container.h"
+#include "engine/foundation/geometry.h"
+#include "engine/foundation/pick_record.h"
+
+// Triangle mesh: an index list grouping the vertices into separate triangles
+// (primitive 4) or one strip (primitive 5), and per-triangle smoothing groups
+// from which the vertex normals are rebuilt after loading. Its triangles are
+// issued by the effects attached to it.
+//
+// After a stream load, PostLoad keeps the triangle quantity within the index
+// container and replaces indices outside the vertices by 0.
+class TriMesh : public Geometry {
+ public:
+  static const TypeRecord TYPE;
+  static constexpr int STREAM_SIZE = 16;
+  enum PrimitiveType {
+    PT_POINTS = 0,
+    PT_LINES = 1,
+    PT_LINE_LOOP = 2,
+    PT_LINE_STRIP = 3,
+    PT_TRIANGLES = 4,
+    PT_TRIANGLE_STRIP = 5,
+    PT_TRIANGLE_FAN = 6,
+    PT_QUADS = 7,
+    PT_QUAD_STRIP = 8,
+    PT_POLYGON = 9
+  };
+
+  // A hit on a triangle: its index and the barycentric weights of its corners.
+  class PickRecord : public ::PickRecord {
+   public:
+    PickRecord(TriMesh* mesh, float t, int triangle_index, float weight0, float weight1, float weight2)
+        : ::PickRecord(mesh, t), triangle(triangle_index), w0(weight0), w1(weight1), w2(weight2) {}
+    int triangle;
+    float w0;
+    float w1;
+    float w2;
+  };
+
+  TriMesh();
+  TriMesh(int vertex_quantity, SmartVector3fDataContainer* vertices, SmartVector3fDataContainer* normals,
+          SmartColorRGBDataContainer* colors, SmartVector2fDataContainer* texture0,
+          SmartVector2fDataContainer* texture1, SmartVector2fDataContainer* texture2,
+          SmartVector2fDataContainer* texture3, SmartVector2fDataContainer* cgfx_texture, Object* vertex_shader,
+          Object* pixel_shader, int triangle_quantity, SmartIntDataContainer* indices,
+          SmartIntDataContainer* smoothing_groups);
+  ~TriMesh() override;
+
+  static int RegisterStreamFactory();
+  static Object* CreateFromStream(Stream& stream);
+
+  const TypeRecord* GetTypeRecord() const override { return &TYPE; }
+  void Load(Stream& stream, StreamLink& link) override;
+  void Link(Stream& stream, StreamLink& link) override;
+  bool Register(Stream& stream) override;
+  void Save(Stream& stream) const override;
+  StringTree* BuildStringTree(bool full) const override;
+  int GetMemorySize() const override;
+  int GetStreamSize() const override;
+  Object* Clone() const override;
+  void PostLoad() override;
+  void Pick(const Vector3& origin, const Vector3& direction, std::vector<::PickRecord*>& results) override;
+  void Draw(Renderer& renderer) override;
+  void ComputeModelNormals() override;
+  void ChooseBufferUsage() override;
+
+  virtual void PrepareNormalGroups();
+  virtual void FreeNormalGroups();
+
+  void SetData(int vertex_quantity, SmartVector3fDataContainer* vertices, SmartVector3fDataContainer* normals,
+               SmartColorRGBDataContainer* colors, SmartVector2fDataContainer* texture0,
+               SmartVector2fDataContainer* texture1, SmartVector2fDataContainer* texture2,
+               SmartVector2fDataContainer* texture3, SmartVector2fDataContainer* cgfx_texture, int triangle_quantity,
+               SmartIntDataContainer* indices, SmartIntDataContainer* smoothing_groups);
+  void Reallocate(int vertex_quantity, int triangle_quantity);
+  // Positions or indices of triangle i; the outputs stay unchanged for other
+  // primitive types or when i or an index lies outside the arrays.
+  void GetTriangle(int i, Vector3& a, Vector3& b, Vector3& c) const;
+  void GetTriangleIndices(int i, int& i0, int& i1, int& i2) const;
+
+  int GetTriangleQuantity() const { return m_triangle_quantity; }
+  int32_t GetPrimitiveType() const { return m_primitive_type; }
+  void SetPrimitiveType(int32_t type) { m_primitive_type = type; }
+  SmartIntDataContainer* GetIndices() const { return m_indices; }
+  SmartIntDataContainer* GetSmoothingGroups() const { return m_smoothing_groups; }
+  // The normal-group list of triangle t (vertex indices ended by -1), or null.
+  const std::vector<int32_t>* GetNormalGroup(int t) const;
+  int GetNormalGroupCount() const { return static_cast<int>(m_normal_groups.size()); }
+
+  // Two-sided ray-triangle test: on a hit, t >= 0 and weights of a, b, c summing to 1.
+  static bool IntersectRayTriangle(const Vector3& a, const Vector3& b, const Vector3& origin, const Vector3& direction,
+                                   const Vector3& c, float& t, float& w0, float& w1, float& w2);
+
+ protected:
+  const SmartVector3fDataContainer* StoredNormals() const override;
+
+ private:
+  int SmoothingGroupOf(int triangle) const;
+
+  int32_t m_primitive_type = PT_TRIANGLES;
+  int32_t m_triangle_quantity = 0;
+  RefPtr<SmartIntDataContainer> m_indices;
+  RefPtr<SmartIntDataContainer> m_smoothing_groups;
+  std::vector<std::unique_ptr<std::vector<int32_t>>> m_normal_groups;
+};

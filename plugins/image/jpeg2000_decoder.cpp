@@ -1,0 +1,236 @@
+#include "plugins/image/jpeg2000_decoder.h"
+
+#include <openjpeg.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <memory>
+
+namespace {
+
+constexpr uint8_t kJp2Signature[12] = {0x00, 0x00, 0x00, 0x0C, 0x6A, 0x50, 0x20, 0x20, 0x0D, 0x0A, 0x87, 0x0A};
+constexpr uint8_t kJ2kStart[4] = {0xFF, 0x4F, 0xFF, 0x51};
+
+struct MemoryStreamC {
+  const uint8_t* bytes = nullptr;
+  size_t size = 0;
+  size_t position = 0;
+};
+
+OPJ_SIZE_T stream_read(void* buffer, OPJ_SIZE_T count, void* user) {
+  auto* s = static_cast<MemoryStreamC*>(user);
+  const size_t left = s->size - s->position;
+  if (left == 0) return static_cast<OPJ_SIZE_T>(-1);
+  const size_t n = std::min(static_cast<size_t>(count), left);
+  std::memcpy(buffer, s->bytes + s->position, n);
+  s->position += n;
+  return n;
+}
+
+OPJ_OFF_T stream_skip(OPJ_OFF_T count, void* user) {
+  auto* s = static_cast<MemoryStreamC*>(user);
+  if (count < 0) {
+    const size_t back = std::min(static_cast<size_t>(-count), s->position);
+    s->position -= back;
+    return -static_cast<OPJ_OFF_T>(back);
+  }
+  const size_t n = std::min(static_cast<size_t>(count), s->size - s->position);
+  s->position += n;
+  return static_cast<OPJ_OFF_T>(n);
+}
+
+OPJ_BOOL stream_seek(OPJ_OFF_T offset, void* user) {
+  auto* s = static_cast<MemoryStreamC*>(user);
+  if (offset < 0 || static_cast<uint64_t>(offset) > s->size) return OPJ_FALSE;
+  s->position = static_cast<size_t>(offset);
+  return OPJ_TRUE;
+}
+
+void quiet_handler(const char*, void*) {}
+
+struct StreamDeleterC { void operator()(opj_stream_t* s) const { opj_stream_destroy(s); } };
+struct CodecDeleterC { void operator()(opj_codec_t* c) const { opj_destroy_codec(c); } };
+struct ImageDeleterC { void operator()(opj_image_t* i) const { opj_image_destroy(i); } };
+using StreamPtr = std::unique_ptr<opj_stream_t, StreamDeleterC>;
+using CodecPtr = std::unique_ptr<opj_codec_t, CodecDeleterC>;
+using ImagePtr = std::unique_ptr<opj_image_t, ImageDeleterC>;
+
+// One plane of samples at full picture size, after the colour step.
+struct PlaneC {
+  std::vector<int32_t> samples;
+  int32_t precision = 8;
+};
+
+bool component_fits(const opj_image_comp_t& c) {
+  return c.data != nullptr && c.w >= 1 && c.h >= 1 && c.prec >= 1 &&
+         c.prec <= 8 * static_cast<OPJ_UINT32>(picture_limits::kMaxBytesPerSample) &&
+         c.w <= static_cast<OPJ_UINT32>(picture_limits::kMaxSide) &&
+         c.h <= static_cast<OPJ_UINT32>(picture_limits::kMaxSide);
+}
+
+PlaneC copy_plane(const opj_image_comp_t& c) {
+  PlaneC plane;
+  plane.precision = static_cast<int32_t>(c.prec);
+  plane.samples.assign(c.data, c.data + static_cast<size_t>(c.w) * c.h);
+  return plane;
+}
+
+// Sample of a (possibly subsampled) component at a full-size position.
+int32_t sample_at(const opj_image_comp_t& c, uint32_t x, uint32_t y) {
+  const uint32_t cx = std::min<uint32_t>(x / std::max<uint32_t>(c.dx, 1), c.w - 1);
+  const uint32_t cy = std::min<uint32_t>(y / std::max<uint32_t>(c.dy, 1), c.h - 1);
+  return c.data[static_cast<size_t>(cy) * c.w + cx];
+}
+
+// YCbCr (sYCC or e-YCC) to RGB at the luma's size and precision.
+bool ycc_to_rgb(const opj_image_t& image, std::vector<PlaneC>& planes) {
+  const opj_image_comp_t& y = image.comps[0];
+  const opj_image_comp_t& cb = image.comps[1];
+  const opj_image_comp_t& cr = image.comps[2];
+  if (!component_fits(cb) || !component_fits(cr)) return false;
+  const int32_t precision = static_cast<int32_t>(y.prec);
+  const int32_t max_value = (1 << precision) - 1;
+  const int32_t y_offset = y.sgnd ? 1 << (precision - 1) : 0;
+  const int32_t cb_offset = cb.sgnd ? 0 : 1 << (cb.prec - 1);
+  const int32_t cr_offset = cr.sgnd ? 0 : 1 << (cr.prec - 1);
+  planes.assign(3, PlaneC());
+  for (PlaneC& p : planes) {
+    p.precision = precision;
+    p.samples.resize(static_cast<size_t>(y.w) * y.h);
+  }
+  for (uint32_t row = 0; row < y.h; ++row) {
+    for (uint32_t col = 0; col < y.w; ++col) {
+      const size_t i = static_cast<size_t>(row) * y.w + col;
+      const float luma = static_cast<float>(y.data[i] + y_offset);
+      const float u = static_cast<float>(sample_at(cb, col * std::max<uint32_t>(y.dx, 1), row * std::max<uint32_t>(y.dy, 1)) - cb_offset);
+      const float v = static_cast<float>(sample_at(cr, col * std::max<uint32_t>(y.dx, 1), row * std::max<uint32_t>(y.dy, 1)) - cr_offset);
+      const float rgb[3] = {luma + 1.402f * v, luma - 0.344136f * u - 0.714136f * v, luma + 1.772f * u};
+      for (int k = 0; k < 3; ++k) {
+        const long value = std::lround(rgb[k]);
+        planes[k].samples[i] = static_cast<int32_t>(std::clamp<long>(value, 0, max_value));
+      }
+    }
+  }
+  return true;
+}
+
+// Brings the decoded components to sRGB planes; false when it cannot.
+bool to_srgb_planes(const opj_image_t& image, std::vector<PlaneC>& planes) {
+  const uint32_t n = image.numcomps;
+  if (n == 0 || n > static_cast<uint32_t>(picture_limits::kMaxComponents)) return false;
+  for (uint32_t k = 0; k < n; ++k) {
+    if (!component_fits(image.comps[k])) return false;
+  }
+  switch (image.color_space) {
+    case OPJ_CLRSPC_CMYK:
+      return false;
+    case OPJ_CLRSPC_SYCC:
+    case OPJ_CLRSPC_EYCC:
+      if (n < 3) return false;
+      if (!ycc_to_rgb(image, planes)) return false;
+      if (n == 4) planes.push_back(copy_plane(image.comps[3]));
+      return true;
+    default:
+      break;
+  }
+  if (n <= 2) {
+    const PlaneC gray = copy_plane(image.comps[0]);
+    planes.assign(3, gray);
+    if (n == 2) planes.push_back(copy_plane(image.comps[1]));
+    return true;
+  }
+  planes.clear();
+  for (uint32_t k = 0; k < n; ++k) planes.push_back(copy_plane(image.comps[k]));
+  return true;
+}
+
+}  // namespace
+
+Jpeg2000KindE detect_jpeg2000(const uint8_t* bytes, size_t size) {
+  if (bytes == nullptr) return Jpeg2000KindE::kNone;
+  if (size >= sizeof(kJp2Signature) && std::memcmp(bytes, kJp2Signature, sizeof(kJp2Signature)) == 0) {
+    return Jpeg2000KindE::kJp2;
+  }
+  if (size >= sizeof(kJ2kStart) && std::memcmp(bytes, kJ2kStart, sizeof(kJ2kStart)) == 0) {
+    return Jpeg2000KindE::kJ2k;
+  }
+  return Jpeg2000KindE::kNone;
+}
+
+bool decode_jpeg2000(const uint8_t* bytes, size_t size, DecodedPictureC& picture) {
+  picture = DecodedPictureC();
+  const Jpeg2000KindE kind = detect_jpeg2000(bytes, size);
+  if (kind == Jpeg2000KindE::kNone) return false;
+
+  MemoryStreamC memory{bytes, size, 0};
+  StreamPtr stream(opj_stream_create(OPJ_J2K_STREAM_CHUNK_SIZE, OPJ_TRUE));
+  if (!stream) return false;
+  opj_stream_set_user_data(stream.get(), &memory, nullptr);
+  opj_stream_set_user_data_length(stream.get(), size);
+  opj_stream_set_read_function(stream.get(), stream_read);
+  opj_stream_set_skip_function(stream.get(), stream_skip);
+  opj_stream_set_seek_function(stream.get(), stream_seek);
+
+  CodecPtr codec(opj_create_decompress(kind == Jpeg2000KindE::kJp2 ? OPJ_CODEC_JP2 : OPJ_CODEC_J2K));
+  if (!codec) return false;
+  opj_set_info_handler(codec.get(), quiet_handler, nullptr);
+  opj_set_warning_handler(codec.get(), quiet_handler, nullptr);
+  opj_set_error_handler(codec.get(), quiet_handler, nullptr);
+  opj_dparameters_t parameters;
+  opj_set_default_decoder_parameters(&parameters);
+  if (!opj_setup_decoder(codec.get(), &parameters)) return false;
+
+  opj_image_t* raw_image = nullptr;
+  if (!opj_read_header(stream.get(), codec.get(), &raw_image)) {
+    opj_image_destroy(raw_image);
+    return false;
+  }
+  ImagePtr image(raw_image);
+  // Refuse what would not fit before the code stream is decoded.
+  if (image->numcomps == 0 || image->numcomps > static_cast<OPJ_UINT32>(picture_limits::kMaxComponents)) return false;
+  if (image->x1 <= image->x0 || image->y1 <= image->y0) return false;
+  if (!picture_size_fits(image->x1 - image->x0, image->y1 - image->y0, 1)) return false;
+  for (OPJ_UINT32 k = 0; k < image->numcomps; ++k) {
+    if (image->comps[k].prec < 1 || image->comps[k].prec > 8 * static_cast<OPJ_UINT32>(picture_limits::kMaxBytesPerSample)) return false;
+  }
+  if (!opj_decode(codec.get(), stream.get(), image.get()) || !opj_end_decompress(codec.get(), stream.get())) {
+    return false;
+  }
+
+  std::vector<PlaneC> planes;
+  if (!to_srgb_planes(*image, planes)) return false;
+  const uint32_t width = image->comps[0].w;
+  const uint32_t height = image->comps[0].h;
+  int32_t bytes_per_pixel = 0;
+  std::vector<int32_t> sample_bytes;
+  for (const PlaneC& p : planes) {
+    if (p.samples.size() != static_cast<size_t>(width) * height) return false;
+    sample_bytes.push_back((p.precision + 7) / 8);
+    bytes_per_pixel += sample_bytes.back();
+  }
+  if (!picture_size_fits(width, height, static_cast<uint64_t>(bytes_per_pixel))) return false;
+  // Every component must have the picture's size.
+  for (OPJ_UINT32 k = 1; k < image->numcomps; ++k) {
+    const bool ycc = image->color_space == OPJ_CLRSPC_SYCC || image->color_space == OPJ_CLRSPC_EYCC;
+    if (ycc && k < 3) continue;
+    if (image->comps[k].w != width || image->comps[k].h != height) return false;
+  }
+
+  picture.pixels.assign(static_cast<size_t>(width) * height * bytes_per_pixel, 0);
+  picture.width = static_cast<int32_t>(width);
+  picture.height = static_cast<int32_t>(height);
+  picture.bytes_per_pixel = bytes_per_pixel;
+  uint8_t* out = picture.pixels.data();
+  for (uint32_t r = 0; r < height; ++r) {
+    const size_t source_row = static_cast<size_t>(height - 1 - r) * width;
+    for (uint32_t x = 0; x < width; ++x) {
+      for (size_t k = 0; k < planes.size(); ++k) {
+        const uint32_t v = static_cast<uint32_t>(planes[k].samples[source_row + x]);
+        const int32_t b = sample_bytes[k];
+        for (int32_t l = 0; l < b; ++l) *out++ = static_cast<uint8_t>((v >> (8 * (b - 1 - l))) & 0xFF);
+      }
+    }
+  }
+  return true;
+}

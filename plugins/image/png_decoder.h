@@ -1,0 +1,19 @@
+#pragma once
+// PNG decoding from memory through libpng.
+
+#include <cstddef>
+#include <cstdint>
+
+#include "plugins/image/decoded_picture.h"
+
+// What the file's header declares, kept by the importer.
+struct PngHeaderC {
+  int32_t bit_depth = 0;
+  int32_t colour_type = 0;
+};
+
+// Decodes a PNG file stored without its 8-byte signature. Gray becomes RGB,
+// a palette RGB or (with transparency) RGBA; 16-bit samples stay 16-bit. Rows
+// come out bottom row first. The header fields are filled as soon as the
+// header is read, also when the decode fails later. False on any error.
+bool read_png(const uint8_t* bytes, size_t size, DecodedPictureC& picture, PngHeaderC& header);

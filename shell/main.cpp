@@ -1,0 +1,13 @@
+// Entry point of silverfathom.
+#include <cstddef>
+
+#include "platform/resources.h"
+#include "shell/win_main.h"
+
+extern "C" const platform::EmbeddedResource sf_resource_table[];
+extern "C" const std::size_t sf_resource_count;
+
+int main(int argc, char** argv) {
+  platform::set_resource_table(sf_resource_table, sf_resource_count);
+  return shell::win_main(argc, argv);
+}

@@ -1,0 +1,233 @@
+#include "core/scene_plugins/scene_effect.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+#include "core/device/device_list.h"
+#include "tests/core/scene_plugins/scene_fixture.h"
+#include "tests/support/fake_device_driver.h"
+#include "tests/support/recording_effect.h"
+#include "tests/support/recording_importable.h"
+#include "tests/support/wrapped_chunk.h"
+
+namespace {
+
+using namespace scenetest;
+
+class SceneEffectTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    log_ = std::make_shared<CallLogC>();
+    device_ = new FakeDeviceDriverC(log_);
+    devices_.add_device(device_);
+    const BBox2C outer(Vector2C(0, 0), Vector2C(640, 480));
+    device_->viewport()->set_view_rect(outer);
+    device_->viewport()->set_layout_rect(outer);
+    effect_.reset(new SceneEffectC());
+    log_->clear();
+  }
+
+  int count(const std::string& prefix) const { return log_->count_prefix(prefix); }
+
+  CallLogPtr log_;
+  DeviceListC devices_;
+  FakeDeviceDriverC* device_ = nullptr;
+  SceneFilesC files_;
+  ReleasablePtr<SceneEffectC> effect_;
+};
+
+TEST_F(SceneEffectTest, WithoutAFileTheRectangleIsFiftyUnitsAndNothingIsDrawn) {
+  place(effect_.get(), Vector2C(100, 50), Vector2C(2, 1), nullptr);
+  effect_->render(0, &devices_, nullptr);
+  EXPECT_EQ(effect_->get_corner(0), Vector2C(50, 25));
+  EXPECT_EQ(effect_->get_corner(2), Vector2C(150, 75));
+  EXPECT_EQ(effect_->get_bbox(), BBox2C(Vector2C(50, 25), Vector2C(150, 75)));
+  EXPECT_TRUE(log_->lines().empty());
+}
+
+TEST_F(SceneEffectTest, RemapsTheViewportOntoTheBoxAndPutsItBack) {
+  FileHandleC* file = files_.add_scene(800, 600, ColorC(0.25F, 0.5F, 0.75F, 1));
+  place(effect_.get(), Vector2C(320, 240), Vector2C(0.5F, 0.5F), file);
+  effect_->render(0, &devices_, nullptr);
+  EXPECT_EQ(effect_->get_bbox(), BBox2C(Vector2C(120, 90), Vector2C(520, 390)));
+  const std::vector<std::string> expected = {
+      "viewport set_layout_rect (0,0)-(800,600)",
+      "viewport set_view_rect (-240,-180)-(1040,780)",
+      "gui begin_gui_draw",
+      "gui fill_layout 0.25 0.5 0.75 1",
+      "gui end_gui_draw",
+      "viewport set_layout_rect (0,0)-(640,480)",
+      "viewport set_view_rect (0,0)-(640,480)",
+  };
+  EXPECT_EQ(log_->lines(), expected);
+
+  // "Clear Layout" off leaves the outer picture under the nested one.
+  log_->clear();
+  const std::int32_t off = 0;
+  clear_param(effect_.get())->set_value(0, &off);
+  effect_->render(0, &devices_, nullptr);
+  EXPECT_EQ(count("gui "), 0);
+  EXPECT_EQ(count("viewport set_"), 4);
+}
+
+TEST_F(SceneEffectTest, NestedLayersAndEffectsAreDrawnLastFirstAtTheirOwnTimes) {
+  FileHandleC* file = files_.add_scene(640, 480);
+  SceneC* nested = scene_of(file);
+  LayerC* first = add_layer(nested, 0, 1000);
+  LayerC* second = add_layer(nested, 0, 1000);
+  LayerC* hidden = add_layer(nested, 500, 1000);
+  second->get_time_segment()->set_start(10);
+  auto* a = add_effect(first, new RecordingEffectC(log_), 0, 1000);
+  auto* b = add_effect(first, new RecordingEffectC(log_), 0, 1000);
+  a->set_name("a");
+  b->set_name("b");
+  auto* c = add_effect(second, new RecordingEffectC(log_), 20, 1000);
+  c->get_time_segment()->set_start(5);
+  c->set_name("c");
+  auto* d = add_effect(hidden, new RecordingEffectC(log_), 0, 1000);
+  d->set_name("d");
+  auto* late = add_effect(first, new RecordingEffectC(log_), 200, 1000);
+  late->set_name("late");
+
+  place(effect_.get(), Vector2C(320, 240), Vector2C(1, 1), file);
+  effect_->render(100, &devices_, nullptr);
+  std::vector<std::string> renders;
+  for (const std::string& line : log_->lines()) {
+    if (line.find(" render ") != std::string::npos) renders.push_back(line);
+  }
+  // Layers from the last to the first; in a layer the list from its last entry to its first (insert_effect
+  // puts each new effect first, so the list is late, b, a). "hidden" and "late" are not visible at 100.
+  const std::vector<std::string> expected = {"c render 85", "a render 100", "b render 100"};
+  EXPECT_EQ(renders, expected);
+}
+
+TEST_F(SceneEffectTest, NestedEffectsRunAtTheFileTime) {
+  FileHandleC* file = files_.add_scene(640, 480);
+  LayerC* layer = add_layer(scene_of(file), 0, 1000);
+  layer->get_time_segment()->set_start(20);
+  auto* recorder = add_effect(layer, new RecordingEffectC(log_), 0, 1000);
+  recorder->set_name("r");
+  place(effect_.get(), Vector2C(320, 240), Vector2C(1, 1), file);
+  scene_param(effect_.get())->set_time_offset(0, 50);
+  scene_param(effect_.get())->set_time_scale(0, 2.0F);
+  effect_->render(10, &devices_, nullptr);
+  // File time (10 + 50) x 2 = 120, less the layer's start 20.
+  EXPECT_EQ(count("r render 100"), 1);
+  EXPECT_EQ(count("r render"), 1);
+}
+
+TEST_F(SceneEffectTest, ACompositionThatShowsItselfIsDrawnOnce) {
+  FileHandleC* file = files_.add_scene(640, 480);
+  SceneC* nested = scene_of(file);
+  LayerC* layer = add_layer(nested);
+  auto* inner = add_effect(layer, new SceneEffectC());
+  place(inner, Vector2C(320, 240), Vector2C(0.5F, 0.5F), file);
+  auto* recorder = add_effect(layer, new RecordingEffectC(log_));
+  recorder->set_name("r");
+  place(effect_.get(), Vector2C(320, 240), Vector2C(1, 1), file);
+
+  effect_->render(0, &devices_, nullptr);
+  EXPECT_EQ(count("r render"), 1);
+
+  // Through another composition as well: A shows B, B shows A.
+  FileHandleC* other = files_.add_scene(320, 240);
+  auto* back = add_effect(add_layer(scene_of(other)), new SceneEffectC());
+  place(back, Vector2C(160, 120), Vector2C(1, 1), file);
+  place(inner, Vector2C(320, 240), Vector2C(0.5F, 0.5F), other);
+  log_->clear();
+  effect_->render(0, &devices_, nullptr);
+  EXPECT_EQ(count("r render"), 1);
+  // Every remapping was undone.
+  EXPECT_EQ(device_->viewport()->get_view_rect(), BBox2C(Vector2C(0, 0), Vector2C(640, 480)));
+  EXPECT_EQ(device_->viewport()->get_layout_rect(), BBox2C(Vector2C(0, 0), Vector2C(640, 480)));
+}
+
+TEST_F(SceneEffectTest, AnythingButASceneImporterDrawsNothing) {
+  FileHandleC* file = files_.add(new RecordingImportableC());
+  // Documents may link any entry: the filter is not checked when they are read.
+  scene_param(effect_.get())->set_class_filter(NULL_CLASSID);
+  place(effect_.get(), Vector2C(0, 0), Vector2C(1, 1), file);
+  ASSERT_EQ(scene_param(effect_.get())->get_file(0), file);
+  effect_->render(0, &devices_, nullptr);
+  EXPECT_TRUE(log_->lines().empty());
+  EXPECT_EQ(effect_->get_corner(2), Vector2C(25, 25));
+}
+
+TEST_F(SceneEffectTest, ZeroScaleOrMissingDevicePartsDrawNothing) {
+  FileHandleC* file = files_.add_scene(640, 480);
+  place(effect_.get(), Vector2C(320, 240), Vector2C(0, 1), file);
+  effect_->render(0, &devices_, nullptr);
+  EXPECT_TRUE(log_->lines().empty());
+  EXPECT_EQ(effect_->get_bbox(), BBox2C(Vector2C(320, 0), Vector2C(320, 480)));
+
+  place(effect_.get(), Vector2C(320, 240), Vector2C(1, 1), file);
+  device_->set_has_viewport(false);
+  effect_->render(0, &devices_, nullptr);
+  EXPECT_TRUE(log_->lines().empty());
+  DeviceListC empty;
+  effect_->render(0, &empty, nullptr);
+  effect_->render(0, nullptr, nullptr);
+  EXPECT_TRUE(log_->lines().empty());
+}
+
+TEST_F(SceneEffectTest, HitTestCountsTheLowerEdgeInAndTheUpperEdgeOut) {
+  place(effect_.get(), Vector2C(0, 0), Vector2C(1, 1), nullptr);
+  effect_->render(0, nullptr, nullptr);
+  const struct {
+    Vector2C point;
+    bool inside;
+  } cases[] = {{Vector2C(0, 0), true}, {Vector2C(0, -25), true}, {Vector2C(0, 25), false},
+               {Vector2C(30, 0), false}, {Vector2C(-24, 24), true}, {Vector2C(0, -26), false}};
+  for (const auto& c : cases) EXPECT_EQ(effect_->hit_test(c.point), c.inside) << c.point.x << "," << c.point.y;
+}
+
+TEST_F(SceneEffectTest, ParametersAndSavedFormRoundTrip) {
+  EXPECT_EQ(effect_->get_param_group_count(), 2);
+  EXPECT_STREQ(effect_->get_param_group(0)->get_name(), "Transform");
+  EXPECT_STREQ(effect_->get_param_group(1)->get_name(), "Attributes");
+  EXPECT_EQ(effect_->get_param_group(2), nullptr);
+  EXPECT_EQ(effect_->get_standard_param(EffectC::STANDARD_POSITION), vector_param(effect_.get(), 0));
+  EXPECT_EQ(effect_->get_standard_param(EffectC::STANDARD_SCALE), vector_param(effect_.get(), 1));
+  EXPECT_EQ(effect_->get_standard_param(EffectC::STANDARD_ROTATION), nullptr);
+  IntParamC* clear = clear_param(effect_.get());
+  ASSERT_EQ(clear->get_label_count(), 2);
+  EXPECT_STREQ(clear->get_label_text(0), "Off");
+  EXPECT_STREQ(clear->get_label_text(1), "On");
+  std::int32_t value = -1;
+  clear->get_value(0, &value);
+  EXPECT_EQ(value, 1);
+  EXPECT_EQ(scene_param(effect_.get())->get_class_filter(), CLASS_SCENE_IMPORT);
+
+  place(effect_.get(), Vector2C(12, 34), Vector2C(2, 3), nullptr);
+  effect_->set_name("nested");
+  const std::vector<std::uint8_t> bytes = save_wrapped(effect_.get());
+  ASSERT_FALSE(bytes.empty());
+  ReleasablePtr<SceneEffectC> loaded(new SceneEffectC());
+  WrappedReaderC reader(bytes);
+  const int result = reader.load(loaded.get());
+  EXPECT_TRUE(result == 0 || result == 1) << result;
+  Vector2C position;
+  vector_param(loaded.get(), 0)->get_value(0, position);
+  EXPECT_EQ(position, Vector2C(12, 34));
+  Vector2C scale;
+  vector_param(loaded.get(), 1)->get_value(0, scale);
+  EXPECT_EQ(scale, Vector2C(2, 3));
+  EXPECT_STREQ(loaded->get_name(), "nested");
+}
+
+TEST(SceneEffectDesc, DescribesTheClass) {
+  SceneEffectDescC* desc = scene_effect_desc();
+  EXPECT_EQ(desc->get_class_type(), 1);
+  EXPECT_EQ(desc->get_class_id(), CLASS_SCENE_EFFECT);
+  EXPECT_EQ(desc->get_super_class_id(), SuperClassIdC(SUPERCLASS_EFFECT));
+  EXPECT_STREQ(desc->get_name(), "Scene Effect");
+  EXPECT_STREQ(desc->get_help_file(), "int://SceneEffect.html");
+  EXPECT_EQ(desc->get_extension(0), nullptr);
+  EXPECT_EQ(desc->get_required_device(3), NULL_CLASSID);
+  ReleasablePtr<ReleasableObjectC> made(desc->create());
+  EXPECT_NE(dynamic_cast<SceneEffectC*>(made.get()), nullptr);
+}
+
+}  // namespace

@@ -1,0 +1,254 @@
+#include "core/scene_plugins/scene_to_image_importer.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+#include "core/device/device_list.h"
+#include "core/device/graphics_buffer.h"
+#include "tests/core/scene_plugins/scene_fixture.h"
+#include "tests/support/fake_device_driver.h"
+#include "tests/support/recording_effect.h"
+#include "tests/support/wrapped_chunk.h"
+
+namespace {
+
+using namespace scenetest;
+
+// A graphics buffer that records what it is asked to do.
+class FakeBufferC : public GraphicsBufferC {
+ public:
+  FakeBufferC(CallLogPtr log, bool init_result) : log_(std::move(log)), init_result_(init_result) { set_state(1); }
+  ReleasableObjectC* create() override { return new FakeBufferC(log_, init_result_); }
+  ClassIdC get_class_id() const override { return ClassIdC(0x7E57DE71, 9); }
+  const char* get_name() const override { return "Fake Buffer"; }
+  void set_device(DeviceDriverC*) override {}
+  bool init(int mode, int width, int height) override {
+    log_->add("buffer init " + std::to_string(mode) + " " + std::to_string(width) + "x" + std::to_string(height));
+    if (init_result_) set_state(0);
+    return init_result_;
+  }
+  void flush() override { log_->add("buffer flush"); }
+  void bind_texture(DeviceInterfaceC*, uint32_t) override { log_->add("buffer bind_texture"); }
+  void read_pixels(int, void*) override {}
+
+ protected:
+  ~FakeBufferC() override { log_->add("buffer released"); }
+
+ private:
+  CallLogPtr log_;
+  bool init_result_;
+};
+
+// The recording device, handing out recording buffers.
+class BufferingDeviceC : public FakeDeviceDriverC {
+ public:
+  explicit BufferingDeviceC(CallLogPtr log) : FakeDeviceDriverC(log), log_(std::move(log)) {}
+  GraphicsBufferC* create_graphics_buffer() override { return new FakeBufferC(log_, init_result_); }
+  void set_buffer_init_result(bool result) { init_result_ = result; }
+
+ private:
+  CallLogPtr log_;
+  bool init_result_ = true;
+};
+
+class SceneToImageTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    log_ = std::make_shared<CallLogC>();
+    device_ = new BufferingDeviceC(log_);
+    devices_.add_device(device_);
+  }
+
+  ReleasablePtr<SceneToImageImporterC> importer_of(FileHandleC* file) {
+    ReleasablePtr<SceneToImageImporterC> importer(new SceneToImageImporterC());
+    importer->set_scene_file(file);
+    return importer;
+  }
+
+  CallLogPtr log_;
+  DeviceListC devices_;
+  BufferingDeviceC* device_ = nullptr;
+  SceneFilesC files_;
+};
+
+TEST(RoundToPowerOfTwoScene, PicksTheNearerPowerAndCapsHugeSides) {
+  const struct {
+    int side;
+    int expected;
+  } cases[] = {{640, 512}, {480, 512}, {800, 1024}, {600, 512}, {1024, 1024}, {500, 512}, {1, 1}, {3, 4},
+               {0, 0}, {-640, 0}, {5000, 4096}, {2147483647, 4096}, {-2147483647 - 1, 0}};
+  for (const auto& c : cases) EXPECT_EQ(round_to_power_of_two_scene(c.side), c.expected) << c.side;
+}
+
+TEST_F(SceneToImageTest, ImportersOfOneTextureSizeShareABuffer) {
+  auto a = importer_of(files_.add_scene(640, 480));
+  auto b = importer_of(files_.add_scene(600, 500));
+  auto c = importer_of(files_.add_scene(800, 600));
+  auto none = importer_of(nullptr);
+  a->initialize(ImportableC::INIT_START, &devices_, nullptr);
+  ASSERT_EQ(SceneToImageImporterC::get_buffer_count(), 2);
+  EXPECT_EQ(a->get_buffer_index(), 0);
+  EXPECT_EQ(b->get_buffer_index(), 0);
+  EXPECT_EQ(c->get_buffer_index(), 1);
+  EXPECT_EQ(none->get_buffer_index(), -1);
+  EXPECT_EQ(SceneToImageImporterC::get_buffer_width(0), 512);
+  EXPECT_EQ(SceneToImageImporterC::get_buffer_height(0), 512);
+  EXPECT_EQ(SceneToImageImporterC::get_buffer_width(1), 1024);
+  EXPECT_EQ(SceneToImageImporterC::get_buffer_height(1), 512);
+  EXPECT_EQ(log_->count_prefix("buffer init 1 512x512"), 1);
+  EXPECT_EQ(log_->count_prefix("buffer init 1 1024x512"), 1);
+
+  // Without a composition nothing is bound; with one, the shared buffer binds.
+  log_->clear();
+  none->bind_texture(device_, 0);
+  EXPECT_TRUE(log_->lines().empty());
+  a->bind_texture(device_, 0);
+  EXPECT_EQ(log_->lines(), std::vector<std::string>{"buffer bind_texture"});
+
+  // A buffer whose size is still needed is kept; the others go; the last importer takes every buffer with it.
+  log_->clear();
+  c.reset();
+  a->evaluate_at(0, &devices_, nullptr);
+  EXPECT_EQ(log_->count_prefix("buffer released"), 1);
+  EXPECT_EQ(log_->count_prefix("buffer init"), 0);
+  EXPECT_EQ(SceneToImageImporterC::get_buffer_count(), 1);
+  a.reset();
+  b.reset();
+  EXPECT_EQ(SceneToImageImporterC::get_buffer_count(), 1);
+  none.reset();
+  EXPECT_EQ(SceneToImageImporterC::get_buffer_count(), 0);
+  EXPECT_EQ(log_->count_prefix("buffer released"), 2);
+}
+
+TEST_F(SceneToImageTest, EvaluateRendersTheNestedCompositionIntoTheBuffer) {
+  FileHandleC* file = files_.add_scene(800, 600, ColorC(0, 1, 0, 1));
+  auto* recorder = add_effect(add_layer(scene_of(file), 0, 1000), new RecordingEffectC(log_), 0, 1000);
+  recorder->set_name("r");
+  auto importer = importer_of(file);
+  const BBox2C outer(Vector2C(0, 0), Vector2C(640, 480));
+  device_->viewport()->set_layout_rect(outer);
+  device_->viewport()->set_view_rect(outer);
+  log_->clear();
+  importer->evaluate_at(40, &devices_, nullptr);
+  const std::vector<std::string> expected = {
+      "buffer init 1 1024x512",
+      "set_render_target buffer",
+      "begin_draw",
+      "viewport set_layout_rect (0,0)-(800,600)",
+      "viewport set_view_rect (0,0)-(800,600)",
+      "clear 15 0 1 0 1 1 0",
+      "push_state",
+      "r render 40",
+      "viewport set_layout_rect (0,0)-(640,480)",
+      "viewport set_view_rect (0,0)-(640,480)",
+      "pop_state",
+      "end_draw",
+      "flush",
+      "set_render_target device",
+  };
+  std::vector<std::string> seen = log_->lines();
+  // The fake device reports its flush with the buffer as target; its own log lines are what matters here.
+  seen.erase(std::remove(seen.begin(), seen.end(), "buffer flush"), seen.end());
+  EXPECT_EQ(seen, expected);
+  EXPECT_EQ(importer->get_width(), 800.0F);
+  EXPECT_EQ(importer->get_height(), 600.0F);
+  EXPECT_EQ(importer->get_pixel_width(), 0);
+  EXPECT_STREQ(importer->get_info(), "800 x 600");
+}
+
+TEST_F(SceneToImageTest, MissingPiecesDrawNothingAndLeaveTheTargetAlone) {
+  FileHandleC* file = files_.add_scene(64, 64);
+  auto importer = importer_of(file);
+
+  // No device: no buffers at all.
+  DeviceListC empty;
+  importer->evaluate_at(0, &empty, nullptr);
+  EXPECT_EQ(SceneToImageImporterC::get_buffer_count(), 0);
+  EXPECT_TRUE(log_->lines().empty());
+
+  // A buffer that cannot be initialised leaves its entry empty.
+  device_->set_buffer_init_result(false);
+  importer->set_alive(1);  // the set of importers may have changed: rebuild
+  importer->evaluate_at(0, &devices_, nullptr);
+  EXPECT_EQ(log_->count_prefix("buffer init"), 1);
+  EXPECT_EQ(log_->count_prefix("buffer released"), 1);
+  EXPECT_EQ(log_->count_prefix("set_render_target"), 0);
+  ASSERT_EQ(SceneToImageImporterC::get_buffer_count(), 1);
+  EXPECT_EQ(SceneToImageImporterC::get_buffer(0), nullptr);
+
+  // A composition of anything but a Scene importer counts as none.
+  ReleasablePtr<SceneToImageImporterC> self(new SceneToImageImporterC());
+  FileHandleC* own_entry = files_.add(new SceneToImageImporterC());
+  self->set_scene_file(own_entry);
+  EXPECT_EQ(self->get_nested_scene(), nullptr);
+  EXPECT_EQ(self->get_width(), 0.0F);
+  EXPECT_EQ(self->get_end_time(nullptr), 0.0F);
+}
+
+TEST_F(SceneToImageTest, ACompositionShowingItsOwnPictureIsRenderedOnce) {
+  FileHandleC* file = files_.add_scene(64, 64);
+  auto importer = importer_of(file);
+  // The nested composition evaluates the importer again (as a picture effect showing it would).
+  class EvaluatingEffectC : public RecordingEffectC {
+   public:
+    EvaluatingEffectC(CallLogPtr log, SceneToImageImporterC* target) : RecordingEffectC(std::move(log)), target_(target) {}
+    void render(std::int32_t time, DeviceListC* devices, TimeBaseC* time_base) override {
+      RecordingEffectC::render(time, devices, time_base);
+      target_->evaluate_at(time, devices, time_base);
+    }
+
+   private:
+    SceneToImageImporterC* target_;
+  };
+  auto* effect = add_effect(add_layer(scene_of(file)), new EvaluatingEffectC(log_, importer.get()));
+  effect->set_name("e");
+  importer->evaluate_at(0, &devices_, nullptr);
+  EXPECT_EQ(log_->count_prefix("e render"), 1);
+  EXPECT_EQ(log_->count_prefix("set_render_target buffer"), 1);
+}
+
+TEST_F(SceneToImageTest, SavedFormKeepsTheNameAndTheFileIndex) {
+  FileHandleC* file = files_.add_scene(64, 64);
+  file->set_save_index(3);
+  auto importer = importer_of(file);
+  importer->create_new(nullptr);
+  EXPECT_STREQ(importer->get_filename(), "Scene to Image");
+  EXPECT_EQ(importer->get_reference_count(), 1);
+  EXPECT_EQ(importer->get_reference(0), file);
+  EXPECT_EQ(importer->get_reference(1), nullptr);
+  const std::vector<std::uint8_t> bytes = save_wrapped(importer.get());
+  ASSERT_FALSE(bytes.empty());
+
+  ReleasablePtr<SceneToImageImporterC> loaded(new SceneToImageImporterC());
+  WrappedReaderC reader(bytes);
+  const int result = reader.load(loaded.get());
+  EXPECT_TRUE(result == 0 || result == 1) << result;
+  EXPECT_STREQ(loaded->get_filename(), "Scene to Image");
+  ASSERT_EQ(reader.reader().get_file_patch_count(), 1);
+  EXPECT_EQ(reader.reader().get_file_patch_index(0), 3);
+
+  // An index below -1 names no entry and is not patched.
+  const std::vector<std::uint8_t> bad = write_wrapped([](ChunkWriterC& w) {
+    w.begin_chunk(0x1000, 1);
+    w.write_name("x");
+    w.write_i32(-7);
+    w.end_chunk();
+  });
+  ReleasablePtr<SceneToImageImporterC> other(new SceneToImageImporterC());
+  WrappedReaderC bad_reader(bad);
+  bad_reader.load(other.get());
+  EXPECT_EQ(bad_reader.reader().get_file_patch_count(), 0);
+  // A chunk cut short gives the reader's error.
+  const std::vector<std::uint8_t> cut = write_wrapped([](ChunkWriterC& w) {
+    w.begin_chunk(0x1000, 1);
+    w.write_u8(2);
+    w.end_chunk();
+  });
+  ReleasablePtr<SceneToImageImporterC> third(new SceneToImageImporterC());
+  WrappedReaderC cut_reader(cut);
+  EXPECT_EQ(cut_reader.load(third.get()), 5);
+}
+
+}  // namespace

@@ -1,0 +1,47 @@
+// Loads a scene stream and runs what a player does with it: the update
+// passes, a draw through a recording renderer, picking and the normal
+// rebuilds. Nothing may read past the loaded containers.
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "engine/foundation/pick_record.h"
+#include "engine/foundation/polyline.h"
+#include "engine/foundation/spatial.h"
+#include "engine/foundation/stream.h"
+#include "tests/engine/support/engine_scene_fakes.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  static const bool started = (StartEngine(), true);
+  (void)started;
+  if (size > (1u << 20)) return 0;
+  Stream stream;
+  stream.LoadFromMemory(0, static_cast<int>(size), data);
+  stream.RegisterAll();
+  stream.PostLoadAll();
+  stream.ClearRegistration();
+  RecordingRenderer renderer;
+  RefPtr<Camera> camera(new Camera());
+  renderer.SetCamera(camera);
+  for (int i = 0; i < stream.GetTopLevelCount(); ++i) {
+    Spatial* root = stream.GetTopLevel(i)->CastTo<Spatial>();
+    if (root == nullptr) continue;
+    root->ResolveRenderStates(nullptr);
+    root->UpdatePreprocessControllers(0.5f);
+    root->UpdateWorldState(0.5f);
+    root->ComputeWorldBound();
+    root->UpdatePostprocessControllers(0.5f);
+    renderer.DrawScene(root);
+    std::vector<PickRecord*> picks;
+    root->Pick(Vector3(0, 0, 10), Vector3(0, 0, -1), picks);
+    for (PickRecord* p : picks) delete p;
+    if (TriMesh* mesh = root->CastTo<TriMesh>()) {
+      mesh->PrepareNormalGroups();
+      mesh->ComputeModelNormals();
+      mesh->ComputeModelBound();
+    }
+    if (Polyline* line = root->CastTo<Polyline>()) line->ComputeModelNormals();
+  }
+  return 0;
+}

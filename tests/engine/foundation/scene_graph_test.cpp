@@ -1,0 +1,399 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+#include "engine/foundation/billboard_node.h"
+#include "engine/foundation/camera.h"
+#include "engine/foundation/camera_node.h"
+#include "engine/foundation/camera_target_node.h"
+#include "engine/foundation/cull_state.h"
+#include "engine/foundation/dlod_node.h"
+#include "engine/foundation/light_node.h"
+#include "engine/foundation/light_target_node.h"
+#include "engine/foundation/math_constants.h"
+#include "engine/foundation/node.h"
+#include "engine/foundation/spot_light.h"
+#include "engine/foundation/switch_node.h"
+#include "engine/foundation/tri_mesh.h"
+#include "engine/foundation/z_buffer_state.h"
+#include "tests/engine/support/engine_scene_fakes.h"
+
+namespace {
+
+constexpr float kTolerance = 1e-5f;
+
+void ExpectNear(const Vector3& expected, const Vector3& actual) {
+  EXPECT_NEAR(expected.x, actual.x, kTolerance);
+  EXPECT_NEAR(expected.y, actual.y, kTolerance);
+  EXPECT_NEAR(expected.z, actual.z, kTolerance);
+}
+
+Vector3 Apply(const Matrix4& m, const Vector3& p) { return Matrix4::TransformPoint(m, p); }
+
+Quaternion Turn(const Vector3& axis, float degrees) { return Quaternion::FromAxisAngle(axis, degrees * DEG_TO_RAD); }
+
+// A mesh named after what it is, drawing through the recording renderer.
+RefPtr<TriMesh> Leaf(const char* name) {
+  RefPtr<TriMesh> leaf(new TriMesh());
+  leaf->SetName(name);
+  return leaf;
+}
+
+class SceneGraphTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() { StartEngine(); }
+  void SetUp() override { renderer.SetCamera(camera); }
+
+  RefPtr<Camera> camera{new Camera()};
+  RecordingRenderer renderer;
+};
+
+TEST_F(SceneGraphTest, WorldMatrixComposesParentAndLocalButNotTheParentOffset) {
+  RefPtr<Node> root(new Node(1, 1));
+  RefPtr<Node> child(new Node(1, 1));
+  root->SetChild(0, child);
+  root->local_translate = Vector3(10, 0, 0);
+  root->local_rotate = Turn(Vector3(0, 0, 1), 90);
+  root->offset_translate = Vector3(0, 0, 100);
+  child->local_translate = Vector3(1, 0, 0);
+  root->UpdateWorldState(0.0f);
+  // Root: T x R; the child adds its translation in the root's turned frame.
+  ExpectNear(Vector3(10, 1, 0), Apply(child->world_matrix, Vector3(0, 0, 0)));
+  ExpectNear(Vector3(10, 0, 100), Apply(root->world_matrix_with_offset, Vector3(0, 0, 0)));
+  ExpectNear(Vector3(10, 1, 0), Apply(child->world_matrix_with_offset, Vector3(0, 0, 0)));
+}
+
+TEST_F(SceneGraphTest, ScaleInARotatedFrameStretchesAlongTheTurnedAxis) {
+  RefPtr<Node> node(new Node(1, 1));
+  node->local_scale = Vector3(2, 1, 1);
+  node->local_scale_rotation = Turn(Vector3(0, 0, 1), 90);
+  node->UpdateWorldState(0.0f);
+  ExpectNear(Vector3(0, 2, 0), Apply(node->world_matrix, Vector3(0, 1, 0)));
+  ExpectNear(Vector3(1, 0, 0), Apply(node->world_matrix, Vector3(1, 0, 0)));
+}
+
+TEST_F(SceneGraphTest, UpdatePassesRunControllersByMode) {
+  std::vector<std::string> log;
+  RefPtr<Node> root(new Node(1, 1));
+  RefPtr<TriMesh> leaf = Leaf("leaf");
+  root->SetChild(0, leaf);
+  root->AttachController(new SceneTestController(Controller::MODE_POSTPROCESS, &log, "root post"));
+  root->AttachController(new SceneTestController(Controller::MODE_TRANSFORM, &log, "root transform"));
+  root->AttachController(new SceneTestController(Controller::MODE_PREPROCESS, &log, "root pre"));
+  leaf->AttachController(new SceneTestController(Controller::MODE_PREPROCESS, &log, "leaf pre"));
+  leaf->AttachController(new SceneTestController(Controller::MODE_TRANSFORM, &log, "leaf transform"));
+  RefPtr<CountingEffect> effect(new CountingEffect());
+  ASSERT_TRUE(leaf->AttachEffect(effect));
+  root->UpdatePreprocessControllers(2.0f);
+  root->UpdateWorldState(2.0f);
+  root->UpdatePostprocessControllers(2.0f);
+  const std::vector<std::string> expected = {"root pre", "leaf pre", "root transform", "leaf transform", "root post"};
+  EXPECT_EQ(expected, log);
+  EXPECT_EQ(1, effect->updates);
+}
+
+TEST_F(SceneGraphTest, RenderStatesAreReplacedByKindAndNewKindsGoFirst) {
+  RefPtr<Node> node(new Node(1, 1));
+  RefPtr<CullState> first(new CullState());
+  RefPtr<CullState> second(new CullState());
+  RefPtr<ZBufferState> z(new ZBufferState());
+  EXPECT_EQ(nullptr, node->SetRenderState(first).Get());
+  EXPECT_EQ(first.Get(), node->SetRenderState(second).Get());
+  EXPECT_EQ(nullptr, node->SetRenderState(z).Get());
+  ASSERT_EQ(2, node->GetRenderStateCount());
+  EXPECT_EQ(z.Get(), node->GetRenderStateAt(0));
+  EXPECT_EQ(second.Get(), node->GetRenderState(RS_CULL).Get());
+  EXPECT_EQ(z.Get(), node->RemoveRenderState(RS_ZBUFFER).Get());
+  EXPECT_EQ(nullptr, node->RemoveRenderState(RS_ZBUFFER).Get());
+}
+
+TEST_F(SceneGraphTest, EffectsAttachOnceAndDetachFromTheChain) {
+  RefPtr<TriMesh> mesh = Leaf("mesh");
+  RefPtr<TriMesh> other = Leaf("other");
+  RefPtr<CountingEffect> a(new CountingEffect()), b(new CountingEffect());
+  EXPECT_FALSE(mesh->AttachEffect(nullptr));
+  EXPECT_TRUE(mesh->AttachEffect(a));
+  EXPECT_TRUE(mesh->AttachEffect(b));
+  EXPECT_FALSE(other->AttachEffect(a));
+  EXPECT_EQ(mesh.Get(), a->GetOwner());
+  EXPECT_EQ(b.Get(), a->GetNext());
+  EXPECT_FALSE(other->DetachEffect(a));
+  EXPECT_TRUE(mesh->DetachEffect(a));
+  EXPECT_EQ(nullptr, a->GetOwner());
+  EXPECT_EQ(b.Get(), mesh->GetEffects());
+  mesh->ExportHostParameters(nullptr);
+  EXPECT_EQ(1, b->initializes);
+  EXPECT_EQ(0, a->initializes);
+}
+
+TEST_F(SceneGraphTest, DrawIfVisibleHonoursCullFlagsCameraAndPlaneMask) {
+  RefPtr<Node> root(new Node(3, 1));
+  RefPtr<TriMesh> shown = Leaf("shown");
+  RefPtr<TriMesh> hidden = Leaf("hidden");
+  RefPtr<TriMesh> culled = Leaf("culled");
+  hidden->visible = false;
+  culled->force_cull = true;
+  culled->visible = true;
+  root->SetChild(0, shown);
+  root->SetChild(1, hidden);
+  root->SetChild(2, culled);
+  camera->SetPlaneState(0x5);
+  renderer.DrawScene(root);
+  EXPECT_EQ(std::vector<std::string>{"DrawTriMesh shown"}, renderer.calls);
+  EXPECT_EQ(0x5u, camera->GetPlaneState());
+
+  RecordingRenderer no_camera;
+  no_camera.DrawScene(root);
+  EXPECT_TRUE(no_camera.calls.empty());
+}
+
+TEST_F(SceneGraphTest, GeometryAppliesStatesOnlyOnceResolved) {
+  RefPtr<TriMesh> mesh = Leaf("mesh");
+  renderer.DrawScene(mesh);
+  EXPECT_EQ(std::vector<std::string>{"DrawTriMesh mesh"}, renderer.calls);
+  renderer.calls.clear();
+  mesh->ResolveRenderStates(nullptr);
+  renderer.DrawScene(mesh);
+  ASSERT_EQ(17u, renderer.calls.size());
+  EXPECT_EQ("SetVertexShader", renderer.calls[0]);
+  EXPECT_EQ("SetDitherState", renderer.calls[4]);
+  EXPECT_EQ("SetCullState", renderer.calls[5]);
+  EXPECT_EQ("DrawTriMesh mesh", renderer.calls.back());
+}
+
+TEST_F(SceneGraphTest, ChildSlotsGrowAsTheirGrowStepSays) {
+  struct Case {
+    int quantity;
+    int grow_by;
+    int index;
+    int expected_quantity;
+  };
+  // SetChild beyond the end grows to index + grow by, and always enough.
+  const Case cases[] = {{2, 1, 10, 11}, {2, 4, 10, 14}, {2, 0, 10, 11}, {2, -5, 3, 4}, {0, 1, 0, 1}};
+  for (const Case& c : cases) {
+    RefPtr<Node> node(new Node(c.quantity, c.grow_by));
+    RefPtr<TriMesh> child = Leaf("child");
+    EXPECT_EQ(nullptr, node->SetChild(c.index, child).Get());
+    EXPECT_EQ(c.expected_quantity, node->GetQuantity()) << c.grow_by;
+    EXPECT_EQ(child.Get(), node->GetChild(c.index).Get());
+    EXPECT_EQ(node.Get(), child->GetParent());
+    EXPECT_EQ(1, node->GetUsed());
+  }
+  // AttachChild into full slots grows by the step; a step below 1 by one slot.
+  RefPtr<Node> full(new Node(3, 4));
+  for (int i = 0; i < 3; ++i) full->SetChild(i, Leaf("x"));
+  EXPECT_EQ(3, full->AttachChild(Leaf("y")));
+  EXPECT_EQ(7, full->GetQuantity());
+  RefPtr<Node> stuck(new Node(1, 0));
+  stuck->SetChild(0, Leaf("x"));
+  EXPECT_EQ(1, stuck->AttachChild(Leaf("y")));
+  EXPECT_EQ(2, stuck->GetQuantity());
+  EXPECT_EQ(-1, stuck->AttachChild(nullptr));
+  EXPECT_EQ(nullptr, stuck->GetChild(-1).Get());
+  EXPECT_EQ(nullptr, stuck->GetChild(2).Get());
+}
+
+TEST_F(SceneGraphTest, ChildOperationsKeepParentLinksAndCounts) {
+  RefPtr<Node> node(new Node(2, 1));
+  RefPtr<TriMesh> a = Leaf("a"), b = Leaf("b");
+  node->SetChild(0, a);
+  EXPECT_EQ(a.Get(), node->SetChild(0, b).Get());
+  EXPECT_EQ(nullptr, a->GetParent());
+  EXPECT_EQ(1, node->GetUsed());
+  EXPECT_EQ(0, node->DetachChild(b));
+  EXPECT_EQ(-1, node->DetachChild(b));
+  EXPECT_EQ(nullptr, b->GetParent());
+  EXPECT_EQ(0, node->GetUsed());
+  EXPECT_EQ(nullptr, node->DetachChildAt(5).Get());
+}
+
+TEST_F(SceneGraphTest, ANodeCannotHoldItselfOrAnAncestor) {
+  RefPtr<Node> root(new Node(1, 1));
+  RefPtr<Node> child(new Node(1, 1));
+  root->SetChild(0, child);
+  EXPECT_EQ(-1, child->AttachChild(root));
+  EXPECT_EQ(-1, root->AttachChild(root));
+  EXPECT_EQ(nullptr, child->SetChild(0, root).Get());
+  EXPECT_EQ(nullptr, child->GetChild(0).Get());
+}
+
+TEST_F(SceneGraphTest, NodeBoundMergesChildrenFromTheFirstPresentOne) {
+  RefPtr<Node> node(new Node(3, 1));
+  RefPtr<Node> a(new Node(1, 1)), b(new Node(1, 1));
+  a->bound = BoundingSphere(Vector3(0, 0, 0), 1);
+  b->bound = BoundingSphere(Vector3(4, 0, 0), 1);
+  node->SetChild(1, a);
+  node->SetChild(2, b);
+  node->bound = BoundingSphere(Vector3(100, 100, 100), 50);
+  node->ComputeWorldBound();
+  ExpectNear(Vector3(2, 0, 0), node->bound.centre);
+  EXPECT_NEAR(3.0f, node->bound.radius, kTolerance);
+  RefPtr<Node> empty(new Node(2, 1));
+  empty->bound = BoundingSphere(Vector3(1, 2, 3), 4);
+  empty->ComputeWorldBound();
+  EXPECT_EQ(4.0f, empty->bound.radius);
+}
+
+TEST_F(SceneGraphTest, SwitchNodeDrawsOnlyItsActiveChildButUpdatesAll) {
+  RefPtr<SwitchNode> node(new SwitchNode(2, 1));
+  RefPtr<TriMesh> a = Leaf("a"), b = Leaf("b");
+  node->SetChild(0, a);
+  node->SetChild(1, b);
+  b->local_translate = Vector3(5, 0, 0);
+  node->UpdateWorldState(0.0f);
+  ExpectNear(Vector3(5, 0, 0), Apply(b->world_matrix, Vector3(0, 0, 0)));
+  renderer.DrawScene(node);
+  EXPECT_TRUE(renderer.calls.empty());
+  node->SetActiveChild(1);
+  renderer.DrawScene(node);
+  EXPECT_EQ(std::vector<std::string>{"DrawTriMesh b"}, renderer.calls);
+  renderer.calls.clear();
+  node->SetActiveChild(7);
+  renderer.DrawScene(node);
+  EXPECT_TRUE(renderer.calls.empty());
+}
+
+TEST_F(SceneGraphTest, DlodNodeSelectsByCameraDistance) {
+  RefPtr<DlodNode> node(new DlodNode(2, 1));
+  node->SetChild(0, Leaf("near"));
+  node->SetChild(1, Leaf("far"));
+  node->SetModelDistance(0, 0, 10);
+  node->SetModelDistance(1, 10, 20);
+  struct Case {
+    float distance;
+    int expected;
+  };
+  for (const Case& c : {Case{10, 1}, Case{9, 0}, Case{25, -1}}) {
+    camera->SetLocation(Vector3(0, 0, c.distance));
+    node->SelectChild(*camera);
+    EXPECT_EQ(c.expected, node->GetActiveChild()) << c.distance;
+  }
+  // Distances for fewer children than slots: the extra slots are never chosen.
+  RefPtr<DlodNode> sparse(new DlodNode(0, 1));
+  for (int i = 0; i < 4; ++i) sparse->AttachChild(Leaf("x"));
+  sparse->SetModelMinDistance(0, 0);
+  sparse->SetModelMaxDistance(0, 1);
+  camera->SetLocation(Vector3(0, 0, 100));
+  sparse->SelectChild(*camera);
+  EXPECT_EQ(-1, sparse->GetActiveChild());
+  EXPECT_EQ(sparse->GetModelMinDistances().size(), sparse->GetWorldMinSquared().size());
+}
+
+TEST_F(SceneGraphTest, BillboardTurnsTowardTheCameraAndPlacesItsChildren) {
+  RefPtr<BillboardNode> node(new BillboardNode(1, 1));
+  RefPtr<Node> child(new Node(1, 1));
+  child->local_translate = Vector3(0, 0, 1);
+  node->SetChild(0, child);
+  // Matrices start as the identity, before any update.
+  EXPECT_EQ(Matrix4::IDENTITY, node->world_matrix);
+  node->UpdateWorldState(1.0f);
+  camera->SetLocation(Vector3(5, 0, 0));
+  node->UpdateFacing(*camera);
+  // Model +z now faces the camera on +x.
+  ExpectNear(Vector3(1, 0, 0), Apply(child->world_matrix, Vector3(0, 0, 0)));
+  ExpectNear(Vector3(1, 0, 0), Matrix3::MultiplyVector(node->world_rotate, Vector3(0, 0, 1)));
+
+  // A camera on the model y axis leaves the turn and the children as they were.
+  camera->SetLocation(Vector3(0, 7, 0));
+  child->local_translate = Vector3(0, 0, 2);
+  node->UpdateFacing(*camera);
+  ExpectNear(Vector3(0, 0, 1), Matrix3::MultiplyVector(node->world_rotate, Vector3(0, 0, 1)));
+  ExpectNear(Vector3(1, 0, 0), Apply(child->world_matrix, Vector3(0, 0, 0)));
+}
+
+TEST_F(SceneGraphTest, BillboardFirstDrawOnTheAxisStillPlacesItsChildren) {
+  RefPtr<BillboardNode> node(new BillboardNode(1, 1));
+  RefPtr<Node> child(new Node(1, 1));
+  child->local_translate = Vector3(0, 0, 3);
+  node->SetChild(0, child);
+  camera->SetLocation(Vector3(0, 4, 0));
+  node->UpdateFacing(*camera);
+  ExpectNear(Vector3(0, 0, 3), Apply(child->world_matrix, Vector3(0, 0, 0)));
+}
+
+TEST_F(SceneGraphTest, CarrierNodesMoveAndAimTheirCameraAndLight) {
+  RefPtr<Camera> free_camera(new Camera());
+  RefPtr<CameraNode> camera_node(new CameraNode(1, 1, free_camera));
+  camera_node->offset_translate = Vector3(0, 0, 5);
+  RefPtr<Node> below(new Node(1, 1));
+  camera_node->SetChild(0, below);
+  camera_node->UpdateWorldState(0.0f);
+  ExpectNear(Vector3(0, 0, 5), free_camera->GetLocation());
+  ExpectNear(Vector3(0, 0, -1), free_camera->GetDirection());
+  ExpectNear(Vector3(1, 0, 0), free_camera->GetLeft());
+  ExpectNear(Vector3(0, 1, 0), free_camera->GetUp());
+  ExpectNear(Vector3(0, 0, 0), Apply(below->world_matrix, Vector3(0, 0, 0)));
+
+  RefPtr<Camera> target_camera(new Camera());
+  target_camera->type = Camera::TARGET;
+  RefPtr<CameraTargetNode> target_node(new CameraTargetNode(1, 1, target_camera));
+  target_node->local_translate = Vector3(0, 0, 10);
+  target_node->offset_translate = Vector3(50, 0, 0);
+  target_node->UpdateWorldState(0.0f);
+  ExpectNear(Vector3(0, 0, 10), target_camera->GetDirection());
+  EXPECT_NEAR(10.0f, target_camera->target_distance, kTolerance);
+  ExpectNear(Vector3(-1, 0, 0), target_camera->GetLeft());
+  ExpectNear(Vector3(0, 0, 1), target_camera->GetUp());
+
+  RefPtr<SpotLight> spot(new SpotLight());
+  RefPtr<LightNode> light_node(new LightNode(1, 1, spot));
+  light_node->local_rotate = Turn(Vector3(1, 0, 0), 90);
+  light_node->local_translate = Vector3(1, 2, 3);
+  std::vector<std::string> log;
+  spot->AttachController(new SceneTestController(Controller::MODE_PREPROCESS, &log, "light"));
+  light_node->UpdateWorldState(0.0f);
+  ExpectNear(Vector3(0, 1, 0), spot->direction);
+  ExpectNear(Vector3(1, 2, 3), spot->location);
+  EXPECT_EQ(1u, log.size());
+
+  spot->type = Light::TARGET;
+  spot->location = Vector3(0, 0, 0);
+  RefPtr<LightTargetNode> light_target(new LightTargetNode(1, 1, spot));
+  light_target->local_translate = Vector3(0, -10, 0);
+  light_target->UpdateWorldState(0.0f);
+  ExpectNear(Vector3(0, -10, 0), spot->direction);
+}
+
+TEST_F(SceneGraphTest, NodesPickThroughTheirBoundsDownToTriangles) {
+  RefPtr<Node> root(new Node(1, 1));
+  RefPtr<SmartVector3fDataContainer> vertices(new SmartVector3fDataContainer(3));
+  (*vertices)[0] = Vector3(0, 0, 0);
+  (*vertices)[1] = Vector3(1, 0, 0);
+  (*vertices)[2] = Vector3(0, 1, 0);
+  RefPtr<SmartIntDataContainer> indices(new SmartIntDataContainer(3));
+  (*indices)[1] = 1;
+  (*indices)[2] = 2;
+  RefPtr<TriMesh> mesh(new TriMesh(3, vertices, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                                   nullptr, nullptr, 1, indices, nullptr));
+  root->SetChild(0, mesh);
+  root->UpdateWorldState(0.0f);
+  root->ComputeWorldBound();
+  std::vector<PickRecord*> results;
+  root->Pick(Vector3(0, 0, 5), Vector3(0, 0, -1), results);
+  ASSERT_EQ(1u, results.size());
+  auto* hit = dynamic_cast<TriMesh::PickRecord*>(results[0]);
+  ASSERT_NE(nullptr, hit);
+  EXPECT_NEAR(5.0f, hit->ray_t, kTolerance);
+  EXPECT_NEAR(1.0f, hit->w0, kTolerance);
+  EXPECT_EQ(mesh.Get(), hit->picked_object.Get());
+  for (PickRecord* r : results) delete r;
+  results.clear();
+  root->Pick(Vector3(10, 10, 5), Vector3(0, 0, -1), results);
+  EXPECT_TRUE(results.empty());
+}
+
+TEST_F(SceneGraphTest, StringTreesDescribeTheGraph) {
+  RefPtr<Node> root(new Node(1, 1));
+  root->SetName("root");
+  root->SetChild(0, Leaf("leaf"));
+  std::unique_ptr<StringTree> tree(root->BuildStringTree(true));
+  ASSERT_NE(nullptr, tree);
+  EXPECT_EQ(0u, tree->GetString(0).find("QsgNode <root>"));
+  EXPECT_EQ("grow by = 1", tree->GetString(2));
+  ASSERT_GE(tree->GetChildCount(), 2);
+  EXPECT_EQ(0u, tree->GetChild(1)->GetString(0).find("QsgTriMesh <leaf>"));
+  EXPECT_GT(tree->GetChild(1)->GetStringCount(), 1);
+}
+
+}  // namespace

@@ -1,0 +1,177 @@
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "engine/animation/smart_color_rgb_data_container.h"
+#include "engine/animation/smart_int_data_container.h"
+#include "engine/animation/smart_vector2f_data_container.h"
+#include "engine/animation/smart_vector3f_data_container.h"
+#include "engine/foundation/engine_startup.h"
+#include "engine/foundation/alpha_state.h"
+#include "engine/foundation/ambient_light.h"
+#include "engine/foundation/billboard_node.h"
+#include "engine/foundation/blending_state.h"
+#include "engine/foundation/camera.h"
+#include "engine/foundation/camera_node.h"
+#include "engine/foundation/camera_target_node.h"
+#include "engine/foundation/cgfx_state.h"
+#include "engine/foundation/cull_state.h"
+#include "engine/foundation/directional_light.h"
+#include "engine/foundation/dither_state.h"
+#include "engine/foundation/dlod_node.h"
+#include "engine/foundation/fog_state.h"
+#include "engine/foundation/image.h"
+#include "engine/foundation/light_node.h"
+#include "engine/foundation/light_state.h"
+#include "engine/foundation/light_target_node.h"
+#include "engine/foundation/material_state.h"
+#include "engine/foundation/node.h"
+#include "engine/foundation/point_light.h"
+#include "engine/foundation/polygon_offset_state.h"
+#include "engine/foundation/polyline.h"
+#include "engine/foundation/polypoint.h"
+#include "engine/foundation/screen_polygon.h"
+#include "engine/foundation/shade_state.h"
+#include "engine/foundation/spot_light.h"
+#include "engine/foundation/switch_node.h"
+#include "engine/foundation/texture.h"
+#include "engine/foundation/texture_state.h"
+#include "engine/foundation/tri_mesh.h"
+#include "engine/foundation/vertex_color_state.h"
+#include "engine/foundation/wireframe_state.h"
+#include "engine/foundation/z_buffer_state.h"
+#include "engine/foundation/stream.h"
+#include "engine/foundation/stream_factory_map.h"
+
+namespace {
+
+template <class T>
+RefPtr<Object> Default() {
+  return RefPtr<Object>(new T());
+}
+
+// One populated sample per streamable class; every class that StartEngine
+// registers with a stream factory must have a row here.
+std::map<std::string, std::function<RefPtr<Object>()>> Samples() {
+  std::map<std::string, std::function<RefPtr<Object>()>> samples;
+  samples["QsgSmartIntDataContainer"] = [] {
+    RefPtr<SmartIntDataContainer> c(new SmartIntDataContainer(3));
+    (*c)[1] = -5;
+    c->SetName("indices");
+    return RefPtr<Object>(c);
+  };
+  samples["QsgSmartVector3fDataContainer"] = [] {
+    RefPtr<SmartVector3fDataContainer> c(new SmartVector3fDataContainer(2));
+    (*c)[0] = Vector3(1, 2, 3);
+    (*c)[1] = Vector3(4, 5, 6);
+    return RefPtr<Object>(c);
+  };
+  samples["QsgSmartVector2fDataContainer"] = [] {
+    RefPtr<SmartVector2fDataContainer> c(new SmartVector2fDataContainer(2));
+    (*c)[0] = Vector2(1, 2);
+    (*c)[1] = Vector2(3, 4);
+    return RefPtr<Object>(c);
+  };
+  samples["QsgSmartColorRGBDataContainer"] = [] {
+    RefPtr<SmartColorRGBDataContainer> c(new SmartColorRGBDataContainer(1));
+    (*c)[0] = ColorRGB(0.5f, 0.25f, 1);
+    c->SetHostLink(true);
+    return RefPtr<Object>(c);
+  };
+  samples["QsgAlphaState"] = &Default<AlphaState>;
+  samples["QsgAmbientLight"] = &Default<AmbientLight>;
+  samples["QsgBillboardNode"] = &Default<BillboardNode>;
+  samples["QsgBlendingState"] = &Default<BlendingState>;
+  samples["QsgCamera"] = &Default<Camera>;
+  samples["QsgCameraNode"] = &Default<CameraNode>;
+  samples["QsgCameraTargetNode"] = &Default<CameraTargetNode>;
+  samples["QsgCgFXState"] = &Default<CgFXState>;
+  samples["QsgCullState"] = &Default<CullState>;
+  samples["QsgDirectionalLight"] = &Default<DirectionalLight>;
+  samples["QsgDitherState"] = &Default<DitherState>;
+  samples["QsgDlodNode"] = &Default<DlodNode>;
+  samples["QsgFogState"] = &Default<FogState>;
+  samples["QsgImage"] = &Default<Image>;
+  samples["QsgLightNode"] = &Default<LightNode>;
+  samples["QsgLightState"] = &Default<LightState>;
+  samples["QsgLightTargetNode"] = &Default<LightTargetNode>;
+  samples["QsgMaterialState"] = &Default<MaterialState>;
+  samples["QsgPointLight"] = &Default<PointLight>;
+  samples["QsgPolygonOffsetState"] = &Default<PolygonOffsetState>;
+  samples["QsgPolyline"] = &Default<Polyline>;
+  samples["QsgPolypoint"] = &Default<Polypoint>;
+  samples["QsgScreenPolygon"] = &Default<ScreenPolygon>;
+  samples["QsgShadeState"] = &Default<ShadeState>;
+  samples["QsgSpotLight"] = &Default<SpotLight>;
+  samples["QsgSwitchNode"] = &Default<SwitchNode>;
+  samples["QsgTexture"] = &Default<Texture>;
+  samples["QsgTextureState"] = &Default<TextureState>;
+  samples["QsgVertexColorState"] = &Default<VertexColorState>;
+  samples["QsgWireframeState"] = &Default<WireframeState>;
+  samples["QsgZBufferState"] = &Default<ZBufferState>;
+  samples["QsgNode"] = [] {
+    RefPtr<Node> node(new Node(2, 1));
+    node->SetName("group");
+    node->SetChild(0, new TriMesh());
+    node->SetChild(3, new Node());
+    node->SetRenderState(new CullState());
+    node->SetRenderState(new AlphaState());
+    return RefPtr<Object>(node);
+  };
+  samples["QsgTriMesh"] = [] {
+    RefPtr<TriMesh> mesh(new TriMesh());
+    mesh->Reallocate(4, 2);
+    return RefPtr<Object>(mesh);
+  };
+  samples["QsgTextureState"] = [] {
+    RefPtr<TextureState> state(new TextureState());
+    Texture* texture = new Texture();
+    texture->SetImage(new Image("picture.png"));
+    state->SetTexture(1, texture);
+    return RefPtr<Object>(state);
+  };
+  return samples;
+}
+
+class StreamClassSizesTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() { StartEngine(); }
+};
+
+TEST_F(StreamClassSizesTest, EveryStreamableClassHasASample) {
+  const auto samples = Samples();
+  ASSERT_NE(nullptr, StreamFactoryMap::Get());
+  for (const auto& entry : StreamFactoryMap::Get()->GetEntries()) {
+    if (entry.second.create_from_stream == nullptr) continue;
+    EXPECT_EQ(1u, samples.count(entry.first)) << "no sample for " << entry.first;
+  }
+}
+
+TEST_F(StreamClassSizesTest, SaveWritesExactlyTheStreamSizeAndReloads) {
+  for (const auto& sample : Samples()) {
+    SCOPED_TRACE(sample.first);
+    RefPtr<Object> object = sample.second();
+    ASSERT_NE(nullptr, object.Get());
+    EXPECT_STREQ(sample.first.c_str(), object->GetTypeRecord()->GetName());
+    Stream out;
+    out.AddTopLevel(object);
+    const int total = out.GetTotalStreamSize();
+    std::vector<uint8_t> saved;
+    ASSERT_TRUE(out.SaveToBuffer(saved));
+    EXPECT_EQ(static_cast<std::size_t>(13 + total), saved.size());
+
+    Stream in;
+    ASSERT_TRUE(in.LoadFromMemory(0, static_cast<int>(saved.size()), saved.data()));
+    ASSERT_EQ(1, in.GetTopLevelCount());
+    EXPECT_TRUE(in.GetTopLevel(0)->IsExactly(*object->GetTypeRecord()));
+    EXPECT_EQ(object->GetStreamSize(), in.GetTopLevel(0)->GetStreamSize());
+    std::vector<uint8_t> again;
+    ASSERT_TRUE(in.SaveToBuffer(again));
+    EXPECT_EQ(saved, again);
+  }
+}
+
+}  // namespace

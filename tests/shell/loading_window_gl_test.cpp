@@ -1,0 +1,45 @@
+// The loading window on its own thread: the bar follows the posted percentage in
+// its yellow, and the window goes with the thread.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <chrono>
+#include <thread>
+
+#include "shell/loading_thread.h"
+#include "tests/shell/screen_capture.h"
+
+namespace {
+
+size_t yellow_pixels(const shell_test::Screenshot& shot) {
+  size_t n = 0;
+  for (size_t i = 0; i + 2 < shot.rgb.size(); i += 3)
+    if (shot.rgb[i] > 235 && shot.rgb[i + 1] > 220 && shot.rgb[i + 1] < 250 && shot.rgb[i + 2] < 60) ++n;
+  return n;
+}
+
+TEST(LoadingWindowGlTest, BarFillsInYellowWithTheReportsAndTheWindowEndsWithTheThread) {
+  shell::LoadingThreadC thread;
+  thread.start();
+  const pid_t self = getpid();
+  const std::string window = shell_test::wait_for([self] { return shell_test::dialog_of(self); }, 5000);
+  ASSERT_FALSE(window.empty());
+  const std::string ppm = shell_test::build_root() + "tests/loading_window.ppm";
+
+  size_t previous = 0;
+  for (const float fraction : {0.25f, 0.5f, 1.0f}) {
+    thread.report_progress(fraction);
+    std::this_thread::sleep_for(std::chrono::milliseconds(400));
+    const size_t yellow = yellow_pixels(shell_test::capture_window(window, ppm));
+    EXPECT_GT(yellow, previous) << fraction;
+    previous = yellow;
+  }
+  // The bar is 115 pixels wide: full, it holds well over a thousand yellow pixels.
+  EXPECT_GT(previous, 1000u);
+
+  thread.stop();
+  EXPECT_TRUE(shell_test::dialog_of(self).empty());
+}
+
+}  // namespace

@@ -1,0 +1,137 @@
+// Runs the program (a copy in a fresh folder) as a user would, and the X tools the
+// display tests drive it with.
+#pragma once
+
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include "tests/shell/shell_test_paths.h"
+
+namespace shell_test {
+
+inline std::string read_text(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+inline bool file_exists(const std::string& path) {
+  struct stat st {};
+  return stat(path.c_str(), &st) == 0;
+}
+
+// A fresh folder holding a copy of the program; removed with its content.
+class ProgramFolder {
+ public:
+  ProgramFolder() {
+    char dir[] = "/tmp/sf_shell_XXXXXX";
+    if (mkdtemp(dir)) path_ = dir;
+    const std::string copy = "cp '" + program_path() + "' '" + path_ + "/silverfathom'";
+    copied_ = !path_.empty() && std::system(copy.c_str()) == 0;
+  }
+  ~ProgramFolder() {
+    if (!path_.empty()) std::system(("rm -rf '" + path_ + "'").c_str());
+  }
+  bool ok() const { return copied_; }
+  const std::string& path() const { return path_; }
+  std::string file(const char* name) const { return path_ + "/" + name; }
+
+ private:
+  std::string path_;
+  bool copied_ = false;
+};
+
+// One run of the program; standard error goes to a file in the folder.
+class ProgramRun {
+ public:
+  ProgramRun(const ProgramFolder& folder, const std::vector<std::string>& args, bool with_display,
+             const std::string& working_directory = std::string())
+      : stderr_path_(folder.path() + "/stderr.txt") {
+    std::vector<std::string> argv_text = {folder.path() + "/silverfathom"};
+    argv_text.insert(argv_text.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (std::string& a : argv_text) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    std::vector<std::string> env_text;
+    for (char** e = environ; *e; ++e) {
+      const std::string v = *e;
+      if (v.rfind("SF_NO_MESSAGE_BOX=", 0) == 0 || v.rfind("SDL_AUDIODRIVER=", 0) == 0) continue;
+      if (!with_display && v.rfind("DISPLAY=", 0) == 0) continue;
+      env_text.push_back(v);
+    }
+    env_text.push_back("SF_NO_MESSAGE_BOX=1");  // boxes go to standard error and answer at once
+    env_text.push_back("SDL_AUDIODRIVER=dummy");
+    std::vector<char*> envp;
+    for (std::string& e : env_text) envp.push_back(e.data());
+    envp.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 2, stderr_path_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    const std::string cwd = working_directory.empty() ? folder.path() : working_directory;
+    // The child changes into its working folder through a tiny shell-free helper: env -C.
+    std::vector<char*> full;
+    std::string env_exe = "/usr/bin/env", dash_c = "-C", cwd_copy = cwd;
+    full.push_back(env_exe.data());
+    full.push_back(dash_c.data());
+    full.push_back(cwd_copy.data());
+    for (char* a : argv) full.push_back(a);
+    if (posix_spawn(&pid_, env_exe.c_str(), &actions, nullptr, full.data(), envp.data()) != 0) pid_ = -1;
+    posix_spawn_file_actions_destroy(&actions);
+  }
+  ~ProgramRun() {
+    if (pid_ > 0 && !done_) {
+      kill(pid_, SIGKILL);
+      waitpid(pid_, nullptr, 0);
+    }
+  }
+  pid_t pid() const { return pid_; }
+  bool started() const { return pid_ > 0; }
+
+  // The exit code, or -1000 when it did not end in time (it is then killed), -2000
+  // when it died of a signal.
+  int wait(int seconds) {
+    if (pid_ <= 0) return -3000;
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    while (std::chrono::steady_clock::now() < end) {
+      if (!running()) return code_;
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    kill(pid_, SIGKILL);
+    waitpid(pid_, nullptr, 0);
+    done_ = true;
+    return code_ = -1000;
+  }
+  bool running() {
+    if (done_ || pid_ <= 0) return false;
+    int status = 0;
+    if (waitpid(pid_, &status, WNOHANG) != pid_) return true;
+    done_ = true;
+    code_ = WIFEXITED(status) ? static_cast<signed char>(WEXITSTATUS(status)) : -2000;
+    return false;
+  }
+  std::string error_text() const { return read_text(stderr_path_); }
+
+ private:
+  pid_t pid_ = -1;
+  bool done_ = false;
+  int code_ = -3000;
+  std::string stderr_path_;
+};
+
+}  // namespace shell_test

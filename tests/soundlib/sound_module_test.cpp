@@ -1,0 +1,170 @@
+// The sound module loaded the way the shell loads it, driven through its exports.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/modules.h"
+#include "soundlib/fsound.h"
+#include "tests/shell/shell_test_paths.h"
+
+namespace {
+
+struct Api {
+  decltype(&FSOUND_Init) init;
+  decltype(&FSOUND_Close) close;
+  decltype(&FSOUND_GetError) get_error;
+  decltype(&FSOUND_SetPan) set_pan;
+  decltype(&FSOUND_Stream_Open) open;
+  decltype(&FSOUND_Stream_Close) stream_close;
+  decltype(&FSOUND_Stream_Play) play;
+  decltype(&FSOUND_Stream_Stop) stop;
+  decltype(&FSOUND_Stream_SetTime) set_time;
+  decltype(&FSOUND_Stream_GetTime) get_time;
+};
+
+template <class F>
+void bind(platform::ModuleHandle m, const char* name, F& out) {
+  void* p = platform::find_module_symbol(m, name);
+  ASSERT_NE(p, nullptr) << name;
+  out = reinterpret_cast<F>(p);
+}
+
+std::vector<unsigned char> read_file(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::vector<unsigned char>(std::istreambuf_iterator<char>(in), {});
+}
+
+class SoundModuleTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    module_ = platform::load_module(shell_test::sound_module_path().c_str());
+    ASSERT_NE(module_, nullptr) << platform::last_module_error();
+    bind(module_, "FSOUND_Init", api_.init);
+    bind(module_, "FSOUND_Close", api_.close);
+    bind(module_, "FSOUND_GetError", api_.get_error);
+    bind(module_, "FSOUND_SetPan", api_.set_pan);
+    bind(module_, "FSOUND_Stream_Open", api_.open);
+    bind(module_, "FSOUND_Stream_Close", api_.stream_close);
+    bind(module_, "FSOUND_Stream_Play", api_.play);
+    bind(module_, "FSOUND_Stream_Stop", api_.stop);
+    bind(module_, "FSOUND_Stream_SetTime", api_.set_time);
+    bind(module_, "FSOUND_Stream_GetTime", api_.get_time);
+    music_ = read_file(shell_test::content_path("music.mp3"));
+    ASSERT_GT(music_.size(), 10000u);
+  }
+  void TearDown() override {
+    if (api_.close) api_.close();
+    // The module stays loaded: SDL's audio thread may still unwind inside it.
+  }
+
+  FsoundStream* open_memory() {
+    return api_.open(reinterpret_cast<const char*>(music_.data()), 0x802B, 0, static_cast<int>(music_.size()));
+  }
+
+  platform::ModuleHandle module_ = nullptr;
+  Api api_{};
+  std::vector<unsigned char> music_;
+};
+
+TEST_F(SoundModuleTest, CallsBeforeInitFailWithTheUninitialisedCode) {
+  EXPECT_EQ(open_memory(), nullptr);
+  EXPECT_EQ(api_.get_error(), 2);
+  EXPECT_EQ(api_.play(-1, nullptr), -1);
+  EXPECT_EQ(api_.set_pan(0, -1), 0);
+  EXPECT_EQ(api_.get_error(), 2);
+}
+
+TEST_F(SoundModuleTest, InitTwiceIsRefusedAndCloseAllowsItAgain) {
+  ASSERT_NE(api_.init(44100, 32, 0), 0);
+  EXPECT_EQ(api_.init(44100, 32, 0), 0);
+  EXPECT_EQ(api_.get_error(), 1);
+  api_.close();
+  EXPECT_NE(api_.init(44100, 32, 0), 0);
+  EXPECT_EQ(api_.init(-5, 32, 0), 0);
+}
+
+TEST_F(SoundModuleTest, BadStreamsGiveTheirErrorCodes) {
+  ASSERT_NE(api_.init(44100, 32, 0), 0);
+  char dir_template[] = "/tmp/sf_sound_XXXXXX";
+  ASSERT_NE(mkdtemp(dir_template), nullptr);
+  const std::string dir = dir_template;
+  const std::string empty = dir + "/empty.mp3";
+  std::fclose(std::fopen(empty.c_str(), "wb"));
+  const std::vector<unsigned char> garbage(4096, 0x5A);
+  struct Case {
+    const char* what;
+    const char* data;
+    unsigned mode;
+    int length;
+    int error;
+  } cases[] = {
+      {"missing file", "/nonexistent/music.mp3", 0x2B, 0, 9},
+      {"a folder", dir.c_str(), 0x2B, 0, 11},
+      {"an empty file", empty.c_str(), 0x2B, 0, 11},
+      {"memory of length 0", reinterpret_cast<const char*>(music_.data()), 0x802B, 0, 14},
+      {"null data", nullptr, 0x802B, 100, 14},
+      {"not MP3", reinterpret_cast<const char*>(garbage.data()), 0x802B, static_cast<int>(garbage.size()), 10},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(api_.open(c.data, c.mode, 0, c.length), nullptr) << c.what;
+    EXPECT_EQ(api_.get_error(), c.error) << c.what;
+  }
+  // A handle never handed out is refused, not followed.
+  int not_a_stream = 0;
+  EXPECT_EQ(api_.get_time(reinterpret_cast<FsoundStream*>(&not_a_stream)), 0);
+  EXPECT_EQ(api_.stream_close(reinterpret_cast<FsoundStream*>(&not_a_stream)), 0);
+  EXPECT_EQ(api_.get_error(), 14);
+  std::remove(empty.c_str());
+  rmdir(dir.c_str());
+}
+
+TEST_F(SoundModuleTest, ThePositionRunsWithPlaybackAndStopsWithIt) {
+  ASSERT_NE(api_.init(44100, 32, 0), 0);
+  FsoundStream* stream = open_memory();
+  ASSERT_NE(stream, nullptr);
+  ASSERT_NE(api_.set_time(stream, 0), 0);
+  EXPECT_EQ(api_.get_time(stream), 0);
+  const int channel = api_.play(-1, stream);
+  ASSERT_GE(channel, 0);
+  EXPECT_NE(api_.set_pan(channel, -1), 0);
+  const auto start = std::chrono::steady_clock::now();
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  const int played = api_.get_time(stream);
+  const auto wall =
+      std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
+  // The device takes audio in blocks of about 23 ms; the clock follows the wall clock.
+  EXPECT_GT(played, 250);
+  EXPECT_LE(played, wall + 100);
+  ASSERT_NE(api_.stop(stream), 0);
+  const int stopped = api_.get_time(stream);
+  std::this_thread::sleep_for(std::chrono::milliseconds(150));
+  EXPECT_EQ(api_.get_time(stream), stopped);
+  // Seeking moves the position; closing a stream that plays is allowed.
+  ASSERT_NE(api_.set_time(stream, 10000), 0);
+  EXPECT_EQ(api_.get_time(stream), 10000);
+  ASSERT_GE(api_.play(-1, stream), 0);
+  EXPECT_NE(api_.stream_close(stream), 0);
+}
+
+TEST_F(SoundModuleTest, OpensTheSameMusicFromAFile) {
+  ASSERT_NE(api_.init(44100, 32, 0), 0);
+  const std::string path = shell_test::content_path("music.mp3");
+  FsoundStream* stream = api_.open(path.c_str(), 0x2B, 0, 0);
+  ASSERT_NE(stream, nullptr) << api_.get_error();
+  ASSERT_GE(api_.play(-1, stream), 0);
+  // Close with the stream still open and playing: the module frees it.
+  api_.close();
+  EXPECT_EQ(api_.get_time(stream), 0);
+}
+
+}  // namespace

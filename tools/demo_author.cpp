@@ -1,0 +1,374 @@
+// Writes the embedded demo document through the document classes' own save
+// operations: six sections of eight bars, cut to the music, built from coloured
+// panels (nested compositions shown through the Scene effect) that slide, pulse
+// and orbit on the beat.
+//   demo_author <out.dmo>
+#include <cmath>
+#include <cstdio>
+#include <vector>
+
+#include "core/document/document_builder.h"
+#include "core/document/file_chunk_writer.h"
+#include "core/document/file_handle.h"
+#include "core/document/file_list.h"
+#include "core/document/layer.h"
+#include "core/document/scene.h"
+#include "core/document/time_segment.h"
+#include "core/params/anim_controller.h"
+#include "core/params/file_param.h"
+#include "core/params/key.h"
+#include "core/params/param_group.h"
+#include "core/params/vector2_param.h"
+#include "core/scene_plugins/scene_effect.h"
+#include "core/scene_plugins/scene_importer.h"
+#include "core/scene_plugins/scene_to_image_importer.h"
+#include "core/params/float_param.h"
+#include "core/values/color.h"
+#include "core/values/vector2.h"
+#include "device_opengl/opengl_device.h"
+#include "device_opengl/opengl_device_desc.h"
+#include "plugins/image/extended_image_effect.h"
+#include "tools/demo_timing.h"
+
+namespace {
+
+using demo_timing::BARS_PER_SECTION;
+constexpr int kBar = demo_timing::TICKS_PER_BAR;
+constexpr int kBeat = kBar / demo_timing::BEATS_PER_BAR;
+constexpr int kSection = kBar * BARS_PER_SECTION;
+constexpr int kShowEnd = kBar * demo_timing::BAR_COUNT;
+constexpr int kForever = 1 << 30;
+constexpr float kW = 640.0f;
+constexpr float kH = 480.0f;
+constexpr float kTile = 64.0f;  // side of the plain colour panels
+
+int section(int n) { return n * kSection; }
+
+ColorC rgb(int hex) {
+  return ColorC(static_cast<float>((hex >> 16) & 0xFF) / 255.0f, static_cast<float>((hex >> 8) & 0xFF) / 255.0f,
+                static_cast<float>(hex & 0xFF) / 255.0f, 1.0f);
+}
+
+void open_segment(TimeSegmentC* segment, int from, int to) {
+  segment->set_start(0);
+  segment->add_key(from);
+  segment->add_key(to);
+}
+
+// Key interpolation: smooth (Hermite), straight or held.
+enum class Ease { kSmooth, kLinear, kHold };
+
+struct Key {
+  int time;
+  Vector2C value;
+  Ease ease;
+};
+
+void animate(Vector2ParamC* param, const std::vector<Key>& keys, int after = AnimControllerC::ORT_HOLD) {
+  param->add_flags(ParamC::FLAG_ANIMATED);
+  for (const Key& k : keys) {
+    param->set_value(k.time, k.value);
+    if (KeyC* key = param->get_controller()->find_key(k.time))
+      key->set_flags(k.ease == Ease::kHold ? KeyC::FLAG_HOLD
+                                          : (k.ease == Ease::kLinear ? KeyC::FLAG_LINEAR : KeyC::FLAG_SMOOTH));
+  }
+  param->get_controller()->set_end_ort(after);
+  param->get_controller()->prepare();
+}
+
+class DemoAuthorC {
+ public:
+  DemoAuthorC() : files_(new FileListC()), scene_(new SceneC()) {
+    scene_->set_name("SilverFathom");
+    scene_->set_tempo(demo_timing::BEATS_PER_MINUTE, 4, 2);
+    scene_->set_layout_size(640, 480);
+    scene_->set_layout_color(rgb(0x040A14));
+    scene_->set_end_time(kShowEnd);
+  }
+  ~DemoAuthorC() {
+    scene_->release();
+    files_->release();
+  }
+
+  // A plain panel: a nested composition with nothing in it but its layout colour.
+  FileHandleC* tile(int hex) {
+    SceneImporterC* importer = new SceneImporterC();
+    importer->create_new(nullptr);
+    SceneC* s = importer->get_scene();
+    s->set_layout_size(static_cast<int>(kTile), static_cast<int>(kTile));
+    s->set_layout_color(rgb(hex));
+    s->set_end_time(kForever);
+    return add(importer);
+  }
+
+  // A nested composition of the given size and colour; fill it through layer().
+  FileHandleC* composition(int width, int height, int hex, SceneC** out) {
+    SceneImporterC* importer = new SceneImporterC();
+    importer->create_new(nullptr);
+    SceneC* s = importer->get_scene();
+    s->set_layout_size(width, height);
+    s->set_layout_color(rgb(hex));
+    s->set_end_time(kForever);
+    *out = s;
+    return add(importer);
+  }
+
+  // The composition in the file as a picture, through the Scene to Image importer.
+  FileHandleC* picture_of(FileHandleC* composition_file) {
+    SceneToImageImporterC* importer = new SceneToImageImporterC();
+    importer->create_new(nullptr);
+    importer->set_scene_file(composition_file);
+    return add(importer);
+  }
+
+  // An Extended Image effect showing a picture, turning once every turn_ticks.
+  static ExtendedImageEffectC* spinning_picture(LayerC* l, FileHandleC* picture, int from, int to, Vector2C at,
+                                                Vector2C scale, int turn_ticks) {
+    ExtendedImageEffectC* e = new ExtendedImageEffectC();
+    open_segment(e->get_time_segment(), from, to);
+    ParamGroupC* transform = e->get_param_group(0);
+    static_cast<Vector2ParamC*>(transform->get_param(0))->set_value(0, at);
+    static_cast<Vector2ParamC*>(transform->get_param(3))->set_value(0, scale);
+    auto* rotation = static_cast<FloatParamC*>(transform->get_param(2));
+    rotation->add_flags(ParamC::FLAG_ANIMATED);
+    const float start_angle = 0.0f;
+    const float end_angle = 360.0f;
+    rotation->set_value(from, &start_angle);
+    rotation->set_value(from + turn_ticks, &end_angle);
+    for (int i = 0; i < rotation->get_controller()->get_key_count(); ++i)
+      rotation->get_controller()->get_key(i)->set_flags(KeyC::FLAG_LINEAR);
+    rotation->get_controller()->set_end_ort(AnimControllerC::ORT_LOOP);
+    rotation->get_controller()->prepare();
+    static_cast<FileParamC*>(e->get_param_group(1)->get_param(1))->set_value(0, picture);
+    l->insert_effect(e);
+    return e;
+  }
+
+  static LayerC* layer(SceneC* scene, const char* name, int from, int to) {
+    LayerC* l = LayerC::create(scene);
+    l->set_name(name);
+    open_segment(l->get_time_segment(), from, to);
+    scene->add_layer(l);
+    return l;
+  }
+
+  // A Scene effect on the layer showing the file centred at a place, scaled; effects
+  // added later draw above the earlier ones.
+  static SceneEffectC* panel(LayerC* l, FileHandleC* file, int from, int to, Vector2C at, Vector2C scale) {
+    SceneEffectC* e = new SceneEffectC();
+    open_segment(e->get_time_segment(), from, to);
+    position(e)->set_value(0, at);
+    size(e)->set_value(0, scale);
+    static_cast<FileParamC*>(e->get_param_group(1)->get_param(0))->set_value(0, file);
+    l->insert_effect(e);
+    return e;
+  }
+  static Vector2ParamC* position(SceneEffectC* e) {
+    return static_cast<Vector2ParamC*>(e->get_param_group(0)->get_param(0));
+  }
+  static Vector2ParamC* size(SceneEffectC* e) {
+    return static_cast<Vector2ParamC*>(e->get_param_group(0)->get_param(1));
+  }
+
+  SceneC* main() { return scene_; }
+
+  bool write(const char* path) {
+    FileChunkWriterC writer;
+    if (writer.open(path) != 0) return false;
+    DocumentBuilderC builder(&writer);
+    int r = builder.write_signature();
+    if (r == 0) r = builder.write_creator("SilverFathom demo author");
+    if (r == 0) r = builder.write_music_file_name("music.mp3");
+    OpenGLDeviceDescC* desc = opengl_device_desc();
+    ReleasableObjectC* device = desc->create();
+    auto* editable = dynamic_cast<EditableC*>(device);
+    if (r == 0) r = builder.begin_device(desc->get_class_id(), desc->get_name());
+    if (r == 0 && editable) r = editable->save(&writer);
+    if (r == 0) r = builder.end_chunk();
+    release_object(device);
+    for (FileHandleC* h : handles_) {
+      ImportableC* importer = h->get_importable();
+      if (r == 0) r = builder.write_file_entry(importer->get_class_id(), importer->get_class_name(), importer);
+    }
+    if (r == 0) r = builder.write_composition(scene_);
+    const int closed = writer.close();
+    return r == 0 && closed == 0;
+  }
+
+ private:
+  FileHandleC* add(ImportableC* importer) {
+    FileHandleC* h = files_->add_file(importer, nullptr);
+    h->set_save_index(static_cast<int>(handles_.size()));
+    handles_.push_back(h);
+    return h;
+  }
+
+  FileListC* files_;
+  SceneC* scene_;
+  std::vector<FileHandleC*> handles_;
+};
+
+Vector2C v(float x, float y) { return Vector2C(x, y); }
+Vector2C cover() { return v(kW / kTile, kH / kTile); }  // a panel over the whole layout
+
+void build(DemoAuthorC& a) {
+  SceneC* m = a.main();
+  const int palette[6] = {0x0B1E3A, 0x0D3B46, 0x3A1646, 0x1B2D5C, 0x4A0F1E, 0x101828};
+  FileHandleC* silver = a.tile(0xDCE6EE);
+  FileHandleC* cyan = a.tile(0x3FD0D8);
+  FileHandleC* gold = a.tile(0xFFD23F);
+  FileHandleC* coral = a.tile(0xFF6B5A);
+  FileHandleC* violet = a.tile(0x9B6BFF);
+  FileHandleC* white = a.tile(0xFFFFFF);
+  std::vector<FileHandleC*> grounds;
+  for (int hex : palette) grounds.push_back(a.tile(hex));
+
+  // A small composition of its own: a window with drifting bars, shown several times.
+  SceneC* window_scene = nullptr;
+  FileHandleC* window = a.composition(320, 240, 0x16324F, &window_scene);
+  {
+    LayerC* l = DemoAuthorC::layer(window_scene, "drift", 0, kForever);
+    FileHandleC* bars[3] = {gold, cyan, coral};
+    for (int i = 0; i < 3; ++i) {
+      const float y = 60.0f + 60.0f * static_cast<float>(i);
+      const Vector2C a = v(70.0f + 90.0f * static_cast<float>(i), y);
+      const Vector2C b = v(250.0f - 90.0f * static_cast<float>(i), y);
+      SceneEffectC* e = DemoAuthorC::panel(l, bars[i], 0, kForever, a, v(1.6f, 0.4f));
+      animate(DemoAuthorC::position(e), {{0, a, Ease::kSmooth}, {2 * kBar, b, Ease::kSmooth}, {4 * kBar, a, Ease::kSmooth}},
+              AnimControllerC::ORT_LOOP);
+    }
+  }
+
+  FileHandleC* window_picture = a.picture_of(window);
+
+  // Sections, each a layer whose segment opens and closes on its bar lines. The
+  // first layer added draws on top; in a layer, each effect draws over the earlier ones.
+  // 5: Dusk. The ground shrinks into a last silver line that closes to a point.
+  {
+    const int s = section(5);
+    LayerC* l = DemoAuthorC::layer(m, "dusk", s, kShowEnd);
+    SceneEffectC* ground = DemoAuthorC::panel(l, grounds[5], s, kShowEnd, v(320, 240), cover());
+    animate(DemoAuthorC::size(ground), {{s + 4 * kBar, cover(), Ease::kSmooth},
+                                        {kShowEnd - 2 * kBar, v(0.0f, 0.0f), Ease::kSmooth}});
+    for (int i = 0; i < 3; ++i) {
+      const Vector2C at = v(160.0f + 160.0f * static_cast<float>(i), 240);
+      SceneEffectC* w = DemoAuthorC::panel(l, window, s + i * kBar, s + (4 + i) * kBar, at, v(0.3f, 0.3f));
+      animate(DemoAuthorC::position(w), {{s + i * kBar, at, Ease::kSmooth},
+                                         {s + (4 + i) * kBar, v(320, 240), Ease::kSmooth}});
+    }
+    SceneEffectC* line = DemoAuthorC::panel(l, silver, s, kShowEnd, v(320, 240), v(8.0f, 0.06f));
+    animate(DemoAuthorC::size(line), {{s, v(8.0f, 0.06f), Ease::kSmooth},
+                                      {s + 4 * kBar, v(6.0f, 0.05f), Ease::kSmooth},
+                                      {kShowEnd - kBeat, v(0.0f, 0.02f), Ease::kLinear}});
+  }
+  // 4: Mosaic. A grid of panels that flash in a checkerboard on every beat, around
+  // the window composition, which grows to fill the screen.
+  {
+    const int s = section(4);
+    LayerC* l = DemoAuthorC::layer(m, "mosaic", s, s + kSection);
+    DemoAuthorC::panel(l, grounds[4], s, s + kSection, v(320, 240), cover());
+    for (int y = 0; y < 6; ++y)
+      for (int x = 0; x < 8; ++x) {
+        const bool even = (x + y) % 2 == 0;
+        FileHandleC* f = even ? violet : coral;
+        const Vector2C at = v(40.0f + 80.0f * x, 40.0f + 80.0f * y);
+        SceneEffectC* e = DemoAuthorC::panel(l, f, s, s + kSection, at, v(1.1f, 1.1f));
+        std::vector<Key> keys;
+        for (int b = 0; b < BARS_PER_SECTION * 4; ++b) {
+          const bool on = (b % 2 == 0) == even;
+          keys.push_back({s + b * kBeat, on ? v(1.15f, 1.15f) : v(0.35f, 0.35f), Ease::kHold});
+        }
+        animate(DemoAuthorC::size(e), keys);
+      }
+    SceneEffectC* big = DemoAuthorC::panel(l, window, s, s + kSection, v(320, 240), v(0.5f, 0.5f));
+    animate(DemoAuthorC::size(big), {{s, v(0.5f, 0.5f), Ease::kSmooth},
+                                     {s + 4 * kBar, v(1.0f, 1.0f), Ease::kSmooth},
+                                     {s + 7 * kBar, v(2.0f, 2.0f), Ease::kSmooth}});
+  }
+  // 3: Orbit. Four panels circle the centre (smooth keys, looped), the lead's section.
+  {
+    const int s = section(3);
+    LayerC* l = DemoAuthorC::layer(m, "orbit", s, s + kSection);
+    DemoAuthorC::panel(l, grounds[2], s, s + kSection, v(320, 240), cover());
+    FileHandleC* movers[4] = {gold, cyan, coral, white};
+    for (int i = 0; i < 4; ++i) {
+      SceneEffectC* e = DemoAuthorC::panel(l, movers[i], s, s + kSection, v(320, 240), v(0.6f, 0.6f));
+      std::vector<Key> keys;
+      for (int k = 0; k <= 8; ++k) {
+        const float angle = 6.2831853f * (static_cast<float>(k) / 8.0f + static_cast<float>(i) / 4.0f);
+        keys.push_back({s + k * kBeat, v(320.0f + 180.0f * std::cos(angle), 240.0f + 150.0f * std::sin(angle)),
+                        Ease::kSmooth});
+      }
+      animate(DemoAuthorC::position(e), keys, AnimControllerC::ORT_LOOP);
+      std::vector<Key> pulse;
+      for (int b = 0; b <= 4; ++b) pulse.push_back({s + b * kBeat, b % 2 ? v(0.5f, 0.5f) : v(0.8f, 0.8f), Ease::kSmooth});
+      animate(DemoAuthorC::size(e), pulse, AnimControllerC::ORT_LOOP);
+    }
+    // At the centre, the window composition as a picture, turning once in two bars.
+    DemoAuthorC::spinning_picture(l, window_picture, s, s + kSection, v(320, 240), v(0.55f, 0.55f), 2 * kBar);
+  }
+  // 2: Panels. The window composition four times, sliding in on successive bars.
+  {
+    const int s = section(2);
+    LayerC* l = DemoAuthorC::layer(m, "panels", s, s + kSection);
+    DemoAuthorC::panel(l, grounds[3], s, s + kSection, v(320, 240), cover());
+    const Vector2C homes[4] = {v(165, 125), v(475, 125), v(165, 355), v(475, 355)};
+    const Vector2C from[4] = {v(-200, 125), v(840, 125), v(-200, 355), v(840, 355)};
+    for (int i = 0; i < 4; ++i) {
+      const int in = s + i * kBar;
+      SceneEffectC* e = DemoAuthorC::panel(l, window, in, s + kSection, from[i], v(0.9f, 0.9f));
+      animate(DemoAuthorC::position(e), {{in, from[i], Ease::kSmooth},
+                                         {in + kBar, homes[i], Ease::kSmooth},
+                                         {s + 7 * kBar, homes[i], Ease::kSmooth},
+                                         {s + kSection, v(320, 240), Ease::kSmooth}});
+      std::vector<Key> bounce;
+      for (int b = 0; b <= 2; ++b) bounce.push_back({in + b * kBeat, b % 2 ? v(0.86f, 0.86f) : v(0.94f, 0.94f), Ease::kSmooth});
+      animate(DemoAuthorC::size(e), bounce, AnimControllerC::ORT_LOOP);
+    }
+  }
+  // 1: Pulse. Eight columns rising and falling in a wave, one beat apart in eighths.
+  {
+    const int s = section(1);
+    LayerC* l = DemoAuthorC::layer(m, "pulse", s, s + kSection);
+    DemoAuthorC::panel(l, grounds[1], s, s + kSection, v(320, 240), cover());
+    for (int i = 0; i < 8; ++i) {
+      SceneEffectC* e = DemoAuthorC::panel(l, i % 2 ? cyan : silver, s, s + kSection, v(50.0f + 77.0f * i, 240),
+                                           v(0.6f, 1.0f));
+      const int phase = i * kBeat / 8;
+      animate(DemoAuthorC::size(e), {{s + phase, v(0.6f, 5.5f), Ease::kLinear},
+                                     {s + phase + kBeat / 2, v(0.6f, 1.0f), Ease::kSmooth},
+                                     {s + phase + kBeat, v(0.6f, 5.5f), Ease::kLinear}},
+              AnimControllerC::ORT_LOOP);
+    }
+  }
+  // 0: Dawn. A silver line opens across the screen; squares land on it beat by beat.
+  {
+    const int s = section(0);
+    LayerC* l = DemoAuthorC::layer(m, "dawn", s, s + kSection);
+    DemoAuthorC::panel(l, grounds[0], s, s + kSection, v(320, 240), cover());
+    for (int i = 0; i < 16; ++i) {
+      const int in = s + 4 * kBar + i * kBeat;
+      const Vector2C at = v(42.0f + 37.0f * i, 240);
+      SceneEffectC* e = DemoAuthorC::panel(l, i % 4 == 3 ? gold : white, in, s + kSection, at, v(0.3f, 0.3f));
+      animate(DemoAuthorC::position(e), {{in, v(at.x, 120), Ease::kSmooth}, {in + kBeat / 2, at, Ease::kSmooth}});
+    }
+    SceneEffectC* line = DemoAuthorC::panel(l, silver, s, s + kSection, v(320, 240), v(0.0f, 0.04f));
+    animate(DemoAuthorC::size(line), {{s, v(0.0f, 0.04f), Ease::kSmooth}, {s + 4 * kBar, v(9.0f, 0.04f), Ease::kSmooth}});
+  }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 2) {
+    std::fprintf(stderr, "usage: demo_author <out.dmo>\n");
+    return 2;
+  }
+  DemoAuthorC author;
+  build(author);
+  if (!author.write(argv[1])) {
+    std::fprintf(stderr, "demo_author: cannot write %s\n", argv[1]);
+    return 1;
+  }
+  return 0;
+}
