@@ -9,7 +9,8 @@
 // another does not); other depths compare as they are.
 bool same_pixel_depth(int a, int b);
 
-// The first mode, in list order, of the same depth whose width and height are at least the requested
-// ones; null when there is none. Every mode is considered, the first included.
+// The smallest mode of the same depth whose width and height are at least the requested ones (of
+// modes of equal area, the first in list order); null when there is none. Every mode is considered,
+// the first included.
 const platform::DisplayModeC* find_fullscreen_mode(const std::vector<platform::DisplayModeC>& modes,
                                                    unsigned width, unsigned height, int bits_per_pixel);

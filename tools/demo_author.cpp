@@ -1,10 +1,13 @@
 // Writes the embedded demo document through the document classes' own save
 // operations: six sections of eight bars, cut to the music, built from coloured
 // panels (nested compositions shown through the Scene effect) that slide, pulse
-// and orbit on the beat.
+// and orbit on the beat, and from pictures of our own (PNG, JPEG, JPEG-2000)
+// shown through the Extended Image effect: a title, a gallery and the credits.
 //   demo_author <out.dmo>
 #include <cmath>
 #include <cstdio>
+#include <map>
+#include <string>
 #include <vector>
 
 #include "core/document/document_builder.h"
@@ -15,6 +18,8 @@
 #include "core/document/scene.h"
 #include "core/document/time_segment.h"
 #include "core/params/anim_controller.h"
+#include "core/params/color_param.h"
+#include "core/params/int_param.h"
 #include "core/params/file_param.h"
 #include "core/params/key.h"
 #include "core/params/param_group.h"
@@ -28,7 +33,10 @@
 #include "device_opengl/opengl_device.h"
 #include "device_opengl/opengl_device_desc.h"
 #include "plugins/image/extended_image_effect.h"
+#include "plugins/image/jpg_importer.h"
+#include "plugins/image/png_importer.h"
 #include "tools/demo_timing.h"
+#include "tools/pictures/demo_pictures.h"
 
 namespace {
 
@@ -75,6 +83,33 @@ void animate(Vector2ParamC* param, const std::vector<Key>& keys, int after = Ani
   param->get_controller()->set_end_ort(after);
   param->get_controller()->prepare();
 }
+
+// The same for the other kinds of parameters an effect animates.
+void put(FloatParamC* p, int time, float value) { p->set_value(time, &value); }
+void put(IntParamC* p, int time, int value) { p->set_value(time, &value); }
+void put(ColorParamC* p, int time, const ColorC& value) { p->set_value(time, value); }
+
+template <class P, class V>
+struct TypedKey {
+  int time;
+  V value;
+  Ease ease;
+};
+
+template <class P, class V>
+void animate_keys(P* param, const std::vector<TypedKey<P, V>>& keys, int after = AnimControllerC::ORT_HOLD) {
+  param->add_flags(ParamC::FLAG_ANIMATED);
+  for (const auto& k : keys) {
+    put(param, k.time, k.value);
+    if (KeyC* key = param->get_controller()->find_key(k.time))
+      key->set_flags(k.ease == Ease::kHold ? KeyC::FLAG_HOLD
+                                          : (k.ease == Ease::kLinear ? KeyC::FLAG_LINEAR : KeyC::FLAG_SMOOTH));
+  }
+  param->get_controller()->set_end_ort(after);
+  param->get_controller()->prepare();
+}
+using AngleKey = TypedKey<FloatParamC, float>;
+using ColorKey = TypedKey<ColorParamC, ColorC>;
 
 class DemoAuthorC {
  public:
@@ -140,8 +175,100 @@ class DemoAuthorC {
     rotation->get_controller()->set_end_ort(AnimControllerC::ORT_LOOP);
     rotation->get_controller()->prepare();
     static_cast<FileParamC*>(e->get_param_group(1)->get_param(1))->set_value(0, picture);
+    // The Render group culls the quad by default: draw both faces.
+    set_int(e, kRenderGroup, kCullFace, 0);
     l->insert_effect(e);
     return e;
+  }
+
+  // A picture of our own in the importer of its format (".png" or JPEG / JPEG-2000).
+  FileHandleC* picture(const pictures::DemoPictureC& file) {
+    const std::string& name = file.file_name;
+    PictureImporterC* importer = nullptr;
+    if (name.size() > 4 && name.compare(name.size() - 4, 4, ".png") == 0)
+      importer = new PngImporterC();
+    else
+      importer = new JpgImporterC();
+    if (!importer->import_memory(name.c_str(), file.bytes.data(), file.bytes.size())) {
+      std::fprintf(stderr, "demo_author: cannot import %s\n", name.c_str());
+      ok_ = false;
+    }
+    return add(importer);
+  }
+
+  // Groups of the Extended Image effect and the parameters set here.
+  static constexpr int kTransformGroup = 0;
+  static constexpr int kAttributesGroup = 1;
+  static constexpr int kRenderGroup = 2;
+  static constexpr int kBorderGroup = 3;
+  static constexpr int kBlurGroup = 4;
+  static constexpr int kBlending = 3;
+  static constexpr int kCullFace = 45;
+
+  static IntParamC* int_param(ExtendedImageEffectC* e, int group, int id) {
+    return static_cast<IntParamC*>(e->get_param_group(group)->get_param(id));
+  }
+  static void set_int(ExtendedImageEffectC* e, int group, int id, int value) { put(int_param(e, group, id), 0, value); }
+  static void set_float(ExtendedImageEffectC* e, int group, int id, float value) {
+    put(static_cast<FloatParamC*>(e->get_param_group(group)->get_param(id)), 0, value);
+  }
+  static Vector2ParamC* image_position(ExtendedImageEffectC* e) {
+    return static_cast<Vector2ParamC*>(e->get_param_group(kTransformGroup)->get_param(ExtendedImageEffectC::POSITION));
+  }
+  static Vector2ParamC* image_scale(ExtendedImageEffectC* e) {
+    return static_cast<Vector2ParamC*>(e->get_param_group(kTransformGroup)->get_param(ExtendedImageEffectC::SCALE));
+  }
+  static FloatParamC* image_rotation(ExtendedImageEffectC* e) {
+    return static_cast<FloatParamC*>(e->get_param_group(kTransformGroup)->get_param(ExtendedImageEffectC::ROTATION));
+  }
+  static ColorParamC* fill_color(ExtendedImageEffectC* e) {
+    return static_cast<ColorParamC*>(e->get_param_group(kAttributesGroup)->get_param(0));
+  }
+
+  // An Extended Image effect showing the picture at a place, scaled; alpha pictures
+  // (and faded ones) blend over what lies below.
+  static ExtendedImageEffectC* image(LayerC* l, FileHandleC* picture, int from, int to, Vector2C at, Vector2C scale,
+                                     bool blend) {
+    ExtendedImageEffectC* e = new ExtendedImageEffectC();
+    open_segment(e->get_time_segment(), from, to);
+    image_position(e)->set_value(0, at);
+    image_scale(e)->set_value(0, scale);
+    static_cast<FileParamC*>(e->get_param_group(kAttributesGroup)->get_param(1))->set_value(0, picture);
+    set_int(e, kRenderGroup, kCullFace, 0);
+    set_int(e, kRenderGroup, kBlending, blend ? 1 : 0);
+    l->insert_effect(e);
+    return e;
+  }
+
+  // A solid frame of the given size around the picture.
+  static void border(ExtendedImageEffectC* e, int hex, int size) {
+    set_int(e, kBorderGroup, 0, 1);
+    static_cast<ColorParamC*>(e->get_param_group(kBorderGroup)->get_param(1))->set_value(0, rgb(hex));
+    set_int(e, kBorderGroup, 2, size);
+  }
+
+  // Echoes looking back in time, each step_ticks earlier and alpha_step fainter,
+  // evenly stepped: a trail behind anything that moves.
+  static void time_trail(ExtendedImageEffectC* e, int frames, int step_ticks, float alpha_step) {
+    set_int(e, kBlurGroup, 0, 1);
+    set_int(e, kBlurGroup, 1, 1);
+    set_int(e, kBlurGroup, 2, frames);
+    set_int(e, kBlurGroup, 3, step_ticks);
+    set_int(e, kBlurGroup, 4, 1);
+    set_float(e, kBlurGroup, 5, alpha_step);
+    set_int(e, kBlurGroup, 6, 1);
+  }
+
+  // Echoes turned evenly from one angle towards another about the picture's centre.
+  static void rotation_fan(ExtendedImageEffectC* e, int frames, float from_angle, float to_angle, float alpha_step) {
+    set_int(e, kBlurGroup, 0, 1);
+    set_int(e, kBlurGroup, 7, 1);
+    set_int(e, kBlurGroup, 8, frames);
+    set_float(e, kBlurGroup, 9, from_angle);
+    set_float(e, kBlurGroup, 10, to_angle);
+    set_int(e, kBlurGroup, 11, 1);
+    set_float(e, kBlurGroup, 12, alpha_step);
+    set_int(e, kBlurGroup, 13, 1);
   }
 
   static LayerC* layer(SceneC* scene, const char* name, int from, int to) {
@@ -192,7 +319,7 @@ class DemoAuthorC {
     }
     if (r == 0) r = builder.write_composition(scene_);
     const int closed = writer.close();
-    return r == 0 && closed == 0;
+    return ok_ && r == 0 && closed == 0;
   }
 
  private:
@@ -206,6 +333,7 @@ class DemoAuthorC {
   FileListC* files_;
   SceneC* scene_;
   std::vector<FileHandleC*> handles_;
+  bool ok_ = true;
 };
 
 Vector2C v(float x, float y) { return Vector2C(x, y); }
@@ -241,6 +369,12 @@ void build(DemoAuthorC& a) {
 
   FileHandleC* window_picture = a.picture_of(window);
 
+  // Our pictures, by file name: sky.png, plasma.jpg, plasma2.jpg, rings.jp2,
+  // tiles.j2k, title.png, credits.png, sparkle.png.
+  std::map<std::string, FileHandleC*> pic;
+  for (const pictures::DemoPictureC& p : pictures::demo_pictures()) pic[p.file_name] = a.picture(p);
+  using A = DemoAuthorC;
+
   // Sections, each a layer whose segment opens and closes on its bar lines. The
   // first layer added draws on top; in a layer, each effect draws over the earlier ones.
   // 5: Dusk. The ground shrinks into a last silver line that closes to a point.
@@ -260,6 +394,15 @@ void build(DemoAuthorC& a) {
     animate(DemoAuthorC::size(line), {{s, v(8.0f, 0.06f), Ease::kSmooth},
                                       {s + 4 * kBar, v(6.0f, 0.05f), Ease::kSmooth},
                                       {kShowEnd - kBeat, v(0.0f, 0.02f), Ease::kLinear}});
+    // The credits rise into place over two bars, hold, and fade with the last chord.
+    ExtendedImageEffectC* credits = A::image(l, pic["credits.png"], s, kShowEnd, v(320, 240), v(1.0f, 1.0f), true);
+    animate(A::image_position(credits), {{s, v(320, -140), Ease::kSmooth},
+                                         {s + 2 * kBar, v(320, 240), Ease::kSmooth},
+                                         {s + 6 * kBar, v(320, 240), Ease::kSmooth},
+                                         {kShowEnd, v(320, 300), Ease::kLinear}});
+    animate_keys(A::fill_color(credits), std::vector<ColorKey>{{s + 6 * kBar, ColorC(1, 1, 1, 1), Ease::kLinear},
+                                                               {kShowEnd - kBeat, ColorC(1, 1, 1, 0), Ease::kLinear}});
+    A::time_trail(credits, 4, 96, 0.2f);
   }
   // 4: Mosaic. A grid of panels that flash in a checkerboard on every beat, around
   // the window composition, which grows to fill the screen.
@@ -305,32 +448,51 @@ void build(DemoAuthorC& a) {
       animate(DemoAuthorC::size(e), pulse, AnimControllerC::ORT_LOOP);
     }
     // At the centre, the window composition as a picture, turning once in two bars.
-    DemoAuthorC::spinning_picture(l, window_picture, s, s + kSection, v(320, 240), v(0.55f, 0.55f), 2 * kBar);
+    ExtendedImageEffectC* centre =
+        DemoAuthorC::spinning_picture(l, window_picture, s, s + kSection, v(320, 240), v(0.55f, 0.55f), 2 * kBar);
+    A::border(centre, 0xDCE6EE, 6);
   }
-  // 2: Panels. The window composition four times, sliding in on successive bars.
+  // 2: Gallery. Four pictures in frames, one in each of the three formats' importers
+  // (JPEG, JPEG-2000 file and code stream), slide in on successive bars with a
+  // trail, sway on the beat, and gather, turning, at the centre in the last bar.
   {
     const int s = section(2);
-    LayerC* l = DemoAuthorC::layer(m, "panels", s, s + kSection);
-    DemoAuthorC::panel(l, grounds[3], s, s + kSection, v(320, 240), cover());
+    LayerC* l = DemoAuthorC::layer(m, "gallery", s, s + kSection);
+    ExtendedImageEffectC* ground = A::image(l, pic["plasma2.jpg"], s, s + kSection, v(320, 240), v(3.2f, 3.2f), false);
+    animate_keys(A::image_rotation(ground), std::vector<AngleKey>{{s, 0.0f, Ease::kLinear}, {s + kSection, 45.0f, Ease::kLinear}});
+    animate_keys(A::fill_color(ground), std::vector<ColorKey>{{s, ColorC(0.35f, 0.35f, 0.45f, 1), Ease::kSmooth}});
+    const char* names[4] = {"plasma.jpg", "rings.jp2", "tiles.j2k", "sky.png"};
+    const float scales[4] = {0.82f, 0.82f, 1.64f, 0.82f};
     const Vector2C homes[4] = {v(165, 125), v(475, 125), v(165, 355), v(475, 355)};
     const Vector2C from[4] = {v(-200, 125), v(840, 125), v(-200, 355), v(840, 355)};
     for (int i = 0; i < 4; ++i) {
       const int in = s + i * kBar;
-      SceneEffectC* e = DemoAuthorC::panel(l, window, in, s + kSection, from[i], v(0.9f, 0.9f));
-      animate(DemoAuthorC::position(e), {{in, from[i], Ease::kSmooth},
-                                         {in + kBar, homes[i], Ease::kSmooth},
-                                         {s + 7 * kBar, homes[i], Ease::kSmooth},
-                                         {s + kSection, v(320, 240), Ease::kSmooth}});
+      const float tilt = i % 2 ? -6.0f : 6.0f;
+      const float sc = scales[i];
+      ExtendedImageEffectC* e = A::image(l, pic[names[i]], in, s + kSection, from[i], v(sc, sc), true);
+      A::border(e, 0xDCE6EE, 5);
+      A::time_trail(e, 5, 90, 0.18f);
+      animate(A::image_position(e), {{in, from[i], Ease::kSmooth},
+                                     {in + kBar, homes[i], Ease::kSmooth},
+                                     {s + 7 * kBar, homes[i], Ease::kSmooth},
+                                     {s + kSection, v(320, 240), Ease::kSmooth}});
+      animate_keys(A::image_rotation(e), std::vector<AngleKey>{{in, tilt * 5.0f, Ease::kSmooth},
+                                                               {in + kBar, tilt, Ease::kSmooth},
+                                                               {s + 7 * kBar, tilt, Ease::kSmooth},
+                                                               {s + kSection, tilt + 180.0f, Ease::kSmooth}});
       std::vector<Key> bounce;
-      for (int b = 0; b <= 2; ++b) bounce.push_back({in + b * kBeat, b % 2 ? v(0.86f, 0.86f) : v(0.94f, 0.94f), Ease::kSmooth});
-      animate(DemoAuthorC::size(e), bounce, AnimControllerC::ORT_LOOP);
+      for (int b = 0; b <= 2; ++b)
+        bounce.push_back({in + b * kBeat, b % 2 ? v(sc * 0.94f, sc * 0.94f) : v(sc, sc), Ease::kSmooth});
+      animate(A::image_scale(e), bounce, AnimControllerC::ORT_LOOP);
     }
   }
-  // 1: Pulse. Eight columns rising and falling in a wave, one beat apart in eighths.
+  // 1: Pulse. Over the sky picture, eight columns rise and fall in a wave, one beat
+  // apart in eighths, while two sparkles sweep across with their trails.
   {
     const int s = section(1);
     LayerC* l = DemoAuthorC::layer(m, "pulse", s, s + kSection);
-    DemoAuthorC::panel(l, grounds[1], s, s + kSection, v(320, 240), cover());
+    ExtendedImageEffectC* sky = A::image(l, pic["sky.png"], s, s + kSection, v(320, 240), v(2.5f, 1.875f), false);
+    animate(A::image_scale(sky), {{s, v(2.5f, 1.875f), Ease::kSmooth}, {s + kSection, v(2.9f, 2.2f), Ease::kSmooth}});
     for (int i = 0; i < 8; ++i) {
       SceneEffectC* e = DemoAuthorC::panel(l, i % 2 ? cyan : silver, s, s + kSection, v(50.0f + 77.0f * i, 240),
                                            v(0.6f, 1.0f));
@@ -340,8 +502,22 @@ void build(DemoAuthorC& a) {
                                      {s + phase + kBeat, v(0.6f, 5.5f), Ease::kLinear}},
               AnimControllerC::ORT_LOOP);
     }
+    for (int i = 0; i < 2; ++i) {
+      const float y = i ? 380.0f : 100.0f;
+      const Vector2C left = v(-40, y);
+      const Vector2C right = v(680, y);
+      ExtendedImageEffectC* e = A::image(l, pic["sparkle.png"], s, s + kSection, i ? right : left, v(1.2f, 1.2f), true);
+      A::time_trail(e, 8, 48, 0.11f);
+      animate(A::image_position(e), {{s + i * kBar, i ? right : left, Ease::kSmooth},
+                                     {s + i * kBar + 2 * kBar, i ? left : right, Ease::kSmooth},
+                                     {s + i * kBar + 4 * kBar, i ? right : left, Ease::kSmooth}},
+              AnimControllerC::ORT_LOOP);
+      animate_keys(A::image_rotation(e), std::vector<AngleKey>{{s, 0.0f, Ease::kLinear}, {s + kBar, 360.0f, Ease::kLinear}},
+                   AnimControllerC::ORT_LOOP);
+    }
   }
-  // 0: Dawn. A silver line opens across the screen; squares land on it beat by beat.
+  // 0: Dawn. A silver line opens across the screen; the title fades in above it
+  // and squares land on it beat by beat while a sparkle runs along it.
   {
     const int s = section(0);
     LayerC* l = DemoAuthorC::layer(m, "dawn", s, s + kSection);
@@ -354,6 +530,21 @@ void build(DemoAuthorC& a) {
     }
     SceneEffectC* line = DemoAuthorC::panel(l, silver, s, s + kSection, v(320, 240), v(0.0f, 0.04f));
     animate(DemoAuthorC::size(line), {{s, v(0.0f, 0.04f), Ease::kSmooth}, {s + 4 * kBar, v(9.0f, 0.04f), Ease::kSmooth}});
+    ExtendedImageEffectC* title = A::image(l, pic["title.png"], s + kBar, s + kSection, v(320, 340), v(1.0f, 1.0f), true);
+    A::time_trail(title, 4, 120, 0.2f);
+    animate(A::image_scale(title), {{s + kBar, v(0.6f, 0.6f), Ease::kSmooth},
+                                    {s + 3 * kBar, v(1.0f, 1.0f), Ease::kSmooth},
+                                    {s + 7 * kBar, v(1.0f, 1.0f), Ease::kSmooth},
+                                    {s + kSection, v(1.8f, 1.8f), Ease::kSmooth}});
+    animate_keys(A::fill_color(title), std::vector<ColorKey>{{s + kBar, ColorC(1, 1, 1, 0), Ease::kLinear},
+                                                             {s + 3 * kBar, ColorC(1, 1, 1, 1), Ease::kLinear},
+                                                             {s + 7 * kBar, ColorC(1, 1, 1, 1), Ease::kLinear},
+                                                             {s + kSection, ColorC(1, 1, 1, 0), Ease::kLinear}});
+    ExtendedImageEffectC* spark = A::image(l, pic["sparkle.png"], s + 4 * kBar, s + kSection, v(20, 240), v(1.0f, 1.0f), true);
+    A::time_trail(spark, 8, 40, 0.11f);
+    animate(A::image_position(spark), {{s + 4 * kBar, v(20, 240), Ease::kLinear}, {s + kSection, v(620, 240), Ease::kLinear}});
+    animate_keys(A::image_rotation(spark), std::vector<AngleKey>{{s, 0.0f, Ease::kLinear}, {s + kBar, 360.0f, Ease::kLinear}},
+                 AnimControllerC::ORT_LOOP);
   }
 }
 

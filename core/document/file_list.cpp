@@ -26,21 +26,48 @@ FileListC* FileListC::create() { return new FileListC(); }
 EditableC* FileListC::create_linked(EditableC* source) { return new FileListC(source); }
 
 FileListC::~FileListC() {
-    if (get_original() != nullptr) return;
+    if (get_original() == nullptr && m_owns_handles) release_handles();
+}
+
+void FileListC::release_handles() {
     for (FileHandleC* handle : m_handles) {
         if (handle == nullptr) continue;
         release_object(handle->get_importable());
         release_object(handle);
     }
+    m_handles.clear();
 }
 
 void FileListC::copy(const EditableC* source) {
     const FileListC* other = dynamic_cast<const FileListC*>(source);
     if (other == nullptr || other == this) return;
+    const bool owned = get_original() == nullptr && m_owns_handles;
+    const bool other_owns = other->get_original() == nullptr && other->m_owns_handles;
+    std::vector<FileHandleC*> own;
+    own.swap(m_handles);
+    auto held_by = [](const std::vector<FileHandleC*>& list, FileHandleC* handle) {
+        return std::find(list.begin(), list.end(), handle) != list.end();
+    };
+    bool all_own = true;
+    for (FileHandleC* handle : other->m_handles) all_own = all_own && held_by(own, handle);
+    if (owned) {
+        // Own handles the source does not hold are given up.
+        for (FileHandleC* handle : own) {
+            if (!held_by(other->m_handles, handle)) m_handles.push_back(handle);
+        }
+        release_handles();
+    }
+    // Shared handles are released by their owner only: the source when it
+    // owns them, else this list when they were its own already.
     m_handles = other->m_handles;
+    m_owns_handles = owned && !other_owns && all_own;
 }
 
-void FileListC::restore(EditableC* source) { FileListC::copy(source); }
+void FileListC::restore(EditableC* source) {
+    const FileListC* other = dynamic_cast<const FileListC*>(source);
+    if (other == nullptr || other == this) return;
+    m_handles = other->m_handles;
+}
 
 int FileListC::save(ChunkWriterC* /*writer*/) { return 0; }
 

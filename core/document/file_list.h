@@ -21,7 +21,9 @@ public:
 
     FileListC* create() override;
     EditableC* create_linked(EditableC* source) override;
-    // Both share the source's handles.
+    // Both share the source's handles. After copy the list no longer owns
+    // its handles (the source still does); handles it owned before that the
+    // source does not hold are released.
     void copy(const EditableC* source) override;
     void restore(EditableC* source) override;
     // File entries are written and read by the document; these do nothing.
@@ -58,5 +60,9 @@ protected:
 private:
     void swap_importable(int index, ImportableC* replacement);
 
+    void release_handles();
+
     std::vector<FileHandleC*> m_handles;
+    // False once the handles were taken from another list by copy.
+    bool m_owns_handles = true;
 };

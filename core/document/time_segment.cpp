@@ -26,10 +26,7 @@ TimeSegmentC::~TimeSegmentC() {
     if (get_original() == nullptr) release_keys();
 }
 
-void TimeSegmentC::release_keys() {
-    for (KeyC* key : m_keys) release_object(key);
-    m_keys.clear();
-}
+void TimeSegmentC::release_keys() { key_list::release_all(m_keys); }
 
 void TimeSegmentC::copy(const EditableC* source) {
     const TimeSegmentC* other = dynamic_cast<const TimeSegmentC*>(source);
@@ -37,10 +34,7 @@ void TimeSegmentC::copy(const EditableC* source) {
     m_start = other->m_start;
     if (get_original() == nullptr) release_keys();
     m_keys.clear();
-    for (KeyC* key : other->m_keys) {
-        KeyC* copy = static_cast<KeyC*>(key->duplicate());
-        if (copy != nullptr) m_keys.push_back(copy);
-    }
+    key_list::append_duplicates(m_keys, other->m_keys);
 }
 
 void TimeSegmentC::restore(EditableC* source) {
@@ -52,21 +46,9 @@ void TimeSegmentC::restore(EditableC* source) {
 
 int TimeSegmentC::get_key_count() const { return static_cast<int>(m_keys.size()); }
 
-KeyC* TimeSegmentC::get_key(int i) const {
-    if (i < 0 || i >= get_key_count()) return nullptr;
-    return m_keys[static_cast<std::size_t>(i)];
-}
+KeyC* TimeSegmentC::get_key(int i) const { return key_list::at(m_keys, i); }
 
-void TimeSegmentC::remove_key(int i) {
-    if (i < 0 || i >= get_key_count()) return;
-    KeyC* key = m_keys[static_cast<std::size_t>(i)];
-    m_keys.erase(m_keys.begin() + i);
-    if (get_undo() != nullptr) {
-        get_undo()->add_discardable_data(key, UNDO_OBJECT_REMOVED);
-    } else if (get_original() == nullptr) {
-        release_object(key);
-    }
-}
+void TimeSegmentC::remove_key(int i) { key_list::remove_at(m_keys, i, get_undo(), get_original() == nullptr); }
 
 std::int32_t TimeSegmentC::get_key_time(int i) const {
     const KeyC* key = get_key(i);
@@ -85,11 +67,7 @@ void TimeSegmentC::set_key_time(int i, std::int32_t absolute_time) {
 }
 
 KeyC* TimeSegmentC::find_key(std::int32_t absolute_time) const {
-    const std::int32_t time = relative(absolute_time, m_start);
-    for (KeyC* key : m_keys) {
-        if (key->get_time() == time) return key;
-    }
-    return nullptr;
+    return key_list::find(m_keys, relative(absolute_time, m_start));
 }
 
 KeyC* TimeSegmentC::add_key(std::int32_t absolute_time) {
@@ -101,10 +79,7 @@ KeyC* TimeSegmentC::add_key(std::int32_t absolute_time) {
     return key;
 }
 
-void TimeSegmentC::sort_keys() {
-    std::stable_sort(m_keys.begin(), m_keys.end(),
-                     [](const KeyC* a, const KeyC* b) { return a->get_time() < b->get_time(); });
-}
+void TimeSegmentC::sort_keys() { key_list::sort_by_time(m_keys); }
 
 bool TimeSegmentC::is_visible(std::int32_t absolute_time) const {
     const std::int64_t r = std::int64_t(absolute_time) - m_start;

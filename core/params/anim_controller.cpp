@@ -68,10 +68,7 @@ AnimControllerC::~AnimControllerC() {
     if (get_original() == nullptr) release_keys();
 }
 
-void AnimControllerC::release_keys() {
-    for (KeyC* key : m_keys) release_object(key);
-    m_keys.clear();
-}
+void AnimControllerC::release_keys() { key_list::release_all(m_keys); }
 
 void AnimControllerC::copy(const EditableC* source) {
     const AnimControllerC* other = dynamic_cast<const AnimControllerC*>(source);
@@ -82,10 +79,7 @@ void AnimControllerC::copy(const EditableC* source) {
     m_kind = other->m_kind;
     if (get_original() == nullptr) release_keys();
     m_keys.clear();
-    for (KeyC* key : other->m_keys) {
-        KeyC* copy = static_cast<KeyC*>(key->duplicate());
-        if (copy != nullptr) m_keys.push_back(copy);
-    }
+    key_list::append_duplicates(m_keys, other->m_keys);
 }
 
 void AnimControllerC::restore(EditableC* source) {
@@ -105,28 +99,11 @@ void AnimControllerC::set_kind(int kind) {
 
 int AnimControllerC::get_key_count() const { return static_cast<int>(m_keys.size()); }
 
-KeyC* AnimControllerC::get_key(int i) const {
-    if (i < 0 || i >= get_key_count()) return nullptr;
-    return m_keys[static_cast<std::size_t>(i)];
-}
+KeyC* AnimControllerC::get_key(int i) const { return key_list::at(m_keys, i); }
 
-void AnimControllerC::remove_key(int i) {
-    if (i < 0 || i >= get_key_count()) return;
-    KeyC* key = m_keys[static_cast<std::size_t>(i)];
-    m_keys.erase(m_keys.begin() + i);
-    if (get_undo() != nullptr) {
-        get_undo()->add_discardable_data(key, UNDO_OBJECT_REMOVED);
-    } else if (get_original() == nullptr) {
-        release_object(key);
-    }
-}
+void AnimControllerC::remove_key(int i) { key_list::remove_at(m_keys, i, get_undo(), get_original() == nullptr); }
 
-KeyC* AnimControllerC::find_key(int32_t time) const {
-    for (KeyC* key : m_keys) {
-        if (key->get_time() == time) return key;
-    }
-    return nullptr;
-}
+KeyC* AnimControllerC::find_key(int32_t time) const { return key_list::find(m_keys, time); }
 
 KeyC* AnimControllerC::add_key(int32_t time) {
     KeyC* key = nullptr;
@@ -167,10 +144,7 @@ KeyC* AnimControllerC::add_key(int32_t time) {
     return key;
 }
 
-void AnimControllerC::sort_keys() {
-    std::stable_sort(m_keys.begin(), m_keys.end(),
-                     [](const KeyC* a, const KeyC* b) { return a->get_time() < b->get_time(); });
-}
+void AnimControllerC::sort_keys() { key_list::sort_by_time(m_keys); }
 
 int32_t AnimControllerC::get_start_time() const { return m_keys.empty() ? 0 : m_keys.front()->get_time(); }
 

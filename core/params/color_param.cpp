@@ -75,23 +75,9 @@ void ColorParamC::get_value(std::int32_t time, ColorC& value) const {
 }
 
 int ColorParamC::save(ChunkWriterC* writer) {
-    int r = save_settings(writer, true);
-    if (r == CHUNK_WRITE_OK) r = writer->begin_chunk(CHUNK_VALUE, 1);
-    for (float v : {m_value.r, m_value.g, m_value.b, m_value.a}) {
-        if (r == CHUNK_WRITE_OK) r = writer->write_float(v);
-    }
-    if (r == CHUNK_WRITE_OK) r = writer->end_chunk();
-    return r;
+    return save_float_values(writer, CHUNK_VALUE, {m_value.r, m_value.g, m_value.b, m_value.a});
 }
 
 int ColorParamC::load(ChunkReaderC* reader) {
-    return load_chunks(reader, [&](std::uint32_t id) -> int {
-        if (id == 0x1000) return load_settings(reader, true);
-        if (id != CHUNK_VALUE) return CHUNK_OK;
-        int r = CHUNK_OK;
-        for (float* v : {&m_value.r, &m_value.g, &m_value.b, &m_value.a}) {
-            if (r == CHUNK_OK) r = reader->read_float(*v);
-        }
-        return r;
-    });
+    return load_float_values(reader, CHUNK_VALUE, {&m_value.r, &m_value.g, &m_value.b, &m_value.a});
 }

@@ -94,16 +94,21 @@ FileKeyC* FileParamC::file_key_for_edit(std::int32_t time) {
     return key != nullptr ? key->as_file_key() : nullptr;
 }
 
+template <typename Edit>
+bool FileParamC::edit_file_key(std::int32_t time, Edit&& edit) {
+    if (!is_animated() || get_controller() == nullptr) return false;
+    FileKeyC* key = file_key_for_edit(time);
+    if (key != nullptr) {
+        UndoC* key_undo = key->start_edit(get_undo());
+        edit(key);
+        key->set_undo(key_undo);
+    }
+    return true;
+}
+
 std::int32_t FileParamC::set_value(std::int32_t time, FileHandleC* file) {
     FileHandleC* accepted = accepts(file) ? file : nullptr;
-    if (is_animated() && get_controller() != nullptr) {
-        FileKeyC* key = file_key_for_edit(time);
-        if (key != nullptr) {
-            UndoC* key_undo = key->start_edit(get_undo());
-            key->set_file(accepted);
-            key->set_undo(key_undo);
-        }
-    }
+    edit_file_key(time, [accepted](FileKeyC* key) { key->set_file(accepted); });
     m_value = accepted;
     return notify(time);
 }
@@ -125,30 +130,12 @@ FileHandleC* FileParamC::get_file(std::int32_t time) const {
 }
 
 std::int32_t FileParamC::set_time_offset(std::int32_t time, std::int32_t offset) {
-    if (is_animated() && get_controller() != nullptr) {
-        FileKeyC* key = file_key_for_edit(time);
-        if (key != nullptr) {
-            UndoC* key_undo = key->start_edit(get_undo());
-            key->set_time_offset(offset);
-            key->set_undo(key_undo);
-        }
-    } else {
-        m_time_offset = offset;
-    }
+    if (!edit_file_key(time, [offset](FileKeyC* key) { key->set_time_offset(offset); })) m_time_offset = offset;
     return notify(time);
 }
 
 std::int32_t FileParamC::set_time_scale(std::int32_t time, float scale) {
-    if (is_animated() && get_controller() != nullptr) {
-        FileKeyC* key = file_key_for_edit(time);
-        if (key != nullptr) {
-            UndoC* key_undo = key->start_edit(get_undo());
-            key->set_time_scale(scale);
-            key->set_undo(key_undo);
-        }
-    } else {
-        m_time_scale = scale;
-    }
+    if (!edit_file_key(time, [scale](FileKeyC* key) { key->set_time_scale(scale); })) m_time_scale = scale;
     return notify(time);
 }
 

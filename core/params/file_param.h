@@ -68,6 +68,10 @@ private:
     // The key in force at the time, or null when the stored fields apply.
     FileKeyC* key_in_force(std::int32_t time) const;
     FileKeyC* file_key_for_edit(std::int32_t time);
+    // With flag 0x100 and a controller: the file key at that time (found or
+    // added) edited under the undo object; answers whether a key took the edit.
+    template <typename Edit>
+    bool edit_file_key(std::int32_t time, Edit&& edit);
 
     FileHandleC* m_value = nullptr;
     SuperClassIdC m_super_class_filter;

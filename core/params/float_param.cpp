@@ -58,11 +58,7 @@ bool FloatParamC::get_min_max(float* min, float* max) const {
 void FloatParamC::set_min_max(float min, float max) {
     m_min = min;
     m_max = max;
-    if (min != max) {
-        add_flags(FLAG_CLAMPED);
-    } else {
-        del_flags(FLAG_CLAMPED);
-    }
+    set_clamped(min != max);
 }
 
 float FloatParamC::clamp(float v) const {
@@ -90,23 +86,9 @@ void FloatParamC::get_value(std::int32_t time, float* value) const {
 }
 
 int FloatParamC::save(ChunkWriterC* writer) {
-    int r = save_settings(writer, true);
-    if (r == CHUNK_WRITE_OK) r = writer->begin_chunk(CHUNK_VALUE, 1);
-    for (float v : {m_value, m_increment, m_min, m_max}) {
-        if (r == CHUNK_WRITE_OK) r = writer->write_float(v);
-    }
-    if (r == CHUNK_WRITE_OK) r = writer->end_chunk();
-    return r;
+    return save_float_values(writer, CHUNK_VALUE, {m_value, m_increment, m_min, m_max});
 }
 
 int FloatParamC::load(ChunkReaderC* reader) {
-    return load_chunks(reader, [&](std::uint32_t id) -> int {
-        if (id == 0x1000) return load_settings(reader, true);
-        if (id != CHUNK_VALUE) return CHUNK_OK;
-        int r = CHUNK_OK;
-        for (float* v : {&m_value, &m_increment, &m_min, &m_max}) {
-            if (r == CHUNK_OK) r = reader->read_float(*v);
-        }
-        return r;
-    });
+    return load_float_values(reader, CHUNK_VALUE, {&m_value, &m_increment, &m_min, &m_max});
 }

@@ -67,11 +67,7 @@ bool IntParamC::get_min_max(float* min, float* max) const {
 void IntParamC::set_min_max(std::int32_t min, std::int32_t max) {
     m_min = min;
     m_max = max;
-    if (min != max) {
-        add_flags(FLAG_CLAMPED);
-    } else {
-        del_flags(FLAG_CLAMPED);
-    }
+    set_clamped(min != max);
 }
 
 std::int32_t IntParamC::clamp(std::int32_t v) const {
@@ -126,12 +122,7 @@ void IntParamC::get_value(std::int32_t time, std::int32_t* value) const {
 }
 
 int IntParamC::save(ChunkWriterC* writer) {
-    int r = save_settings(writer, true);
-    if (r == CHUNK_WRITE_OK) r = writer->begin_chunk(CHUNK_VALUE, 1);
-    for (std::int32_t v : {m_value, m_increment, m_min, m_max}) {
-        if (r == CHUNK_WRITE_OK) r = writer->write_i32(v);
-    }
-    if (r == CHUNK_WRITE_OK) r = writer->end_chunk();
+    int r = save_int_values(writer, CHUNK_VALUE, {m_value, m_increment, m_min, m_max});
     for (const auto& label : m_labels) {
         if (r != CHUNK_WRITE_OK) break;
         r = writer->begin_chunk(CHUNK_LABEL, 1);
@@ -147,13 +138,8 @@ int IntParamC::load(ChunkReaderC* reader) {
         switch (id) {
             case 0x1000:
                 return load_settings(reader, true);
-            case CHUNK_VALUE: {
-                int r = CHUNK_OK;
-                for (std::int32_t* v : {&m_value, &m_increment, &m_min, &m_max}) {
-                    if (r == CHUNK_OK) r = reader->read_i32(*v);
-                }
-                return r;
-            }
+            case CHUNK_VALUE:
+                return read_ints(reader, {&m_value, &m_increment, &m_min, &m_max});
             case CHUNK_LABEL: {
                 std::string text;
                 std::int32_t value = 0;

@@ -1,7 +1,10 @@
 #include "core/params/key.h"
 
+#include <algorithm>
+
 #include "core/document/chunk_reader.h"
 #include "core/document/chunk_writer.h"
+#include "core/document/undo.h"
 
 namespace {
 constexpr std::uint8_t KEY_VERSION = 2;
@@ -63,3 +66,47 @@ int KeyC::load(ChunkReaderC* reader) {
     }
     return load_time_and_flags(reader);
 }
+
+namespace key_list {
+
+void release_all(std::vector<KeyC*>& keys) {
+    for (KeyC* key : keys) release_object(key);
+    keys.clear();
+}
+
+void append_duplicates(std::vector<KeyC*>& keys, const std::vector<KeyC*>& source) {
+    for (KeyC* key : source) {
+        KeyC* copy = static_cast<KeyC*>(key->duplicate());
+        if (copy != nullptr) keys.push_back(copy);
+    }
+}
+
+void sort_by_time(std::vector<KeyC*>& keys) {
+    std::stable_sort(keys.begin(), keys.end(),
+                     [](const KeyC* a, const KeyC* b) { return a->get_time() < b->get_time(); });
+}
+
+KeyC* at(const std::vector<KeyC*>& keys, int i) {
+    if (i < 0 || static_cast<std::size_t>(i) >= keys.size()) return nullptr;
+    return keys[static_cast<std::size_t>(i)];
+}
+
+KeyC* find(const std::vector<KeyC*>& keys, std::int32_t time) {
+    for (KeyC* key : keys) {
+        if (key->get_time() == time) return key;
+    }
+    return nullptr;
+}
+
+void remove_at(std::vector<KeyC*>& keys, int i, UndoC* undo, bool owner) {
+    KeyC* key = at(keys, i);
+    if (key == nullptr) return;
+    keys.erase(keys.begin() + i);
+    if (undo != nullptr) {
+        undo->add_discardable_data(key, UNDO_OBJECT_REMOVED);
+    } else if (owner) {
+        release_object(key);
+    }
+}
+
+}  // namespace key_list

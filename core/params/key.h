@@ -1,11 +1,13 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "core/document/editable.h"
 
 class SplineKeyC;
 class FileKeyC;
+class UndoC;
 
 // A time and a flag byte: the key of time segments, and the base of the
 // animation keys.
@@ -52,3 +54,20 @@ protected:
     int32_t m_flags = 0;
     int32_t m_time = 0;
 };
+
+// Operations of the owners of key lists (time segments, animation controllers).
+namespace key_list {
+// Releases every key and empties the list.
+void release_all(std::vector<KeyC*>& keys);
+// Appends a duplicate of each source key.
+void append_duplicates(std::vector<KeyC*>& keys, const std::vector<KeyC*>& source);
+// Sorts by ascending time; keys of equal time keep their order.
+void sort_by_time(std::vector<KeyC*>& keys);
+// Key i, or null when i is out of range.
+KeyC* at(const std::vector<KeyC*>& keys, int i);
+// The first key whose time equals the time, or null.
+KeyC* find(const std::vector<KeyC*>& keys, std::int32_t time);
+// Takes key i out (nothing when out of range). An undo record receives it as
+// removed; without one, an owner (not an undo copy) releases it.
+void remove_at(std::vector<KeyC*>& keys, int i, UndoC* undo, bool owner);
+}  // namespace key_list

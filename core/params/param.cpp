@@ -1,6 +1,7 @@
 #include "core/params/param.h"
 
 #include <algorithm>
+#include <type_traits>
 
 #include "core/document/undo.h"
 #include "core/params/anim_controller.h"
@@ -79,6 +80,77 @@ int ParamC::load_settings(ChunkReaderC* reader, bool with_controller) {
     const int r = ParamC::load(reader);
     if (r != CHUNK_OK || !with_controller || m_controller == nullptr) return r;
     return m_controller->load(reader);
+}
+
+namespace {
+template <typename T>
+int write_values(ChunkWriterC* writer, std::initializer_list<T> fields) {
+    int r = CHUNK_WRITE_OK;
+    for (T v : fields) {
+        if (r != CHUNK_WRITE_OK) break;
+        if constexpr (std::is_same_v<T, float>) {
+            r = writer->write_float(v);
+        } else {
+            r = writer->write_i32(v);
+        }
+    }
+    return r;
+}
+
+template <typename T>
+int read_values(ChunkReaderC* reader, std::initializer_list<T*> fields) {
+    int r = CHUNK_OK;
+    for (T* v : fields) {
+        if (r != CHUNK_OK) break;
+        if constexpr (std::is_same_v<T, float>) {
+            r = reader->read_float(*v);
+        } else {
+            r = reader->read_i32(*v);
+        }
+    }
+    return r;
+}
+}  // namespace
+
+int ParamC::save_float_values(ChunkWriterC* writer, std::uint32_t value_chunk, std::initializer_list<float> fields) {
+    int r = save_settings(writer, true);
+    if (r == CHUNK_WRITE_OK) r = writer->begin_chunk(value_chunk, 1);
+    if (r == CHUNK_WRITE_OK) r = write_values(writer, fields);
+    if (r == CHUNK_WRITE_OK) r = writer->end_chunk();
+    return r;
+}
+
+int ParamC::save_int_values(ChunkWriterC* writer, std::uint32_t value_chunk,
+                            std::initializer_list<std::int32_t> fields) {
+    int r = save_settings(writer, true);
+    if (r == CHUNK_WRITE_OK) r = writer->begin_chunk(value_chunk, 1);
+    if (r == CHUNK_WRITE_OK) r = write_values(writer, fields);
+    if (r == CHUNK_WRITE_OK) r = writer->end_chunk();
+    return r;
+}
+
+int ParamC::read_floats(ChunkReaderC* reader, std::initializer_list<float*> fields) {
+    return read_values(reader, fields);
+}
+
+int ParamC::read_ints(ChunkReaderC* reader, std::initializer_list<std::int32_t*> fields) {
+    return read_values(reader, fields);
+}
+
+int ParamC::load_float_values(ChunkReaderC* reader, std::uint32_t value_chunk, std::initializer_list<float*> fields) {
+    return load_chunks(reader, [&](std::uint32_t id) -> int {
+        if (id == CHUNK_SETTINGS) return load_settings(reader, true);
+        if (id == value_chunk) return read_floats(reader, fields);
+        return CHUNK_OK;
+    });
+}
+
+void ParamC::set_clamped(bool clamped) {
+    if (clamped) {
+        add_flags(FLAG_CLAMPED);
+    } else {
+        del_flags(FLAG_CLAMPED);
+    }
 }
 
 bool ParamC::evaluates_keys() const {

@@ -8,6 +8,7 @@
 // undo copy shares the controller of the parameter it copies.
 
 #include <cstdint>
+#include <initializer_list>
 #include <string>
 
 #include "core/document/editable.h"
@@ -105,6 +106,18 @@ protected:
     int load_chunks(ChunkReaderC* reader, Handler&& handle);
     int load_settings(ChunkReaderC* reader, bool with_controller);
     int save_settings(ChunkWriterC* writer, bool with_controller);
+    // Chunk 0x1000 with the controller, then the value chunk holding the fields
+    // in order (the numeric kinds' save).
+    int save_float_values(ChunkWriterC* writer, std::uint32_t value_chunk, std::initializer_list<float> fields);
+    int save_int_values(ChunkWriterC* writer, std::uint32_t value_chunk, std::initializer_list<std::int32_t> fields);
+    // The fields in order; stops at the first failing read.
+    static int read_floats(ChunkReaderC* reader, std::initializer_list<float*> fields);
+    static int read_ints(ChunkReaderC* reader, std::initializer_list<std::int32_t*> fields);
+    // The load of kinds whose chunks are 0x1000 (with the controller) and one
+    // value chunk of floats.
+    int load_float_values(ChunkReaderC* reader, std::uint32_t value_chunk, std::initializer_list<float*> fields);
+    // Flag 0x400 set when the range is not empty (min and max differ), else cleared.
+    void set_clamped(bool clamped);
 
 private:
     std::int32_t m_id = 0;

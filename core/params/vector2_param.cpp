@@ -62,11 +62,7 @@ bool Vector2ParamC::get_min_max(float* min, float* max) const {
 void Vector2ParamC::set_min_max(const Vector2C& min, const Vector2C& max) {
     m_min = min;
     m_max = max;
-    if (min != max) {
-        add_flags(FLAG_CLAMPED);
-    } else {
-        del_flags(FLAG_CLAMPED);
-    }
+    set_clamped(min != max);
 }
 
 Vector2C Vector2ParamC::clamp(const Vector2C& v) const {
@@ -97,23 +93,9 @@ void Vector2ParamC::get_value(std::int32_t time, Vector2C& value) const {
 }
 
 int Vector2ParamC::save(ChunkWriterC* writer) {
-    int r = save_settings(writer, true);
-    if (r == CHUNK_WRITE_OK) r = writer->begin_chunk(CHUNK_VALUE, 1);
-    for (float v : {m_value.x, m_value.y, m_increment, m_min.x, m_min.y, m_max.x, m_max.y}) {
-        if (r == CHUNK_WRITE_OK) r = writer->write_float(v);
-    }
-    if (r == CHUNK_WRITE_OK) r = writer->end_chunk();
-    return r;
+    return save_float_values(writer, CHUNK_VALUE, {m_value.x, m_value.y, m_increment, m_min.x, m_min.y, m_max.x, m_max.y});
 }
 
 int Vector2ParamC::load(ChunkReaderC* reader) {
-    return load_chunks(reader, [&](std::uint32_t id) -> int {
-        if (id == 0x1000) return load_settings(reader, true);
-        if (id != CHUNK_VALUE) return CHUNK_OK;
-        int r = CHUNK_OK;
-        for (float* v : {&m_value.x, &m_value.y, &m_increment, &m_min.x, &m_min.y, &m_max.x, &m_max.y}) {
-            if (r == CHUNK_OK) r = reader->read_float(*v);
-        }
-        return r;
-    });
+    return load_float_values(reader, CHUNK_VALUE, {&m_value.x, &m_value.y, &m_increment, &m_min.x, &m_min.y, &m_max.x, &m_max.y});
 }

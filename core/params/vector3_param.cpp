@@ -64,11 +64,7 @@ bool Vector3ParamC::get_min_max(float* min, float* max) const {
 void Vector3ParamC::set_min_max(const Vector3C& min, const Vector3C& max) {
     m_min = min;
     m_max = max;
-    if (min != max) {
-        add_flags(FLAG_CLAMPED);
-    } else {
-        del_flags(FLAG_CLAMPED);
-    }
+    set_clamped(min != max);
 }
 
 Vector3C Vector3ParamC::clamp(const Vector3C& v) const {
@@ -101,25 +97,10 @@ void Vector3ParamC::get_value(std::int32_t time, Vector3C& value) const {
 }
 
 int Vector3ParamC::save(ChunkWriterC* writer) {
-    int r = save_settings(writer, true);
-    if (r == CHUNK_WRITE_OK) r = writer->begin_chunk(CHUNK_VALUE, 1);
-    for (float v :
-         {m_value.x, m_value.y, m_value.z, m_increment, m_min.x, m_min.y, m_min.z, m_max.x, m_max.y, m_max.z}) {
-        if (r == CHUNK_WRITE_OK) r = writer->write_float(v);
-    }
-    if (r == CHUNK_WRITE_OK) r = writer->end_chunk();
-    return r;
+    return save_float_values(writer, CHUNK_VALUE, {m_value.x, m_value.y, m_value.z, m_increment, m_min.x, m_min.y, m_min.z, m_max.x, m_max.y, m_max.z});
 }
 
 int Vector3ParamC::load(ChunkReaderC* reader) {
-    return load_chunks(reader, [&](std::uint32_t id) -> int {
-        if (id == 0x1000) return load_settings(reader, true);
-        if (id != CHUNK_VALUE) return CHUNK_OK;
-        int r = CHUNK_OK;
-        for (float* v : {&m_value.x, &m_value.y, &m_value.z, &m_increment, &m_min.x, &m_min.y, &m_min.z, &m_max.x,
-                         &m_max.y, &m_max.z}) {
-            if (r == CHUNK_OK) r = reader->read_float(*v);
-        }
-        return r;
-    });
+    return load_float_values(reader, CHUNK_VALUE, {&m_value.x, &m_value.y, &m_value.z, &m_increment, &m_min.x, &m_min.y, &m_min.z, &m_max.x,
+                                       &m_max.y, &m_max.z});
 }

@@ -12,7 +12,9 @@ std::vector<const SceneC*>& active_scenes() {
 
 }  // namespace
 
-CompositionGuardC::CompositionGuardC(const SceneC* scene) : scene_(scene), entered_(!is_active(scene)) {
+CompositionGuardC::CompositionGuardC(const SceneC* scene)
+    : scene_(scene),
+      entered_(!is_active(scene) && active_scenes().size() < static_cast<std::size_t>(MAX_DEPTH)) {
   if (entered_) active_scenes().push_back(scene_);
 }
 

@@ -6,13 +6,17 @@ class SceneC;
 
 class CompositionGuardC {
  public:
-  // Enters the composition unless it is being drawn already.
+  // Compositions drawn inside each other at once, at most. Documents can chain any number of
+  // compositions, each showing the next; deeper ones are not drawn, so the stack stays bounded.
+  static constexpr int MAX_DEPTH = 64;
+
+  // Enters the composition unless it is being drawn already or MAX_DEPTH are being drawn.
   explicit CompositionGuardC(const SceneC* scene);
   ~CompositionGuardC();
   CompositionGuardC(const CompositionGuardC&) = delete;
   CompositionGuardC& operator=(const CompositionGuardC&) = delete;
 
-  // False when the composition was being drawn already: draw nothing then.
+  // False when the composition was not entered: draw nothing then.
   bool entered() const { return entered_; }
 
   static bool is_active(const SceneC* scene);

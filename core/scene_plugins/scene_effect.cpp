@@ -279,8 +279,8 @@ BBox2C SceneEffectC::get_bbox() { return bbox_; }
 const Matrix2C* SceneEffectC::get_transform() { return &transform_matrix_; }
 
 SceneEffectDescC::SceneEffectDescC()
-    : SceneClassDescC(CLASS_TYPE_EFFECT, CLASS_SCENE_EFFECT, SUPERCLASS_EFFECT, "Scene Effect", "int://SceneEffect.html",
-                      []() -> ReleasableObjectC* { return new SceneEffectC(); }) {}
+    : SceneClassDescC(CLASS_TYPE_EFFECT, CLASS_SCENE_EFFECT, SUPERCLASS_EFFECT, "Scene Effect",
+                      "int://SceneEffect.html", []() -> ReleasableObjectC* { return new SceneEffectC(); }) {}
 
 SceneEffectDescC* scene_effect_desc() {
   static SceneEffectDescC desc;

@@ -321,7 +321,8 @@ int SceneToImageImporterC::get_buffer_height(int index) {
 }
 
 SceneToImageImporterDescC::SceneToImageImporterDescC()
-    : SceneClassDescC(CLASS_TYPE_SCENETOIMAGE, CLASS_SCENETOIMAGE_IMPORT, SUPERCLASS_IMAGEIMPORT, "Scene to Image", "int://SceneToImageImport.html",
+    : SceneClassDescC(CLASS_TYPE_SCENETOIMAGE, CLASS_SCENETOIMAGE_IMPORT, SUPERCLASS_IMAGEIMPORT, "Scene to Image",
+                      "int://SceneToImageImport.html",
                       []() -> ReleasableObjectC* { return new SceneToImageImporterC(); }) {}
 
 SceneToImageImporterDescC* scene_to_image_importer_desc() {

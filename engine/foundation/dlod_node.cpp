@@ -109,7 +109,7 @@ void DlodNode::SelectChild(const Camera& camera) {
 
 void DlodNode::Reserve(std::vector<float>& model, std::vector<float>& world, int index) const {
   if (index < static_cast<int>(model.size())) return;
-  const int size = std::max(static_cast<int>(model.size()) + GetGrowBy(), index + 1);
+  const int size = GrownSize(static_cast<int>(model.size()), index + 1, GetGrowBy());
   model.resize(static_cast<std::size_t>(size), 0.0f);
   world.resize(static_cast<std::size_t>(size), 0.0f);
 }

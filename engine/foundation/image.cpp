@@ -2,6 +2,7 @@
 
 #include <GL/gl.h>
 
+#include <iterator>
 #include <map>
 #include <string>
 
@@ -57,11 +58,19 @@ void Image::EnterCatalogue() {
 }
 
 void Image::LeaveCatalogue() {
-  if (GetName() == nullptr) return;
+  // Only the entries that name this image go, under whatever name they were
+  // entered (the name may have been changed without Rename since).
   auto& catalogue = Catalogue();
-  const auto it = catalogue.find(GetName());
-  // Only the entry that names this image goes.
-  if (it != catalogue.end() && it->second == this) catalogue.erase(it);
+  if (GetName() != nullptr) {
+    const auto it = catalogue.find(GetName());
+    if (it != catalogue.end() && it->second == this) {
+      catalogue.erase(it);
+      return;
+    }
+  }
+  for (auto it = catalogue.begin(); it != catalogue.end();) {
+    it = it->second == this ? catalogue.erase(it) : std::next(it);
+  }
 }
 
 int Image::RegisterStreamFactory() { return ::RegisterStreamFactory(TYPE, &Image::CreateFromStream, nullptr); }

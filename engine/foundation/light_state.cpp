@@ -1,5 +1,6 @@
 #include "engine/foundation/light_state.h"
 
+#include "engine/foundation/counted_entries.h"
 #include "engine/foundation/stream.h"
 #include "engine/foundation/stream_factory_map.h"
 #include "engine/foundation/string_tree.h"
@@ -28,25 +29,23 @@ void LightState::ReleaseDefaultState() { render_state_detail::ReleaseDefault(g_d
 
 void LightState::Load(Stream& stream, StreamLink& link) {
   RenderState::Load(stream, link);
-  for (int i = 0; i < MAX_LIGHTS; ++i) stream.ReadLink(link);
+  counted_entries::Load(stream, link, m_lights);
 }
 
 void LightState::Link(Stream& stream, StreamLink& link) {
   RenderState::Link(stream, link);
-  for (RefPtr<Light>& light : m_lights) light = stream.ResolveLink<Light>(link);
+  counted_entries::Link(stream, link, m_lights);
 }
 
 bool LightState::Register(Stream& stream) {
   if (!RenderState::Register(stream)) return false;
-  for (const RefPtr<Light>& light : m_lights) {
-    if (light) light->Register(stream);
-  }
+  counted_entries::Register(stream, m_lights);
   return true;
 }
 
 void LightState::Save(Stream& stream) const {
   RenderState::Save(stream);
-  for (const RefPtr<Light>& light : m_lights) stream.WriteLink(light);
+  counted_entries::Save(stream, m_lights);
 }
 
 StringTree* LightState::BuildStringTree(bool full) const {
@@ -54,9 +53,7 @@ StringTree* LightState::BuildStringTree(bool full) const {
   StringTree* tree = MakeObjectTree(this, TYPE.GetName());
   tree->AddString(FormatInt("quantity =", GetQuantity()));
   tree->AddChild(RenderState::BuildStringTree(true));
-  for (const RefPtr<Light>& light : m_lights) {
-    if (light) tree->AddChild(light->BuildStringTree(false));
-  }
+  counted_entries::AddTrees(tree, m_lights);
   return tree;
 }
 
@@ -66,18 +63,12 @@ int LightState::GetStreamSize() const { return RenderState::GetStreamSize() + ST
 
 Object* LightState::FindByName(const char* name) {
   if (Object* found = RenderState::FindByName(name)) return found;
-  for (const RefPtr<Light>& light : m_lights) {
-    if (!light) continue;
-    if (Object* found = light->FindByName(name)) return found;
-  }
-  return nullptr;
+  return counted_entries::FindByName(name, m_lights);
 }
 
 void LightState::CollectByName(const char* name, std::vector<Object*>& found) {
   RenderState::CollectByName(name, found);
-  for (const RefPtr<Light>& light : m_lights) {
-    if (light) light->CollectByName(name, found);
-  }
+  counted_entries::CollectByName(name, found, m_lights);
 }
 
 RenderState* LightState::SelectFromStack(int depth, RenderState* const* column) const {
@@ -94,9 +85,7 @@ RenderState* LightState::SelectFromStack(int depth, RenderState* const* column) 
 
 void LightState::Update(float time) {
   RenderState::Update(time);
-  for (const RefPtr<Light>& light : m_lights) {
-    if (light) light->Update(time);
-  }
+  counted_entries::Update(time, m_lights);
 }
 
 int LightState::AttachLight(Light* light) {
@@ -125,20 +114,15 @@ int LightState::RemoveLight(const Light* light) {
 }
 
 RefPtr<Light> LightState::DetachLight(int index) {
-  if (index < 0 || index >= MAX_LIGHTS) return nullptr;
-  RefPtr<Light> light = m_lights[index];
-  m_lights[index] = nullptr;
-  return light;
+  return counted_entries::Detach(index, m_lights);
 }
 
 void LightState::DetachAllLights() {
-  for (RefPtr<Light>& light : m_lights) light = nullptr;
+  counted_entries::Clear(m_lights);
 }
 
 Light* LightState::GetLight(int index) const { return index >= 0 && index < MAX_LIGHTS ? m_lights[index].Get() : nullptr; }
 
 int LightState::GetQuantity() const {
-  int quantity = 0;
-  for (const RefPtr<Light>& light : m_lights) quantity += light ? 1 : 0;
-  return quantity;
+  return counted_entries::Count(m_lights);
 }

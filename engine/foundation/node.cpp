@@ -1,6 +1,7 @@
 #include "engine/foundation/node.h"
 
 #include <algorithm>
+#include <cstdint>
 
 #include "engine/foundation/render_state_stack.h"
 #include "engine/foundation/stream.h"
@@ -52,8 +53,9 @@ void Node::Link(Stream& stream, StreamLink& link) {
       stream.RefuseLink();  // a loop in the graph
       continue;
     }
-    // A stream builds a tree: a child already held by another node stays there.
-    if (child->GetParent() != nullptr && child->GetParent() != this) continue;
+    // A stream builds a tree: a child already held by another node, or by an
+    // earlier slot of this one, stays where it is.
+    if (child->GetParent() != nullptr) continue;
     if (GetDepth() + 1 + child->GetSubtreeHeight() > MAX_STREAM_DEPTH) {
       stream.RefuseLink();  // nested too deeply to walk
       continue;
@@ -176,6 +178,12 @@ void Node::NoteChildHeight(const Spatial* child) {
   }
 }
 
+int Node::GrownSize(int current, int needed, int grow_by) {
+  const int64_t step = std::min(std::max(grow_by, 1), MAX_GROW_STEP);
+  const int64_t size = std::max(static_cast<int64_t>(needed), static_cast<int64_t>(current) + step);
+  return static_cast<int>(std::min<int64_t>(size, INT32_MAX));
+}
+
 RefPtr<Spatial> Node::GetChild(int index) const {
   if (index < 0 || index >= GetQuantity()) return nullptr;
   return m_children[static_cast<std::size_t>(index)];
@@ -192,8 +200,7 @@ RefPtr<Spatial> Node::SetChild(int index, Spatial* child) {
   if (index < 0 || (child != nullptr && !CanHold(child))) return nullptr;
   if (index >= GetQuantity()) {
     // Grow enough whatever the stored grow step.
-    const std::size_t size = static_cast<std::size_t>(std::max(index + 1, index + m_grow_by));
-    m_children.resize(size);
+    m_children.resize(static_cast<std::size_t>(GrownSize(index, index + 1, m_grow_by)));
     if (child != nullptr) {
       child->m_parent = this;
       ++m_used;
@@ -228,7 +235,7 @@ int Node::AttachChild(Spatial* child) {
   }
   if (index < 0) {
     index = GetQuantity();
-    m_children.resize(static_cast<std::size_t>(index + std::max(m_grow_by, 1)));
+    m_children.resize(static_cast<std::size_t>(GrownSize(index, index + 1, m_grow_by)));
   }
   child->m_parent = this;
   ++m_used;

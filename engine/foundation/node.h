@@ -13,6 +13,8 @@ class Node : public Spatial {
   static const TypeRecord TYPE;
   // Deepest nesting a stream may build (the passes recurse once per level).
   static constexpr int MAX_STREAM_DEPTH = 1024;
+  // Largest number of slots one growth adds, whatever the stored grow step.
+  static constexpr int MAX_GROW_STEP = 1 << 16;
 
   explicit Node(int quantity = 1, int grow_by = 1);
   ~Node() override;
@@ -64,6 +66,9 @@ class Node : public Spatial {
   void UpdateChildren(float time);
   // Raises the subtree heights of this node and its ancestors for a new child.
   void NoteChildHeight(const Spatial* child);
+  // Length of an array of current entries grown by the step (below 1 counts
+  // as 1, above MAX_GROW_STEP as MAX_GROW_STEP) and holding at least needed.
+  static int GrownSize(int current, int needed, int grow_by);
 
   std::vector<RefPtr<Spatial>> m_children;
   int m_grow_by;

@@ -52,7 +52,7 @@ void Polypoint::Save(Stream& stream) const {
 StringTree* Polypoint::BuildStringTree(bool full) const {
   if (!full) return StringTree::CreateDeferred(this);
   StringTree* tree = MakeObjectTree(this, TYPE.GetName());
-  tree->AddString(FormatInt("active =", m_active_quantity));
+  tree->AddString(FormatInt("active = ", m_active_quantity));
   tree->AddChild(Geometry::BuildStringTree(true));
   return tree;
 }

@@ -22,6 +22,10 @@ Spatial::Spatial() {
 }
 
 Spatial::~Spatial() {
+  // An effect held elsewhere must not keep pointing at this node.
+  for (EffectState* e = m_effects; e != nullptr; e = e->GetNext()) {
+    if (e->GetOwner() == this) e->SetOwner(nullptr);
+  }
   m_effects = nullptr;
   RemoveAllRenderStates();
 }
@@ -50,6 +54,8 @@ void Spatial::Load(Stream& stream, StreamLink& link) {
 void Spatial::Link(Stream& stream, StreamLink& link) {
   Object::Link(stream, link);
   m_effects = stream.ResolveLink<EffectState>(link);
+  // The chain linked so far; effects linked later are handed the owner by their predecessor.
+  for (EffectState* e = m_effects; e != nullptr; e = e->GetNext()) e->SetOwner(this);
   for (RefPtr<RenderState>& state : m_render_states) state = stream.ResolveLink<RenderState>(link);
 }
 

@@ -7,12 +7,8 @@
 
 #include "engine/animation/controller.h"
 #include "engine/animation/smart_data_container.h"
-#include "engine/foundation/stream_factory_map.h"
-
-#if __has_include("engine/foundation/geometry.h")
 #include "engine/foundation/geometry.h"
-#define SF_STREAM_HAS_GEOMETRY 1
-#endif
+#include "engine/foundation/stream_factory_map.h"
 
 const char Stream::TOP_LEVEL[] = "Top Level";
 
@@ -99,7 +95,7 @@ bool Stream::LoadFromMemory(int start_offset, int size, const uint8_t* data) {
     LinkAll();
     BreakControllerCycles();
     FixControllerBackLinks();
-    ok = !m_link_failed;
+    ok = !m_link_failed && LinkDepthWithinLimit();
   }
   if (!ok) ClearTopLevel();
   EndLoad();
@@ -235,11 +231,66 @@ void Stream::FixControllerBackLinks() {
   }
 }
 
+bool Stream::LinkDepthWithinLimit() const {
+  // Longest chain of references between the objects read, counted in objects.
+  // The stored link IDs stand for every reference a class may follow; a link
+  // back into the current path (a controller's link to the object holding it)
+  // adds nothing. One memoised depth-first walk, without recursion.
+  std::unordered_map<const StreamLink*, std::size_t> index;
+  index.reserve(m_links.size());
+  for (const StreamLink& link : m_links) index.emplace(&link, index.size());
+  enum : uint8_t { kNew = 0, kOnPath = 1, kDone = 2 };
+  std::vector<uint8_t> state(m_links.size(), kNew);
+  std::vector<int> height(m_links.size(), 0);
+  struct Frame {
+    std::size_t node;
+    std::size_t edge;
+  };
+  std::vector<Frame> path;
+  for (std::size_t root = 0; root < m_links.size(); ++root) {
+    if (state[root] != kNew) continue;
+    state[root] = kOnPath;
+    height[root] = 1;
+    path.push_back(Frame{root, 0});
+    while (!path.empty()) {
+      Frame& top = path.back();
+      const StreamLink& link = m_links[top.node];
+      if (top.edge >= link.GetPendingCount()) {
+        const std::size_t done = top.node;
+        state[done] = kDone;
+        path.pop_back();
+        if (!path.empty()) {
+          int& above = height[path.back().node];
+          if (height[done] + 1 > above) above = height[done] + 1;
+          if (above > MAX_LINK_DEPTH) return false;
+        }
+        continue;
+      }
+      const uint32_t link_id = link.GetPending(top.edge++);
+      if (link_id == 0) continue;
+      const auto found = m_address_map.find(link_id);
+      if (found == m_address_map.end()) continue;
+      const std::size_t target = index.at(found->second);
+      if (state[target] == kOnPath) continue;
+      if (state[target] == kDone) {
+        int& own = height[top.node];
+        if (height[target] + 1 > own) own = height[target] + 1;
+        if (own > MAX_LINK_DEPTH) return false;
+        continue;
+      }
+      if (path.size() >= static_cast<std::size_t>(MAX_LINK_DEPTH)) return false;
+      state[target] = kOnPath;
+      height[target] = 1;
+      path.push_back(Frame{target, 0});
+    }
+  }
+  return true;
+}
+
 void Stream::EndLoad() {
   m_address_map.clear();
   m_links.clear();
-  m_registered.clear();
-  m_registered_ids.clear();
+  ClearRegistration();
   m_read_data = nullptr;
   std::vector<RefPtr<Object>> released;
   released.swap(m_loaded);
@@ -575,37 +626,22 @@ int Stream::GetStringSize(const char* text) {
 // ---------------------------------------------------------------- passes
 
 int Stream::ResolveHostFiles(PlayerContext* context) {
-  RegisterAll();
-  HoldRegistered();
-  int bits = 0;
-  for (Object* object : m_registered) bits |= object->ResolveHostFiles(context);
-  ClearRegistration();
-  return bits;
+  return CombineHostHook([context](Object& object) { return object.ResolveHostFiles(context); });
 }
 
 int Stream::ExportHostParameters(PlayerContext* context) {
-  RegisterAll();
-  HoldRegistered();
-  int bits = 0;
-  for (Object* object : m_registered) bits |= object->ExportHostParameters(context);
-  ClearRegistration();
-  return bits;
+  return CombineHostHook([context](Object& object) { return object.ExportHostParameters(context); });
 }
 
 void Stream::CollectHostFiles(std::vector<FileHandleC*>& files) {
-  RegisterAll();
-  HoldRegistered();
-  for (Object* object : m_registered) object->CollectHostFiles(files);
-  ClearRegistration();
+  CombineHostHook([&files](Object& object) {
+    object.CollectHostFiles(files);
+    return 0;
+  });
 }
 
 void Stream::ChooseBufferUsage() {
-#ifdef SF_STREAM_HAS_GEOMETRY
-  HoldRegistered();
-  for (Object* object : m_registered) {
-    if (Geometry* geometry = object->CastTo<Geometry>()) geometry->ChooseBufferUsage();
-  }
-#endif
+  VisitRegisteredOf<Geometry>([](Geometry& geometry) { geometry.ChooseBufferUsage(); });
 }
 
 void Stream::PostLoadAll() {
@@ -615,31 +651,21 @@ void Stream::PostLoadAll() {
 }
 
 void Stream::CreateVertexBuffers() {
-  HoldRegistered();
-  for (Object* object : m_registered) {
-    if (SmartDataContainer* container = object->CastTo<SmartDataContainer>()) container->CreateBuffer();
-  }
+  VisitRegisteredOf<SmartDataContainer>([](SmartDataContainer& container) { container.CreateBuffer(); });
 }
 
 void Stream::ReleaseVertexBuffers() {
-  HoldRegistered();
-  for (Object* object : m_registered) {
-    if (SmartDataContainer* container = object->CastTo<SmartDataContainer>()) container->ReleaseBuffer();
-  }
+  VisitRegisteredOf<SmartDataContainer>([](SmartDataContainer& container) { container.ReleaseBuffer(); });
 }
 
-int Stream::GetTotalStreamSize() {
+int Stream::SumRegistered(int (Object::*size)() const) {
   RegisterAll();
   long long total = 0;
-  for (Object* object : m_registered) total += object->GetStreamSize();
+  for (const Object* object : m_registered) total += (object->*size)();
   ClearRegistration();
   return total > std::numeric_limits<int>::max() ? std::numeric_limits<int>::max() : static_cast<int>(total);
 }
 
-int Stream::GetTotalMemorySize() {
-  RegisterAll();
-  long long total = 0;
-  for (Object* object : m_registered) total += object->GetMemorySize();
-  ClearRegistration();
-  return total > std::numeric_limits<int>::max() ? std::numeric_limits<int>::max() : static_cast<int>(total);
-}
+int Stream::GetTotalStreamSize() { return SumRegistered(&Object::GetStreamSize); }
+
+int Stream::GetTotalMemorySize() { return SumRegistered(&Object::GetMemorySize); }

@@ -34,6 +34,10 @@ class PlayerContext;
 class Stream {
  public:
   static const char TOP_LEVEL[];  // "Top Level"
+  // Most objects on one chain of references a load accepts: the passes and
+  // walks over a graph recurse along its references, so a deeper graph fails
+  // the load instead of exhausting the stack later.
+  static constexpr int MAX_LINK_DEPTH = 4096;
 
   Stream();
   virtual ~Stream();
@@ -147,6 +151,31 @@ class Stream {
   void LinkAll();
   void BreakControllerCycles();
   void FixControllerBackLinks();
+  bool LinkDepthWithinLimit() const;
+  // Runs visit on every registered object, holding those already counted.
+  template <class Visit>
+  void VisitRegistered(Visit visit) {
+    HoldRegistered();
+    for (Object* object : m_registered) visit(*object);
+  }
+  // The same over the registered objects that derive from T.
+  template <class T, class Visit>
+  void VisitRegisteredOf(Visit visit) {
+    VisitRegistered([&visit](Object& object) {
+      if (T* as_t = object.CastTo<T>()) visit(*as_t);
+    });
+  }
+  // Registers, ORs one host hook over every registered object and clears.
+  template <class Hook>
+  int CombineHostHook(Hook hook) {
+    RegisterAll();
+    int bits = 0;
+    VisitRegistered([&](Object& object) { bits |= hook(object); });
+    ClearRegistration();
+    return bits;
+  }
+  // Registers, sums one size over every registered object (saturating) and clears.
+  int SumRegistered(int (Object::*size)() const);
   void EndLoad();
   void HoldRegistered();
 

@@ -16,6 +16,8 @@ class StreamLink {
   // The next pending link ID; 0 once all have been taken.
   uint32_t TakeNext() { return m_cursor < m_pending.size() ? m_pending[m_cursor++] : 0u; }
   std::size_t GetPendingCount() const { return m_pending.size(); }
+  // The pending link ID at an index (0 past the end), whatever the cursor.
+  uint32_t GetPending(std::size_t index) const { return index < m_pending.size() ? m_pending[index] : 0u; }
 
  private:
   Object* m_object;

@@ -1,5 +1,6 @@
 #include "engine/foundation/texture_state.h"
 
+#include "engine/foundation/counted_entries.h"
 #include "engine/foundation/stream.h"
 #include "engine/foundation/stream_factory_map.h"
 #include "engine/foundation/string_tree.h"
@@ -30,25 +31,23 @@ void TextureState::ReleaseDefaultState() { render_state_detail::ReleaseDefault(g
 
 void TextureState::Load(Stream& stream, StreamLink& link) {
   RenderState::Load(stream, link);
-  for (int i = 0; i < MAX_TEXTURES; ++i) stream.ReadLink(link);
+  counted_entries::Load(stream, link, m_textures);
 }
 
 void TextureState::Link(Stream& stream, StreamLink& link) {
   RenderState::Link(stream, link);
-  for (RefPtr<Texture>& texture : m_textures) texture = stream.ResolveLink<Texture>(link);
+  counted_entries::Link(stream, link, m_textures);
 }
 
 bool TextureState::Register(Stream& stream) {
   if (!RenderState::Register(stream)) return false;
-  for (const RefPtr<Texture>& texture : m_textures) {
-    if (texture) texture->Register(stream);
-  }
+  counted_entries::Register(stream, m_textures);
   return true;
 }
 
 void TextureState::Save(Stream& stream) const {
   RenderState::Save(stream);
-  for (const RefPtr<Texture>& texture : m_textures) stream.WriteLink(texture);
+  counted_entries::Save(stream, m_textures);
 }
 
 StringTree* TextureState::BuildStringTree(bool full) const {
@@ -56,9 +55,7 @@ StringTree* TextureState::BuildStringTree(bool full) const {
   StringTree* tree = MakeObjectTree(this, TYPE.GetName());
   tree->AddString(FormatInt("quantity =", GetQuantity()));
   tree->AddChild(RenderState::BuildStringTree(true));
-  for (const RefPtr<Texture>& texture : m_textures) {
-    if (texture) tree->AddChild(texture->BuildStringTree(false));
-  }
+  counted_entries::AddTrees(tree, m_textures);
   return tree;
 }
 
@@ -68,25 +65,17 @@ int TextureState::GetStreamSize() const { return RenderState::GetStreamSize() + 
 
 Object* TextureState::FindByName(const char* name) {
   if (Object* found = RenderState::FindByName(name)) return found;
-  for (const RefPtr<Texture>& texture : m_textures) {
-    if (!texture) continue;
-    if (Object* found = texture->FindByName(name)) return found;
-  }
-  return nullptr;
+  return counted_entries::FindByName(name, m_textures);
 }
 
 void TextureState::CollectByName(const char* name, std::vector<Object*>& found) {
   RenderState::CollectByName(name, found);
-  for (const RefPtr<Texture>& texture : m_textures) {
-    if (texture) texture->CollectByName(name, found);
-  }
+  counted_entries::CollectByName(name, found, m_textures);
 }
 
 void TextureState::Update(float time) {
   RenderState::Update(time);
-  for (const RefPtr<Texture>& texture : m_textures) {
-    if (texture) texture->Update(time);
-  }
+  counted_entries::Update(time, m_textures);
 }
 
 void TextureState::SetTexture(int unit, Texture* texture) {
@@ -98,18 +87,13 @@ Texture* TextureState::GetTexture(int unit) const {
 }
 
 RefPtr<Texture> TextureState::DetachTexture(int unit) {
-  if (unit < 0 || unit >= MAX_TEXTURES) return nullptr;
-  RefPtr<Texture> texture = m_textures[unit];
-  m_textures[unit] = nullptr;
-  return texture;
+  return counted_entries::Detach(unit, m_textures);
 }
 
 void TextureState::DetachAllTextures() {
-  for (RefPtr<Texture>& texture : m_textures) texture = nullptr;
+  counted_entries::Clear(m_textures);
 }
 
 int TextureState::GetQuantity() const {
-  int quantity = 0;
-  for (const RefPtr<Texture>& texture : m_textures) quantity += texture ? 1 : 0;
-  return quantity;
+  return counted_entries::Count(m_textures);
 }

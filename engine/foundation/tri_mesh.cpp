@@ -1,6 +1,7 @@
 #include "engine/foundation/tri_mesh.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <map>
 #include <tuple>
@@ -126,8 +127,18 @@ void TriMesh::PostLoad() {
     if (m_vertex_quantity == 0) m_triangle_quantity = 0;
   }
   if (m_indices) {
-    for (int32_t& index : m_indices->GetVector()) {
-      if (index < 0 || index >= m_vertex_quantity) index = 0;
+    const std::vector<int32_t>& stored = m_indices->GetVector();
+    const bool all_valid = std::all_of(stored.begin(), stored.end(),
+                                       [this](int32_t index) { return index >= 0 && index < m_vertex_quantity; });
+    if (!all_valid) {
+      // The container may be shared with meshes of more vertices: mend a copy of our own.
+      RefPtr<SmartIntDataContainer> own(new SmartIntDataContainer());
+      own->GetVector() = stored;
+      own->SetUsage(m_indices->GetUsage());
+      for (int32_t& index : own->GetVector()) {
+        if (index < 0 || index >= m_vertex_quantity) index = 0;
+      }
+      m_indices = own;
     }
   }
   if (m_smoothing_groups && m_smoothing_groups->HasEntries() && (!m_normals || !m_normals->HasEntries())) {
@@ -138,11 +149,12 @@ void TriMesh::PostLoad() {
 
 void TriMesh::GetTriangleIndices(int i, int& i0, int& i1, int& i2) const {
   if (!IsTriangleType(m_primitive_type) || i < 0 || !m_indices) return;
-  const int first = m_primitive_type == PT_TRIANGLES ? 3 * i : i;
-  if (first + 2 >= m_indices->GetQuantity() || first < 0) return;
-  i0 = (*m_indices)[first];
-  i1 = (*m_indices)[first + 1];
-  i2 = (*m_indices)[first + 2];
+  const int64_t first = m_primitive_type == PT_TRIANGLES ? 3 * static_cast<int64_t>(i) : i;
+  if (first + 2 >= m_indices->GetQuantity()) return;
+  const int at = static_cast<int>(first);
+  i0 = (*m_indices)[at];
+  i1 = (*m_indices)[at + 1];
+  i2 = (*m_indices)[at + 2];
 }
 
 void TriMesh::GetTriangle(int i, Vector3& a, Vector3& b, Vector3& c) const {

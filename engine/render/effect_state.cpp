@@ -29,7 +29,10 @@ void EffectState::Load(Stream& stream, StreamLink& link) {
 
 void EffectState::Link(Stream& stream, StreamLink& link) {
   Object::Link(stream, link);
-  m_owner = stream.ResolveLink<Spatial>(link);
+  // The owner is the node whose chain holds the effect (Spatial::Link and the
+  // links of the chain hand it on); a stored owner that does not hold it could
+  // be freed while the effect lives, so the stored one only has to resolve.
+  stream.ResolveLink<Spatial>(link);
   EffectState* next = stream.ResolveLink<EffectState>(link);
   if (next != nullptr) {
     // A stream builds one list: an effect that already follows another, one
@@ -46,6 +49,9 @@ void EffectState::Link(Stream& stream, StreamLink& link) {
     }
   }
   m_next = next;
+  if (m_owner != nullptr) {
+    for (EffectState* e = next; e != nullptr; e = e->GetNext()) e->SetOwner(m_owner);
+  }
 }
 
 bool EffectState::Register(Stream& stream) {

@@ -42,6 +42,15 @@ float stepped_value(const BlurBlockStateC& block, int32_t i) {
   }
 }
 
+// A block's value at digit i with its alpha term taken off the alpha (value
+// first, then alpha, for the order of random draws); off: the neutral value.
+float block_value(const BlurBlockStateC& block, int32_t i, float neutral, float& alpha) {
+  if (!block.on) return neutral;
+  const float value = stepped_value(block, i);
+  alpha -= alpha_term(block.alpha_step_type, i) * block.alpha_step;
+  return value;
+}
+
 // How far back pass digit i of the time block looks, in ticks (as a double).
 double time_offset(const BlurTimeBlockStateC& block, int32_t i) {
   const double step = block.step;
@@ -96,35 +105,19 @@ bool blur_pass(const BlurStateC& s, int32_t pass, Matrix2C* transform, ColorC* c
     alpha = 1.0f - alpha_term(s.time.alpha_step_type, i_time) * s.time.alpha_step;
   }
   if (s.rotation.on) {
-    const float angle = stepped_value(s.rotation, i_rotation);
-    alpha -= alpha_term(s.rotation.alpha_step_type, i_rotation) * s.rotation.alpha_step;
+    const float angle = block_value(s.rotation, i_rotation, 0.0f, alpha);
     transform->set_rot(angle * (1.0f / 180.0f) * kPi);
   }
-  float x = 0.0f;
-  float y = 0.0f;
-  if (s.move_x.on) {
-    x = stepped_value(s.move_x, i_move_x);
-    alpha -= alpha_term(s.move_x.alpha_step_type, i_move_x) * s.move_x.alpha_step;
-  }
-  if (s.move_y.on) {
-    y = stepped_value(s.move_y, i_move_y);
-    alpha -= alpha_term(s.move_y.alpha_step_type, i_move_y) * s.move_y.alpha_step;
-  }
+  // Move x, then move y; the random draws follow that order.
+  const float x = block_value(s.move_x, i_move_x, 0.0f, alpha);
+  const float y = block_value(s.move_y, i_move_y, 0.0f, alpha);
   if (s.move_x.on || s.move_y.on) {
     Matrix2C move;
     move.set_trans(Vector2C(x, y));
     *transform = *transform * move;
   }
-  float sx = 1.0f;
-  float sy = 1.0f;
-  if (s.scale_x.on) {
-    sx = stepped_value(s.scale_x, i_scale_x);
-    alpha -= alpha_term(s.scale_x.alpha_step_type, i_scale_x) * s.scale_x.alpha_step;
-  }
-  if (s.scale_y.on) {
-    sy = stepped_value(s.scale_y, i_scale_y);
-    alpha -= alpha_term(s.scale_y.alpha_step_type, i_scale_y) * s.scale_y.alpha_step;
-  }
+  const float sx = block_value(s.scale_x, i_scale_x, 1.0f, alpha);
+  const float sy = block_value(s.scale_y, i_scale_y, 1.0f, alpha);
   if (s.scale_x.on || s.scale_y.on) {
     Matrix2C scale;
     scale.set_scale(Vector2C(sx, sy));

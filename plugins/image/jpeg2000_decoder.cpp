@@ -56,11 +56,18 @@ using StreamPtr = std::unique_ptr<opj_stream_t, StreamDeleterC>;
 using CodecPtr = std::unique_ptr<opj_codec_t, CodecDeleterC>;
 using ImagePtr = std::unique_ptr<opj_image_t, ImageDeleterC>;
 
-// One plane of samples at full picture size, after the colour step.
+// One plane of samples at full picture size, after the colour step: the
+// decoder's own samples of a component, or samples the colour step made.
 struct PlaneC {
-  std::vector<int32_t> samples;
+  std::vector<int32_t> made;
+  const int32_t* samples = nullptr;
+  size_t count = 0;
   int32_t precision = 8;
 };
+
+// The decoder keeps 4 bytes per sample of every component; more samples than
+// this are refused before the code stream is decoded.
+constexpr uint64_t kMaxDecodedSamples = picture_limits::kMaxBufferBytes / sizeof(OPJ_INT32);
 
 bool component_fits(const opj_image_comp_t& c) {
   return c.data != nullptr && c.w >= 1 && c.h >= 1 && c.prec >= 1 &&
@@ -69,10 +76,11 @@ bool component_fits(const opj_image_comp_t& c) {
          c.h <= static_cast<OPJ_UINT32>(picture_limits::kMaxSide);
 }
 
-PlaneC copy_plane(const opj_image_comp_t& c) {
+PlaneC view_plane(const opj_image_comp_t& c) {
   PlaneC plane;
   plane.precision = static_cast<int32_t>(c.prec);
-  plane.samples.assign(c.data, c.data + static_cast<size_t>(c.w) * c.h);
+  plane.samples = c.data;
+  plane.count = static_cast<size_t>(c.w) * c.h;
   return plane;
 }
 
@@ -94,10 +102,13 @@ bool ycc_to_rgb(const opj_image_t& image, std::vector<PlaneC>& planes) {
   const int32_t y_offset = y.sgnd ? 1 << (precision - 1) : 0;
   const int32_t cb_offset = cb.sgnd ? 0 : 1 << (cb.prec - 1);
   const int32_t cr_offset = cr.sgnd ? 0 : 1 << (cr.prec - 1);
+  planes.reserve(4);  // the alpha plane joins without moving the made ones
   planes.assign(3, PlaneC());
   for (PlaneC& p : planes) {
     p.precision = precision;
-    p.samples.resize(static_cast<size_t>(y.w) * y.h);
+    p.made.resize(static_cast<size_t>(y.w) * y.h);
+    p.samples = p.made.data();
+    p.count = p.made.size();
   }
   for (uint32_t row = 0; row < y.h; ++row) {
     for (uint32_t col = 0; col < y.w; ++col) {
@@ -108,7 +119,7 @@ bool ycc_to_rgb(const opj_image_t& image, std::vector<PlaneC>& planes) {
       const float rgb[3] = {luma + 1.402f * v, luma - 0.344136f * u - 0.714136f * v, luma + 1.772f * u};
       for (int k = 0; k < 3; ++k) {
         const long value = std::lround(rgb[k]);
-        planes[k].samples[i] = static_cast<int32_t>(std::clamp<long>(value, 0, max_value));
+        planes[k].made[i] = static_cast<int32_t>(std::clamp<long>(value, 0, max_value));
       }
     }
   }
@@ -129,20 +140,104 @@ bool to_srgb_planes(const opj_image_t& image, std::vector<PlaneC>& planes) {
     case OPJ_CLRSPC_EYCC:
       if (n < 3) return false;
       if (!ycc_to_rgb(image, planes)) return false;
-      if (n == 4) planes.push_back(copy_plane(image.comps[3]));
+      if (n == 4) planes.push_back(view_plane(image.comps[3]));
       return true;
     default:
       break;
   }
   if (n <= 2) {
-    const PlaneC gray = copy_plane(image.comps[0]);
+    const PlaneC gray = view_plane(image.comps[0]);
     planes.assign(3, gray);
-    if (n == 2) planes.push_back(copy_plane(image.comps[1]));
+    if (n == 2) planes.push_back(view_plane(image.comps[1]));
     return true;
   }
   planes.clear();
-  for (uint32_t k = 0; k < n; ++k) planes.push_back(copy_plane(image.comps[k]));
+  for (uint32_t k = 0; k < n; ++k) planes.push_back(view_plane(image.comps[k]));
   return true;
+}
+
+// Most tiles a code stream may declare: the decoder sets up every tile while
+// it reads the header, so a few bytes could otherwise claim tens of thousands.
+constexpr uint64_t kMaxTiles = 4096;
+
+uint32_t big_endian_u32(const uint8_t* p) {
+  return uint32_t{p[0]} << 24 | uint32_t{p[1]} << 16 | uint32_t{p[2]} << 8 | uint32_t{p[3]};
+}
+
+// The code stream inside the bytes: all of them for J2K, the contents of the
+// first top-level "jp2c" box for JP2; null when there is none.
+const uint8_t* find_code_stream(const uint8_t* bytes, size_t size, Jpeg2000KindE kind, size_t* length) {
+  if (kind == Jpeg2000KindE::kJ2k) {
+    *length = size;
+    return bytes;
+  }
+  size_t at = 0;
+  while (size - at >= 8) {
+    uint64_t box = big_endian_u32(bytes + at);
+    size_t header = 8;
+    if (box == 1) {
+      if (size - at < 16) return nullptr;
+      box = uint64_t{big_endian_u32(bytes + at + 8)} << 32 | big_endian_u32(bytes + at + 12);
+      header = 16;
+    } else if (box == 0) {
+      box = size - at;
+    }
+    if (box < header || box > size - at) return nullptr;
+    if (std::memcmp(bytes + at + 4, "jp2c", 4) == 0) {
+      *length = static_cast<size_t>(box) - header;
+      return bytes + at + header;
+    }
+    at += static_cast<size_t>(box);
+  }
+  return nullptr;
+}
+
+// False when the code stream's SIZ marker declares more tiles than kMaxTiles;
+// a marker that cannot be read is left to the decoder to refuse.
+bool tile_count_fits(const uint8_t* bytes, size_t size, Jpeg2000KindE kind) {
+  size_t length = 0;
+  const uint8_t* cs = find_code_stream(bytes, size, kind, &length);
+  if (cs == nullptr || length < 42 || cs[2] != 0xFF || cs[3] != 0x51) return true;
+  const uint64_t width = big_endian_u32(cs + 8), height = big_endian_u32(cs + 12);
+  const uint64_t tile_width = big_endian_u32(cs + 24), tile_height = big_endian_u32(cs + 28);
+  const uint64_t tile_x0 = big_endian_u32(cs + 32), tile_y0 = big_endian_u32(cs + 36);
+  if (tile_width == 0 || tile_height == 0 || width <= tile_x0 || height <= tile_y0) return true;
+  const uint64_t across = (width - tile_x0 + tile_width - 1) / tile_width;
+  const uint64_t down = (height - tile_y0 + tile_height - 1) / tile_height;
+  return across * down <= kMaxTiles;
+}
+
+// Refuses, from the header alone, what would not fit once decoded: the
+// components, their samples held by the decoder, and the pixels after the
+// colour step.
+bool fits_before_decoding(const opj_image_t& image) {
+  const uint32_t n = image.numcomps;
+  if (n == 0 || n > static_cast<uint32_t>(picture_limits::kMaxComponents)) return false;
+  if (image.x1 <= image.x0 || image.y1 <= image.y0) return false;
+  if (!picture_size_fits(image.x1 - image.x0, image.y1 - image.y0, 1)) return false;
+  uint64_t samples = 0;
+  for (uint32_t k = 0; k < n; ++k) {
+    const opj_image_comp_t& c = image.comps[k];
+    if (c.w < 1 || c.h < 1 || c.prec < 1 || c.prec > 8 * static_cast<OPJ_UINT32>(picture_limits::kMaxBytesPerSample) ||
+        c.w > static_cast<OPJ_UINT32>(picture_limits::kMaxSide) ||
+        c.h > static_cast<OPJ_UINT32>(picture_limits::kMaxSide)) {
+      return false;
+    }
+    samples += static_cast<uint64_t>(c.w) * c.h;
+  }
+  if (samples > kMaxDecodedSamples) return false;
+  // Gray and YCC pictures come out as three planes of the first component's
+  // depth, followed by their alpha; others keep their components.
+  auto sample_bytes = [&](uint32_t k) { return uint64_t{(image.comps[k].prec + 7) / 8}; };
+  const bool ycc = image.color_space == OPJ_CLRSPC_SYCC || image.color_space == OPJ_CLRSPC_EYCC;
+  uint64_t bytes_per_pixel = 0;
+  if (ycc || n <= 2) {
+    bytes_per_pixel = 3 * sample_bytes(0);
+    if (n == 2 || n == 4) bytes_per_pixel += sample_bytes(n - 1);
+  } else {
+    for (uint32_t k = 0; k < n; ++k) bytes_per_pixel += sample_bytes(k);
+  }
+  return picture_size_fits(image.comps[0].w, image.comps[0].h, bytes_per_pixel);
 }
 
 }  // namespace
@@ -162,6 +257,8 @@ bool decode_jpeg2000(const uint8_t* bytes, size_t size, DecodedPictureC& picture
   picture = DecodedPictureC();
   const Jpeg2000KindE kind = detect_jpeg2000(bytes, size);
   if (kind == Jpeg2000KindE::kNone) return false;
+
+  if (!tile_count_fits(bytes, size, kind)) return false;
 
   MemoryStreamC memory{bytes, size, 0};
   StreamPtr stream(opj_stream_create(OPJ_J2K_STREAM_CHUNK_SIZE, OPJ_TRUE));
@@ -187,13 +284,7 @@ bool decode_jpeg2000(const uint8_t* bytes, size_t size, DecodedPictureC& picture
     return false;
   }
   ImagePtr image(raw_image);
-  // Refuse what would not fit before the code stream is decoded.
-  if (image->numcomps == 0 || image->numcomps > static_cast<OPJ_UINT32>(picture_limits::kMaxComponents)) return false;
-  if (image->x1 <= image->x0 || image->y1 <= image->y0) return false;
-  if (!picture_size_fits(image->x1 - image->x0, image->y1 - image->y0, 1)) return false;
-  for (OPJ_UINT32 k = 0; k < image->numcomps; ++k) {
-    if (image->comps[k].prec < 1 || image->comps[k].prec > 8 * static_cast<OPJ_UINT32>(picture_limits::kMaxBytesPerSample)) return false;
-  }
+  if (!fits_before_decoding(*image)) return false;
   if (!opj_decode(codec.get(), stream.get(), image.get()) || !opj_end_decompress(codec.get(), stream.get())) {
     return false;
   }
@@ -205,7 +296,7 @@ bool decode_jpeg2000(const uint8_t* bytes, size_t size, DecodedPictureC& picture
   int32_t bytes_per_pixel = 0;
   std::vector<int32_t> sample_bytes;
   for (const PlaneC& p : planes) {
-    if (p.samples.size() != static_cast<size_t>(width) * height) return false;
+    if (p.samples == nullptr || p.count != static_cast<size_t>(width) * height) return false;
     sample_bytes.push_back((p.precision + 7) / 8);
     bytes_per_pixel += sample_bytes.back();
   }

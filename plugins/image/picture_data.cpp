@@ -201,7 +201,8 @@ void PictureDataC::initialize(int32_t reason, DeviceListC* devices) {
 void PictureDataC::upload_texture() {
   if (!m_loaded) return;
   const uint32_t name = upload_picture_texture(get_pixels(), m_width, m_height, m_bytes_per_pixel);
-  m_texture = std::make_shared<GlTextureNameC>(name);
+  // Without a name (no current context) there is no texture: the next bind tries again.
+  m_texture = name != 0 ? std::make_shared<GlTextureNameC>(name) : nullptr;
 }
 
 void PictureDataC::bind_texture(uint32_t flags) {

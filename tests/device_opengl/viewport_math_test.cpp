@@ -148,7 +148,7 @@ TEST(ViewportProjection, OrthoExtendsTheEdgeValuesOverTheView) {
   EXPECT_EQ(bounds.top, 530.0);
 }
 
-TEST(DisplayModeSearch, ConsidersEveryModeAndTreats24And32Alike) {
+TEST(DisplayModeSearch, TakesTheSmallestModeThatFitsAndTreats24And32Alike) {
   const std::vector<platform::DisplayModeC> modes = {
       {1024, 768, 24, 0}, {640, 480, 16, 60}, {800, 600, 32, 60}, {1600, 1200, 32, 60}};
   const struct {
@@ -156,8 +156,8 @@ TEST(DisplayModeSearch, ConsidersEveryModeAndTreats24And32Alike) {
     unsigned height;
     int bits;
     int expected;  // index, -1 for none
-  } cases[] = {{640, 480, 32, 0}, {640, 480, 24, 0}, {640, 480, 16, 1}, {1100, 800, 32, 3},
-               {1024, 768, 32, 0}, {2000, 600, 32, -1}, {640, 480, 8, -1}};
+  } cases[] = {{640, 480, 32, 2}, {640, 480, 24, 2}, {640, 480, 16, 1}, {1100, 800, 32, 3},
+               {1024, 768, 32, 0}, {900, 600, 24, 0}, {2000, 600, 32, -1}, {640, 480, 8, -1}};
   for (const auto& c : cases) {
     const platform::DisplayModeC* mode = find_fullscreen_mode(modes, c.width, c.height, c.bits);
     if (c.expected < 0) {
@@ -167,6 +167,13 @@ TEST(DisplayModeSearch, ConsidersEveryModeAndTreats24And32Alike) {
     }
   }
   EXPECT_EQ(find_fullscreen_mode({}, 1, 1, 32), nullptr);
+
+  // The window system's own order: largest first, and at each size the highest refresh rate first.
+  const std::vector<platform::DisplayModeC> listed = {
+      {1920, 1080, 24, 60}, {1024, 768, 24, 75}, {1024, 768, 24, 60}, {800, 600, 24, 60}, {640, 480, 24, 60}};
+  EXPECT_EQ(find_fullscreen_mode(listed, 640, 480, 32), &listed[4]);
+  EXPECT_EQ(find_fullscreen_mode(listed, 801, 600, 32), &listed[1]);
+  EXPECT_EQ(find_fullscreen_mode(listed, 1920, 1080, 24), &listed[0]);
 }
 
 TEST(GridSteps, CountsWholeSpacingsAndRefusesBadSpacing) {

@@ -1,16 +1,39 @@
 // The embedded demo as the build wrote it, read back through the player.
 #include <gtest/gtest.h>
 
+#include <map>
+#include <set>
+#include <string>
+
+#include "core/document/file_handle.h"
+#include "core/document/file_list.h"
 #include "core/document/layer.h"
 #include "core/document/scene.h"
 #include "core/document/time_segment.h"
+#include "core/params/file_param.h"
+#include "core/params/int_param.h"
+#include "core/params/param_group.h"
 #include "core/player/player.h"
 #include "platform/message_box.h"
+#include "plugins/image/extended_image_effect.h"
+#include "plugins/image/jpg_importer.h"
+#include "plugins/image/png_importer.h"
 #include "shell/builtin_classes.h"
 #include "tests/shell/shell_test_paths.h"
 #include "tools/demo_timing.h"
 
 namespace {
+
+std::string extension_of(const std::string& name) {
+  const size_t dot = name.rfind('.');
+  return dot == std::string::npos ? std::string() : name.substr(dot);
+}
+
+int int_value(ExtendedImageEffectC* effect, int group, int id, int time) {
+  int value = -2;
+  static_cast<IntParamC*>(effect->get_param_group(group)->get_param(id))->get_value(time, &value);
+  return value;
+}
 
 TEST(DemoDocumentTest, LoadsWithSectionsOnTheEightBarGridEndingWithTheMusic) {
   platform::MessageBoxRecorder boxes;
@@ -52,6 +75,75 @@ TEST(DemoDocumentTest, LoadsWithSectionsOnTheEightBarGridEndingWithTheMusic) {
       visible = visible || scene->get_layer(i)->get_time_segment()->is_visible(t);
     EXPECT_TRUE(visible) << t;
   }
+}
+
+// The pictures: every entry decodes in the importer of its format, all three
+// formats are shown through the Extended Image effect, and every such effect draws
+// both faces of its quad (the Render group's default culls it).
+TEST(DemoDocumentTest, ShowsDecodedPicturesOfEachFormatThroughDrawableImageEffects) {
+  platform::MessageBoxRecorder boxes;
+  PlayerC player;
+  shell::register_builtin_classes(player);
+  ASSERT_TRUE(player.init(nullptr, false));
+  ASSERT_EQ(player.load_document(shell_test::content_path("demo.dmo").c_str()), 0);
+  EXPECT_TRUE(boxes.calls().empty());
+
+  std::map<const FileHandleC*, std::string> pictures;  // file -> extension
+  const FileListC* files = player.get_file_list();
+  ASSERT_NE(files, nullptr);
+  for (int i = 0; i < files->get_file_count(); ++i) {
+    const FileHandleC* file = files->get_file(static_cast<unsigned>(i));
+    auto* picture = dynamic_cast<PictureImporterC*>(file ? file->get_importable() : nullptr);
+    if (picture == nullptr) continue;
+    const std::string name = picture->get_filename();
+    const std::string ext = extension_of(name);
+    pictures[file] = ext;
+    EXPECT_GT(picture->get_width(), 0.0f) << name;
+    EXPECT_GT(picture->get_height(), 0.0f) << name;
+    EXPECT_NE(picture->get_pixels(), nullptr) << name;
+    if (ext == ".png")
+      EXPECT_NE(dynamic_cast<PngImporterC*>(picture), nullptr) << name;
+    else
+      EXPECT_NE(dynamic_cast<JpgImporterC*>(picture), nullptr) << name;
+  }
+
+  const SceneC* scene = player.get_scene();
+  ASSERT_NE(scene, nullptr);
+  const int section = demo_timing::TICKS_PER_BAR * demo_timing::BARS_PER_SECTION;
+  std::set<std::string> shown;  // extensions of the pictures on screen
+  int image_effects = 0;
+  bool alpha_picture_blends = false;
+  for (int i = 0; i < scene->get_layer_count(); ++i) {
+    const LayerC* layer = scene->get_layer(i);
+    for (int j = 0; j < layer->get_effect_count(); ++j) {
+      auto* effect = dynamic_cast<ExtendedImageEffectC*>(layer->get_effect(j));
+      if (effect == nullptr) continue;
+      ++image_effects;
+      const int from = effect->get_time_segment()->get_key_time(0);
+      EXPECT_EQ(int_value(effect, 2, 45, from), 0) << layer->get_name() << " effect " << j << ": CullFace";
+      FileHandleC* source = nullptr;
+      int file_time = 0;
+      static_cast<FileParamC*>(effect->get_param_group(1)->get_param(1))->get_value(from, &source, &file_time);
+      ASSERT_NE(source, nullptr) << layer->get_name() << " effect " << j;
+      const auto picture = pictures.find(source);
+      if (picture == pictures.end()) continue;  // a composition as a picture
+      shown.insert(picture->second);
+      const std::string name = static_cast<PictureImporterC*>(source->get_importable())->get_filename();
+      if (name == "title.png") {
+        EXPECT_LT(from, section) << "the title opens the show";
+      }
+      if (name == "credits.png") {
+        EXPECT_EQ(effect->get_time_segment()->get_key_time(1), scene->get_end_time()) << "the credits close it";
+      }
+      if (name == "title.png" || name == "credits.png" || name == "sparkle.png") {
+        EXPECT_EQ(int_value(effect, 2, 3, from), 1) << name << ": Blending";
+        alpha_picture_blends = true;
+      }
+    }
+  }
+  EXPECT_GE(image_effects, 8);
+  EXPECT_TRUE(alpha_picture_blends);
+  for (const char* ext : {".png", ".jpg", ".jp2", ".j2k"}) EXPECT_EQ(shown.count(ext), 1u) << ext;
 }
 
 }  // namespace

@@ -5,10 +5,12 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <thread>
 
 #include "shell/loading_thread.h"
 #include "tests/shell/screen_capture.h"
+#include "tests/shell/virtual_display.h"
 
 namespace {
 
@@ -20,6 +22,11 @@ size_t yellow_pixels(const shell_test::Screenshot& shot) {
 }
 
 TEST(LoadingWindowGlTest, BarFillsInYellowWithTheReportsAndTheWindowEndsWithTheThread) {
+  // A display of its own: nothing of other tests covers the window.
+  shell_test::VirtualDisplay display;
+  ASSERT_TRUE(display.ok());
+  setenv("DISPLAY", display.name().c_str(), 1);
+  shell_test::tool_display() = display.name();
   shell::LoadingThreadC thread;
   thread.start();
   const pid_t self = getpid();

@@ -59,8 +59,10 @@ class ProgramFolder {
 // One run of the program; standard error goes to a file in the folder.
 class ProgramRun {
  public:
+  // display: the X display to show on (empty: the environment's); with_display
+  // false runs without any.
   ProgramRun(const ProgramFolder& folder, const std::vector<std::string>& args, bool with_display,
-             const std::string& working_directory = std::string())
+             const std::string& working_directory = std::string(), const std::string& display = std::string())
       : stderr_path_(folder.path() + "/stderr.txt") {
     std::vector<std::string> argv_text = {folder.path() + "/silverfathom"};
     argv_text.insert(argv_text.end(), args.begin(), args.end());
@@ -71,9 +73,10 @@ class ProgramRun {
     for (char** e = environ; *e; ++e) {
       const std::string v = *e;
       if (v.rfind("SF_NO_MESSAGE_BOX=", 0) == 0 || v.rfind("SDL_AUDIODRIVER=", 0) == 0) continue;
-      if (!with_display && v.rfind("DISPLAY=", 0) == 0) continue;
+      if ((!with_display || !display.empty()) && v.rfind("DISPLAY=", 0) == 0) continue;
       env_text.push_back(v);
     }
+    if (with_display && !display.empty()) env_text.push_back("DISPLAY=" + display);
     env_text.push_back("SF_NO_MESSAGE_BOX=1");  // boxes go to standard error and answer at once
     env_text.push_back("SDL_AUDIODRIVER=dummy");
     std::vector<char*> envp;

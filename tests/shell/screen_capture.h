@@ -12,6 +12,15 @@
 
 namespace shell_test {
 
+// The display the X tools below work on; empty: the environment's.
+inline std::string& tool_display() {
+  static std::string display;
+  return display;
+}
+inline std::string on_display(const std::string& command) {
+  return tool_display().empty() ? command : "DISPLAY=" + tool_display() + " " + command;
+}
+
 struct Screenshot {
   int width = 0, height = 0;
   std::vector<unsigned char> rgb;
@@ -38,8 +47,8 @@ struct Screenshot {
 inline Screenshot capture_window(const std::string& window, const std::string& ppm_path,
                                  const std::string& png_path = std::string()) {
   Screenshot shot;
-  if (window != "root") std::system(("xdotool windowraise " + window + " >/dev/null 2>&1").c_str());
-  const std::string source = "import -silent -window " + window;
+  if (window != "root") std::system(on_display("xdotool windowraise " + window + " >/dev/null 2>&1").c_str());
+  const std::string source = on_display("import -silent -window " + window);
   if (std::system((source + " -depth 8 'ppm:" + ppm_path + "' 2>/dev/null").c_str()) != 0) return shot;
   if (!png_path.empty()) std::system((source + " '" + png_path + "' 2>/dev/null").c_str());
   const std::string data = read_text(ppm_path);
@@ -63,7 +72,7 @@ inline Screenshot capture_screen(const std::string& ppm_path, const std::string&
 // Window ids xdotool finds for the search (its arguments as on its command line).
 inline std::vector<std::string> find_windows(const std::string& search_arguments) {
   std::vector<std::string> ids;
-  FILE* p = popen(("xdotool search " + search_arguments + " 2>/dev/null").c_str(), "r");
+  FILE* p = popen(on_display("xdotool search " + search_arguments + " 2>/dev/null").c_str(), "r");
   if (!p) return ids;
   char line[64];
   while (std::fgets(line, sizeof line, p)) {
@@ -81,7 +90,7 @@ inline std::string find_window(const std::string& search_arguments) {
 }
 
 inline std::string window_name(const std::string& id) {
-  FILE* p = popen(("xdotool getwindowname " + id + " 2>/dev/null").c_str(), "r");
+  FILE* p = popen(on_display("xdotool getwindowname " + id + " 2>/dev/null").c_str(), "r");
   if (!p) return std::string();
   char line[256] = {0};
   std::string name;
@@ -118,8 +127,8 @@ std::string wait_for(Find find, int milliseconds) {
 // happened.
 inline void press_keys(const std::string& window, const std::string& keys) {
   if (window.empty()) return;
-  std::system(("xdotool windowraise " + window + " windowfocus " + window + " >/dev/null 2>&1").c_str());
-  std::system(("xdotool key --window " + window + " --delay 50 " + keys + " >/dev/null 2>&1").c_str());
+  std::system(on_display("xdotool windowraise " + window + " windowfocus " + window + " >/dev/null 2>&1").c_str());
+  std::system(on_display("xdotool key --window " + window + " --delay 50 " + keys + " >/dev/null 2>&1").c_str());
 }
 
 }  // namespace shell_test

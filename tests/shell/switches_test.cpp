@@ -83,3 +83,19 @@ TEST(SwitchesTest, TwoArgumentsAreInvalidAndNoDisplayEndsQuietly) {
 }
 
 }  // namespace
+
+namespace {
+
+// Plug-in modules find the device driver's entry points in the program itself.
+TEST(SwitchesTest, ProgramExportsTheDeviceEntryPoints) {
+  FILE* p = popen(("nm -D --defined-only '" + shell_test::program_path() + "' 2>/dev/null").c_str(), "r");
+  ASSERT_NE(p, nullptr);
+  std::string symbols;
+  char line[512];
+  while (std::fgets(line, sizeof line, p)) symbols += line;
+  pclose(p);
+  for (const char* name : {" get_api_version\n", " get_classdesc_count\n", " get_classdesc\n", " get_dll_name\n"})
+    EXPECT_NE(symbols.find(name), std::string::npos) << name;
+}
+
+}  // namespace

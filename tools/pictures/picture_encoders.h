@@ -58,6 +58,7 @@ inline void png_write_body(png_structp png, png_infop info, PngWriteStateC* stat
   }
   png_write_info(png, info);
   const size_t pitch = png_get_rowbytes(png, info);
+  if (picture.samples.size() < pitch * static_cast<size_t>(picture.height)) png_error(png, "too few samples");
   state->rows.resize(static_cast<size_t>(picture.height));
   for (int r = 0; r < picture.height; ++r) {
     state->rows[static_cast<size_t>(r)] = const_cast<png_bytep>(picture.samples.data()) + static_cast<size_t>(r) * pitch;

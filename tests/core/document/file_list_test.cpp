@@ -116,6 +116,41 @@ TEST(FileListTest, EditsHandTheUndoRecordWhatChanged) {
     list->set_undo(nullptr);
 }
 
+// An importable that counts its releases and is freed by the test itself.
+class CountedImportableC : public RecordingImportableC {
+public:
+    void release() override { ++releases; }
+    void destroy() { RecordingImportableC::release(); }
+    int releases = 0;
+};
+
+// A duplicate shares the handles of its source; each handle and importable is
+// released once, by the list that owns them, whichever list goes first.
+TEST(FileListTest, DuplicatesShareHandlesWithoutReleasingThemTwice) {
+    for (bool source_first : {true, false}) {
+        auto* picture = new CountedImportableC();
+        FileListC* list = new FileListC();
+        FileHandleC* handle = list->add_file(picture, nullptr);
+        list->add_folder("dir", nullptr);
+        auto* copy = static_cast<FileListC*>(list->duplicate());
+        ASSERT_EQ(copy->get_file_count(), 2);
+        EXPECT_EQ(copy->get_file(0), handle);
+        // Copying the duplicate back keeps the handles with their owner.
+        list->copy(copy);
+        EXPECT_EQ(list->get_file(0), handle);
+        if (source_first) {
+            copy->release();
+            EXPECT_EQ(picture->releases, 0);
+            list->release();
+        } else {
+            list->release();
+            copy->release();
+        }
+        EXPECT_EQ(picture->releases, 1) << source_first;
+        picture->destroy();
+    }
+}
+
 TEST(FileHandleTest, CopiesShareTheImportable) {
     ReleasablePtr<RecordingImportableC> a(importable("a.png"));
     ReleasablePtr<FileHandleC> h(new FileHandleC());

@@ -135,6 +135,85 @@ TEST(AnimControllerTest, LoopsJoinTheEndKeys) {
     EXPECT_FLOAT_EQ(tangents_of(*c, 3).out, -10.0f);
 }
 
+struct StoredKey {
+    int time;
+    float value;
+    int flags;
+    float ease_to, ease_from, tension, continuity, bias;
+};
+
+// A float controller read from document bytes, so that the tangents come from
+// one run of prepare over zero tangents, as in the player.
+ReleasablePtr<AnimControllerC> load_float(const std::vector<StoredKey>& keys, int start_ort, int end_ort) {
+    const auto bytes = write_wrapped([&](ChunkWriterC& w) {
+        w.begin_chunk(0x1000, 1);
+        const std::uint8_t b[4] = {1, 2, std::uint8_t(start_ort), std::uint8_t(end_ort)};
+        w.write(b, 4);
+        w.end_chunk();
+        for (const StoredKey& k : keys) {
+            w.begin_chunk(0x2000, 1);
+            w.write_u8(2);
+            w.write_u8(1);
+            w.write_float(k.value);
+            w.write_i32(k.time);
+            w.write_u8(std::uint8_t(k.flags));
+            for (float f : {k.ease_to, k.ease_from, k.tension, k.continuity, k.bias}) w.write_float(f);
+            w.end_chunk();
+        }
+    });
+    ReleasablePtr<AnimControllerC> c(AnimControllerC::create(AnimControllerC::KIND_FLOAT));
+    WrappedReaderC reader(bytes);
+    EXPECT_EQ(reader.load(c.get()), 0);
+    return c;
+}
+
+// Expected values worked out apart from this code, step by step from the
+// rules: tangents in the stated order over the tangents left by the previous
+// run, then the eased Hermite, linear or hold segments, with loop before and
+// repeat after the key range.
+TEST(AnimControllerTest, MixedCurveMatchesAnIndependentComputation) {
+    const std::vector<StoredKey> keys = {
+        {0, 0, 4, 0, 0.3f, 0.2f, 0.1f, -0.4f},     {100, 10, 4, 0.2f, 0.4f, -0.3f, 0.5f, 0.2f},
+        {250, -5, 2, 0, 0, 0, 0, 0},               {300, 4, 4, 0, 0, 0.5f, -0.2f, 0.3f},
+        {400, 2, 8, 0, 0, 0, 0, 0},                {500, 6, 4, 0.7f, 0, 0, 0.3f, 0},
+    };
+    auto c = load_float(keys, 3, 2);
+    const struct {
+        int key;
+        float in, out;
+    } tangents[] = {{0, 2.0457143f, 7.4125714f}, {1, -7.02f, 8.58f},    {2, -26.79f, 12.315667f},
+                    {3, 2.3686667f, 2.432f},     {4, -4.216f, 6.0f},     {5, 3.0f, 0.0f}};
+    for (const auto& t : tangents) {
+        EXPECT_NEAR(tangents_of(*c, t.key).in, t.in, 1e-4) << "key " << t.key;
+        EXPECT_NEAR(tangents_of(*c, t.key).out, t.out, 1e-4) << "key " << t.key;
+    }
+    const struct {
+        int time;
+        float value;
+    } values[] = {{-150, 3.831f}, {-1, 2.0f},          {30, 2.2134491f}, {60, 8.2024869f}, {180, 8.2872396f},
+                  {260, -2.563392f}, {280, 1.673216f}, {350, 3.831f},    {470, 2.0f},      {500, 0.0f},
+                  {620, 10.211294f}, {1030, 2.2134491f}};
+    for (const auto& v : values) EXPECT_NEAR(eval(*c, v.time), v.value, 1e-4) << "t " << v.time;
+
+    // A second run starts from the tangents of the first: the hold key's
+    // outgoing and the last key's incoming tangent move on.
+    c->prepare();
+    EXPECT_NEAR(tangents_of(*c, 4).out, 4.5f, 1e-4);
+    EXPECT_NEAR(tangents_of(*c, 5).in, 3.75f, 1e-4);
+    EXPECT_NEAR(tangents_of(*c, 1).in, -7.02f, 1e-4);
+}
+
+TEST(AnimControllerTest, LinearIntoSmoothKeyReadsTheStaleTangent) {
+    auto c = load_float({{0, 0, 2, 0, 0, 0, 0, 0}, {100, 10, 4, 0, 0, 0, 0, 0}}, 1, 1);
+    EXPECT_FLOAT_EQ(tangents_of(*c, 0).out, 15.0f);
+    EXPECT_FLOAT_EQ(tangents_of(*c, 1).in, 7.5f);
+    EXPECT_FLOAT_EQ(eval(*c, 50), 5.9375f);
+    c->prepare();
+    EXPECT_FLOAT_EQ(tangents_of(*c, 0).out, 11.25f);
+    EXPECT_FLOAT_EQ(tangents_of(*c, 1).in, 9.375f);
+    EXPECT_FLOAT_EQ(eval(*c, 50), 5.234375f);
+}
+
 TEST(AnimControllerTest, AddKeyKeepsTheCurveValueAndTakesKindFlags) {
     auto c = make_float({{0, 0, 4}, {100, 10, 4}, {200, 0, 4}});
     const float before = eval(*c, 60);

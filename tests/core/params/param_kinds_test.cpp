@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <string>
 
 #include "core/document/file_handle.h"
@@ -310,6 +311,61 @@ TEST(ParamKindsTest, UnanimatedFlagWordIgnoresLoadedKeys) {
     float out = 0;
     loaded->get_value(0, &out);
     EXPECT_FLOAT_EQ(out, 1.0f);
+}
+
+// The bytes of each numeric kind without keys, written field by field as the
+// document layout has them: chunk 0x1000 (flags, extent, the controller's
+// settings chunk), then the value chunk.
+TEST(ParamKindsTest, NumericKindsSaveTheDocumentLayout) {
+    auto layout = [](std::uint32_t flags, std::uint8_t count, std::uint8_t kind, std::uint32_t value_chunk,
+                     const std::function<void(ChunkWriterC&)>& values) {
+        return write_wrapped([&](ChunkWriterC& w) {
+            w.begin_chunk(0x1000, 1);
+            w.write_u32(flags);
+            w.write_i32(60);
+            w.begin_chunk(0x1000, 1);
+            const std::uint8_t b[4] = {count, kind, 1, 1};
+            w.write(b, 4);
+            w.end_chunk();
+            w.end_chunk();
+            w.begin_chunk(value_chunk, 1);
+            values(w);
+            w.end_chunk();
+        });
+    };
+    auto floats = [](std::initializer_list<float> fs) {
+        return [fs](ChunkWriterC& w) {
+            for (float f : fs) w.write_float(f);
+        };
+    };
+    auto i = own(IntParamC::create(nullptr, "i", 5, 0, 2, true, -2, 9, 3));
+    i->add_label(1, "One");
+    EXPECT_EQ(save_wrapped(i.get()), write_wrapped([&](ChunkWriterC& w) {
+                  const auto body = layout(0x680, 1, 1, 0x2000, [](ChunkWriterC& v) {
+                      for (std::int32_t n : {5, 3, -2, 9}) v.write_i32(n);
+                  });
+                  w.write(body.data() + 16, body.size() - 16);  // without the wrapper
+                  w.begin_chunk(0x2001, 1);
+                  w.write_string("One");
+                  w.write_i32(1);
+                  w.end_chunk();
+              }));
+    auto f = own(FloatParamC::create(nullptr, "f", 0.5f, 0, 1, false, -1.0f, 2.0f, 0.25f));
+    EXPECT_EQ(save_wrapped(f.get()), layout(0x480, 1, 2, 0x3000, floats({0.5f, 0.25f, -1.0f, 2.0f})));
+    auto v2 = own(Vector2ParamC::create(nullptr, "v", Vector2C(1, 2), 0, 0x81, true, Vector2C(0, 0),
+                                        Vector2C(0, 0), 0.1f));
+    EXPECT_EQ(save_wrapped(v2.get()), layout(0x280, 2, 3, 0x4000, floats({1, 2, 0.1f, 0, 0, 0, 0})));
+    auto v3 = own(Vector3ParamC::create(nullptr, "v", Vector3C(1, 2, 3), 0, 1, true, Vector3C(-1, -1, -1),
+                                        Vector3C(4, 5, 6), 0.5f));
+    EXPECT_EQ(save_wrapped(v3.get()), layout(0x680, 3, 4, 0x5000, floats({1, 2, 3, 0.5f, -1, -1, -1, 4, 5, 6})));
+    auto c = own(ColorParamC::create(nullptr, "c", ColorC(2, 0.5f, 0.25f, 1), 0, 0x10, true));
+    EXPECT_EQ(save_wrapped(c.get()), layout(0x280, 4, 5, 0x6000, floats({2, 0.5f, 0.25f, 1})));
+
+    // And each loads back into a parameter created with other values.
+    auto f2 = own(FloatParamC::create(nullptr, "f", 0.0f, 0, 1, false, 0.0f, 0.0f, 0.01f));
+    WrappedReaderC reader(save_wrapped(f.get()));
+    ASSERT_EQ(reader.load(f2.get()), 0);
+    EXPECT_EQ(save_wrapped(f2.get()), save_wrapped(f.get()));
 }
 
 TEST(ParamKindsTest, DuplicateIsDeepAndCloneShares) {

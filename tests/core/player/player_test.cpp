@@ -517,13 +517,16 @@ TEST_F(PlayerTest, LayersLastToFirstEffectsInFileOrderAtRelativeTimes) {
   SceneShape shape;
   shape.layers = {
       {0, ALWAYS, {{"E1", 0, ALWAYS}, {"E2", 50, ALWAYS}, {"Later", 0, {5000, 6000}}, {"Never", 0, {}}}},
-      {1000, ALWAYS, {{"F1", 0, ALWAYS}}},
+      // An effect's segment is tested at the layer's time (1048), not at the
+      // composition's (2048).
+      {1000, ALWAYS, {{"F1", 0, ALWAYS}, {"LayerTime", 0, {0, 1500}}, {"SceneTime", 0, {2000, 3000}}}},
       {0, {3000, 4000}, {{"Hidden", 0, ALWAYS}}},
   };
   player.set_music_data(music_, sizeof music_);
   EXPECT_EQ(play(DocC().device().scene(shape), {1000, 20000}), 0);
   EXPECT_EQ(frames(), (std::vector<std::string>{"activate", "begin_draw", "clear 15 0.25 0.5 0.75 1 1 0", "push_state",
-                                                "F1 render 1048", "E1 render 2048", "E2 render 1998", "pop_state",
+                                                "F1 render 1048", "LayerTime render 1048", "E1 render 2048",
+                                                "E2 render 1998", "pop_state",
                                                 "end_draw", "flush"}));
 }
 

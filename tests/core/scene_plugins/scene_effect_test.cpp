@@ -6,6 +6,7 @@
 #include <string>
 
 #include "core/device/device_list.h"
+#include "core/scene_plugins/composition_guard.h"
 #include "tests/core/scene_plugins/scene_fixture.h"
 #include "tests/support/fake_device_driver.h"
 #include "tests/support/recording_effect.h"
@@ -142,6 +143,24 @@ TEST_F(SceneEffectTest, ACompositionThatShowsItselfIsDrawnOnce) {
   // Every remapping was undone.
   EXPECT_EQ(device_->viewport()->get_view_rect(), BBox2C(Vector2C(0, 0), Vector2C(640, 480)));
   EXPECT_EQ(device_->viewport()->get_layout_rect(), BBox2C(Vector2C(0, 0), Vector2C(640, 480)));
+}
+
+TEST_F(SceneEffectTest, LongChainsOfNestedCompositionsStopAtTheDepthLimit) {
+  // Each composition shows the next: a document can make the chain as long as it likes.
+  std::vector<FileHandleC*> chain;
+  for (int i = 0; i < CompositionGuardC::MAX_DEPTH + 20; ++i) chain.push_back(files_.add_scene(640, 480));
+  for (std::size_t i = 0; i < chain.size(); ++i) {
+    LayerC* layer = add_layer(scene_of(chain[i]));
+    add_effect(layer, new RecordingEffectC(log_))->set_name("r");
+    if (i + 1 < chain.size()) {
+      place(add_effect(layer, new SceneEffectC()), Vector2C(320, 240), Vector2C(1, 1), chain[i + 1]);
+    }
+  }
+  place(effect_.get(), Vector2C(320, 240), Vector2C(1, 1), chain[0]);
+  effect_->render(0, &devices_, nullptr);
+  EXPECT_EQ(count("r render"), CompositionGuardC::MAX_DEPTH);
+  EXPECT_EQ(device_->viewport()->get_view_rect(), BBox2C(Vector2C(0, 0), Vector2C(640, 480)));
+  EXPECT_FALSE(CompositionGuardC::is_active(scene_of(chain[0])));
 }
 
 TEST_F(SceneEffectTest, AnythingButASceneImporterDrawsNothing) {

@@ -5,6 +5,7 @@
 
 #include "engine/animation/smart_int_data_container.h"
 #include "engine/animation/smart_vector3f_data_container.h"
+#include "engine/foundation/stream.h"
 #include "tests/device_opengl/gl_test_fixture.h"
 
 namespace {
@@ -95,6 +96,21 @@ TEST_F(SmartDataContainerGlTest, IndicesUseTheElementTargetAndBuffersAreFreed) {
   const GLuint vertex_handle = v->GetBufferHandle();
   v = nullptr;
   EXPECT_FALSE(glIsBufferARB(vertex_handle));
+}
+
+TEST_F(SmartDataContainerGlTest, StreamPassesCreateAndReleaseTheBuffersOfRegisteredContainers) {
+  RefPtr<SmartVector3fDataContainer> big = Vertices(500, SmartDataContainer::USAGE_STATIC);
+  RefPtr<SmartVector3fDataContainer> small = Vertices(10, SmartDataContainer::USAGE_STATIC);
+  Stream stream;
+  stream.AddTopLevel(big);
+  stream.AddTopLevel(small);
+  stream.RegisterAll();
+  stream.CreateVertexBuffers();
+  EXPECT_NE(0u, big->GetBufferHandle());
+  EXPECT_EQ(0u, small->GetBufferHandle());
+  stream.ReleaseVertexBuffers();
+  EXPECT_EQ(0u, big->GetBufferHandle());
+  stream.ClearRegistration();
 }
 
 }  // namespace

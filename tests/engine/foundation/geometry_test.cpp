@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <vector>
 
 #include "engine/foundation/node.h"
@@ -283,6 +284,28 @@ TEST_F(GeometryTest, PostLoadKeepsQuantitiesAndIndicesWithinTheContainers) {
   Vector3 a(5, 5, 5), b(5, 5, 5), c(5, 5, 5);
   loaded->GetTriangle(3, a, b, c);
   ExpectNear(Vector3(5, 5, 5), a);
+  loaded->GetTriangle(INT32_MAX / 2, a, b, c);  // far past the indices, without overflowing
+  ExpectNear(Vector3(5, 5, 5), a);
+}
+
+TEST_F(GeometryTest, MendingIndicesLeavesASharedIndexContainerAlone) {
+  // Two meshes share one index list; only the smaller one finds indices beyond its vertices.
+  RefPtr<TriMesh> big = Mesh({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {1, 1, 0}, {2, 0, 0}, {0, 2, 0}}, {0, 1, 2, 3, 4, 5}, {});
+  RefPtr<TriMesh> small = Mesh({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}, {0, 1, 2}, {});
+  small->SetData(3, small->GetVertices(), nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, 1,
+                 big->GetIndices(), nullptr);
+  for (const std::vector<Object*>& order : {std::vector<Object*>{big, small}, std::vector<Object*>{small, big}}) {
+    const std::vector<uint8_t> data = SaveObjects(order);
+    Stream in;
+    ASSERT_TRUE(LoadObjects(in, data));
+    const bool big_first = order[0] == big.Get();
+    TriMesh* loaded_big = in.GetTopLevel(big_first ? 0 : 1)->CastTo<TriMesh>();
+    TriMesh* loaded_small = in.GetTopLevel(big_first ? 1 : 0)->CastTo<TriMesh>();
+    ASSERT_NE(nullptr, loaded_big);
+    ASSERT_NE(nullptr, loaded_small);
+    EXPECT_EQ((std::vector<int32_t>{0, 1, 2, 3, 4, 5}), loaded_big->GetIndices()->GetVector());
+    EXPECT_EQ((std::vector<int32_t>{0, 1, 2, 0, 0, 0}), loaded_small->GetIndices()->GetVector());
+  }
 }
 
 TEST_F(GeometryTest, DrawBeforePropagationIssuesNoStateCalls) {

@@ -190,6 +190,11 @@ TEST_F(ImageTextureTest, CatalogueFollowsNamesAndOwners) {
   EXPECT_EQ(a.Get(), Image::Find("cat_b"));
   a = nullptr;
   EXPECT_EQ(nullptr, Image::Find("cat_b"));
+  // Renamed past the catalogue: the entry under its old name still goes with it.
+  RefPtr<Image> renamed(new Image("cat_c"));
+  renamed->SetName("cat_d");
+  renamed = nullptr;
+  EXPECT_EQ(nullptr, Image::Find("cat_c"));
 }
 
 }  // namespace

@@ -16,16 +16,26 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static const bool started = (StartEngine(), true);
   (void)started;
   if (size > (1u << 20)) return 0;
-  Stream stream;
-  stream.LoadFromMemory(0, static_cast<int>(size), data);
-  stream.RegisterAll();
-  stream.PostLoadAll();
-  stream.ClearRegistration();
+  // Only what the top level holds outlives the stream, as in a player.
+  std::vector<RefPtr<Object>> tops;
+  {
+    Stream stream;
+    stream.LoadFromMemory(0, static_cast<int>(size), data);
+    stream.RegisterAll();
+    stream.PostLoadAll();
+    stream.ClearRegistration();
+    for (int i = 0; i < stream.GetTopLevelCount(); ++i) tops.emplace_back(stream.GetTopLevel(i));
+  }
   RecordingRenderer renderer;
   RefPtr<Camera> camera(new Camera());
   renderer.SetCamera(camera);
-  for (int i = 0; i < stream.GetTopLevelCount(); ++i) {
-    Spatial* root = stream.GetTopLevel(i)->CastTo<Spatial>();
+  for (const RefPtr<Object>& top : tops) {
+    top->FindByName("?");
+    Stream out;
+    out.AddTopLevel(top);
+    std::vector<uint8_t> saved;
+    out.SaveToBuffer(saved);
+    Spatial* root = top->CastTo<Spatial>();
     if (root == nullptr) continue;
     root->ResolveRenderStates(nullptr);
     root->UpdatePreprocessControllers(0.5f);

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "engine/foundation/billboard_node.h"
@@ -13,7 +15,10 @@
 #include "engine/foundation/light_target_node.h"
 #include "engine/foundation/math_constants.h"
 #include "engine/foundation/node.h"
+#include "engine/foundation/polyline.h"
+#include "engine/foundation/polypoint.h"
 #include "engine/foundation/spot_light.h"
+#include "engine/foundation/string_tree.h"
 #include "engine/foundation/switch_node.h"
 #include "engine/foundation/tri_mesh.h"
 #include "engine/foundation/z_buffer_state.h"
@@ -127,6 +132,20 @@ TEST_F(SceneGraphTest, EffectsAttachOnceAndDetachFromTheChain) {
   EXPECT_EQ(0, a->initializes);
 }
 
+TEST_F(SceneGraphTest, EffectsOutlivingTheirNodeForgetIt) {
+  RefPtr<CountingEffect> a(new CountingEffect()), b(new CountingEffect());
+  {
+    RefPtr<TriMesh> mesh = Leaf("mesh");
+    ASSERT_TRUE(mesh->AttachEffect(a));
+    ASSERT_TRUE(mesh->AttachEffect(b));
+  }
+  EXPECT_EQ(nullptr, a->GetOwner());
+  EXPECT_EQ(nullptr, b->GetOwner());
+  EXPECT_EQ(nullptr, a->FindByName("mesh"));
+  RefPtr<TriMesh> again = Leaf("again");
+  EXPECT_TRUE(again->AttachEffect(b));
+}
+
 TEST_F(SceneGraphTest, DrawIfVisibleHonoursCullFlagsCameraAndPlaneMask) {
   RefPtr<Node> root(new Node(3, 1));
   RefPtr<TriMesh> shown = Leaf("shown");
@@ -170,7 +189,9 @@ TEST_F(SceneGraphTest, ChildSlotsGrowAsTheirGrowStepSays) {
     int expected_quantity;
   };
   // SetChild beyond the end grows to index + grow by, and always enough.
-  const Case cases[] = {{2, 1, 10, 11}, {2, 4, 10, 14}, {2, 0, 10, 11}, {2, -5, 3, 4}, {0, 1, 0, 1}};
+  // A stored step too large to honour grows by the largest step instead.
+  const Case cases[] = {{2, 1, 10, 11},  {2, 4, 10, 14}, {2, 0, 10, 11},
+                        {2, -5, 3, 4},   {0, 1, 0, 1},   {2, INT32_MAX, 10, 10 + Node::MAX_GROW_STEP}};
   for (const Case& c : cases) {
     RefPtr<Node> node(new Node(c.quantity, c.grow_by));
     RefPtr<TriMesh> child = Leaf("child");
@@ -192,6 +213,15 @@ TEST_F(SceneGraphTest, ChildSlotsGrowAsTheirGrowStepSays) {
   EXPECT_EQ(-1, stuck->AttachChild(nullptr));
   EXPECT_EQ(nullptr, stuck->GetChild(-1).Get());
   EXPECT_EQ(nullptr, stuck->GetChild(2).Get());
+  RefPtr<Node> huge(new Node(2, INT32_MAX));
+  huge->SetChild(0, Leaf("x"));
+  huge->SetChild(1, Leaf("x"));
+  EXPECT_EQ(2, huge->AttachChild(Leaf("y")));
+  EXPECT_EQ(2 + Node::MAX_GROW_STEP, huge->GetQuantity());
+  RefPtr<DlodNode> lod(new DlodNode(2, INT32_MAX));
+  lod->SetModelDistance(2, 1.0f, 2.0f);
+  EXPECT_EQ(static_cast<std::size_t>(2 + Node::MAX_GROW_STEP), lod->GetModelMaxDistances().size());
+  EXPECT_EQ(lod->GetModelMaxDistances().size(), lod->GetWorldMaxSquared().size());
 }
 
 TEST_F(SceneGraphTest, ChildOperationsKeepParentLinksAndCounts) {
@@ -394,6 +424,22 @@ TEST_F(SceneGraphTest, StringTreesDescribeTheGraph) {
   ASSERT_GE(tree->GetChildCount(), 2);
   EXPECT_EQ(0u, tree->GetChild(1)->GetString(0).find("QsgTriMesh <leaf>"));
   EXPECT_GT(tree->GetChild(1)->GetStringCount(), 1);
+  // The labels stand as the system has them, the blank ending "active = " included.
+  struct Case {
+    RefPtr<Object> object;
+    const char* text;
+  };
+  const Case cases[] = {{new Polypoint(), "active =  0"},
+                        {new Polyline(), "closed = false"},
+                        {new TriMesh(), "triangle quantity = 0"},
+                        {new Node(1, 3), "used = 0"}};
+  for (const Case& c : cases) {
+    std::unique_ptr<StringTree> described(c.object->BuildStringTree(true));
+    ASSERT_NE(nullptr, described);
+    bool found = false;
+    for (int i = 0; i < described->GetStringCount(); ++i) found = found || described->GetString(i) == c.text;
+    EXPECT_TRUE(found) << c.text;
+  }
 }
 
 }  // namespace

@@ -350,6 +350,22 @@ TEST_F(SceneStreamTest, GraphLoopsAndWrongKindsAreRefused) {
   EXPECT_EQ(2, root->GetUsed());
   EXPECT_EQ(0, root->GetChild(0)->CastTo<Node>()->GetUsed());
   EXPECT_EQ(root, root->GetChild(1)->GetParent());
+  // Nodes naming their child in two slots each: kept once, so the passes do
+  // not double at every level.
+  Bytes ladder;
+  const int rungs = 40;
+  for (int i = 1; i <= rungs; ++i) {
+    const int child = i < rungs ? i + 1 : 0;
+    ladder.ObjectPart("QsgNode", i, i == 1).SpatialPart().Int(1).Int(2).Int(child).Int(child);
+  }
+  Stream in_ladder;
+  ASSERT_TRUE(LoadBytes(in_ladder, ladder));
+  Node* top = in_ladder.GetTopLevel(0)->CastTo<Node>();
+  ASSERT_NE(nullptr, top);
+  EXPECT_EQ(1, top->GetUsed());
+  EXPECT_EQ(nullptr, top->GetChild(1).Get());
+  top->UpdateWorldState(0.0f);
+  top->ResolveRenderStates(nullptr);
 }
 
 TEST_F(SceneStreamTest, NestingIsLimitedWhateverTheLinkOrder) {
@@ -391,6 +407,51 @@ TEST_F(SceneStreamTest, EffectChainsAreListsOfBoundedLength) {
     }
     Stream in;
     EXPECT_FALSE(LoadBytes(in, chain)) << descending;
+  }
+}
+
+TEST_F(SceneStreamTest, AnEffectsOwnerIsTheNodeWhoseChainHoldsIt) {
+  RefPtr<TriMesh> holder(new TriMesh());
+  RefPtr<TriMesh> stranger(new TriMesh());
+  stranger->SetName("stranger");
+  RefPtr<CountingEffect> effect(new CountingEffect()), second(new CountingEffect());
+  ASSERT_TRUE(holder->AttachEffect(effect));
+  ASSERT_TRUE(holder->AttachEffect(second));
+  effect->SetOwner(stranger);  // saved as the owner, though it does not hold the effect
+  const std::vector<uint8_t> data = SaveObjects({holder});
+  RefPtr<Object> loaded;
+  {
+    Stream in;
+    ASSERT_TRUE(LoadObjects(in, data));
+    loaded = in.GetTopLevel(0);
+  }  // the loaded stranger is gone with the stream
+  Spatial* spatial = loaded->CastTo<Spatial>();
+  ASSERT_NE(nullptr, spatial);
+  ASSERT_NE(nullptr, spatial->GetEffects());
+  EXPECT_EQ(spatial, spatial->GetEffects()->GetOwner());
+  EXPECT_EQ(nullptr, spatial->GetEffects()->FindByName("stranger"));
+  ASSERT_NE(nullptr, spatial->GetEffects()->GetNext());
+  EXPECT_EQ(spatial, spatial->GetEffects()->GetNext()->GetOwner());
+  // Whatever order the node and its chain of effects 2 -> 3 are read and linked in.
+  const std::vector<std::vector<int>> orders = {{1, 2, 3}, {3, 2, 1}, {2, 1, 3}, {3, 1, 2}};
+  for (const std::vector<int>& order : orders) {
+    Bytes bytes;
+    for (const int link : order) {
+      if (link == 1) {
+        bytes.ObjectPart("QsgNode", 1, true).Floats({0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 0, 0, 0, 0}).Byte(1);
+        bytes.Floats({0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 0, 0, 0, 0}).Int(2).Int(0).Int(1).Int(0);
+      } else {
+        bytes.ObjectPart("QsgCountingEffect", link).Int(1).Int(link == 2 ? 3 : 0);
+      }
+    }
+    Stream in;
+    ASSERT_TRUE(LoadBytes(in, bytes));
+    Spatial* node = in.GetTopLevel(0)->CastTo<Spatial>();
+    ASSERT_NE(nullptr, node);
+    ASSERT_NE(nullptr, node->GetEffects());
+    ASSERT_NE(nullptr, node->GetEffects()->GetNext());
+    EXPECT_EQ(node, node->GetEffects()->GetOwner()) << order[0] << order[1] << order[2];
+    EXPECT_EQ(node, node->GetEffects()->GetNext()->GetOwner()) << order[0] << order[1] << order[2];
   }
 }
 

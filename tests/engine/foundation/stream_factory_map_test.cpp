@@ -17,7 +17,8 @@ TEST(StreamFactoryMapTest, StartUpRegistersAndShutDownDestroys) {
   StartEngine();
   ASSERT_NE(nullptr, StreamFactoryMap::Get());
   const std::size_t count = StreamFactoryMap::Get()->GetCount();
-  for (const char* abstract : {"QsgObject", "QsgController", "QsgSmartDataContainer"}) {
+  for (const char* abstract : {"QsgObject", "QsgController", "QsgSmartDataContainer", "QsgSpatial", "QsgGeometry",
+                               "QsgRenderState", "QsgLight", "QsgEffectState"}) {
     const StreamFactory* factory = StreamFactoryMap::Find(abstract);
     ASSERT_NE(nullptr, factory) << abstract;
     EXPECT_EQ(nullptr, factory->create_from_stream) << abstract;
@@ -27,6 +28,7 @@ TEST(StreamFactoryMapTest, StartUpRegistersAndShutDownDestroys) {
   ASSERT_NE(nullptr, ints);
   EXPECT_EQ(&SmartIntDataContainer::CreateFromStream, ints->create_from_stream);
   EXPECT_EQ(nullptr, StreamFactoryMap::Find("qsgSmartIntDataContainer"));
+  EXPECT_EQ(nullptr, StreamFactoryMap::Find("QsgRenderer"));
   EXPECT_EQ(nullptr, StreamFactoryMap::Find("QsgSmartIntDataContainer "));
   // Every key is "Qsg" followed by the class name.
   for (const auto& entry : StreamFactoryMap::Get()->GetEntries()) EXPECT_EQ(0u, entry.first.rfind("Qsg", 0));

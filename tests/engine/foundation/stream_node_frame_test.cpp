@@ -4,6 +4,8 @@
 
 #include "engine/foundation/engine_startup.h"
 #include "engine/foundation/node.h"
+#include "engine/foundation/tri_mesh.h"
+#include "engine/animation/smart_vector3f_data_container.h"
 #include "engine/foundation/stream.h"
 #include "tests/engine/foundation/engine_test_classes.h"
 
@@ -49,6 +51,33 @@ TEST(StreamNodeFrameTest, SavedNodeOpensWithTheDocumentedFrame) {
   EXPECT_EQ(nullptr, loaded->GetName());
   EXPECT_FALSE(loaded->GetHostLink());
   EXPECT_EQ(nullptr, loaded->GetFirstController());
+}
+
+TEST(StreamNodeFrameTest, PostLoadChoosesTheBufferUsageOfLoadedMeshes) {
+  StartEngine();
+  std::vector<uint8_t> saved;
+  {
+    RefPtr<Node> root(new Node());
+    RefPtr<TriMesh> mesh(new TriMesh());
+    mesh->Reallocate(4, 2);
+    root->SetChild(0, mesh);
+    Stream out;
+    out.AddTopLevel(root);
+    ASSERT_TRUE(out.SaveToBuffer(saved));
+  }
+  Stream in;
+  ASSERT_TRUE(in.LoadFromMemory(0, static_cast<int>(saved.size()), saved.data()));
+  ASSERT_EQ(1, in.GetTopLevelCount());
+  in.RegisterAll();
+  in.PostLoadAll();
+  in.ClearRegistration();
+  Node* root = in.GetTopLevel(0)->CastTo<Node>();
+  ASSERT_NE(nullptr, root);
+  RefPtr<Spatial> child = root->GetChild(0);
+  TriMesh* mesh = child ? child->CastTo<TriMesh>() : nullptr;
+  ASSERT_NE(nullptr, mesh);
+  ASSERT_NE(nullptr, mesh->GetVertices());
+  EXPECT_EQ(SmartDataContainer::USAGE_STATIC, mesh->GetVertices()->GetUsage());
 }
 
 }  // namespace

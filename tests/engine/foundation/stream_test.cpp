@@ -282,17 +282,35 @@ TEST_F(StreamTest, EveryTruncationFailsCleanly) {
 
 TEST_F(StreamTest, LongControllerChainLoadsAndFreesWithoutRecursion) {
   // Link IDs run downwards along the chain, the hardest order for the loop check.
-  const uint32_t count = 100000;
-  StreamBytes bytes;
-  bytes.HolderRecord(1, 0, 0, true, count + 10);
-  for (uint32_t i = 0; i < count; ++i) {
-    const uint32_t id = count + 10 - i;
-    bytes.ControllerRecord(id, 1, i + 1 < count ? id - 1 : 0);
-  }
-  {
+  // The holder and its chain form one path of references: up to the depth cap
+  // it loads, beyond it the load fails and frees everything it made.
+  struct Case {
+    uint32_t controllers;
+    bool loads;
+  };
+  const uint32_t at_cap = static_cast<uint32_t>(Stream::MAX_LINK_DEPTH) - 1;
+  const Case cases[] = {{at_cap, true}, {at_cap + 1, false}, {100000, false}};
+  for (const Case& c : cases) {
+    const uint32_t count = c.controllers;
+    StreamBytes bytes;
+    bytes.HolderRecord(1, 0, 0, true, count + 10);
+    for (uint32_t i = 0; i < count; ++i) {
+      const uint32_t id = count + 10 - i;
+      bytes.ControllerRecord(id, 1, i + 1 < count ? id - 1 : 0);
+    }
     Stream stream;
-    ASSERT_TRUE(Load(stream, bytes));
-    EXPECT_EQ(live_ + 1 + static_cast<int>(count), Object::GetLiveObjectCount());
+    ASSERT_EQ(c.loads, Load(stream, bytes)) << count;
+    if (c.loads) {
+      EXPECT_EQ(live_ + 1 + static_cast<int>(count), Object::GetLiveObjectCount());
+      // The recursive passes run at the cap.
+      stream.RegisterAll();
+      EXPECT_EQ(static_cast<int>(count) + 1, stream.GetRegisteredCount());
+      EXPECT_EQ(nullptr, stream.GetTopLevel(0)->GetFirstController()->FindByName("absent"));
+      stream.ClearRegistration();
+    } else {
+      EXPECT_EQ(0, stream.GetTopLevelCount());
+      EXPECT_EQ(live_, Object::GetLiveObjectCount());
+    }
   }
 }
 
@@ -466,6 +484,13 @@ TEST(StreamVersionTest, HeaderTable) {
       {std::string("Vexil3D Version 1.0") + '\0' + '\0', -1, -1, false},
       {std::string("Vexil3D Version 1.06X"), -1, -1, false},
       {std::string("vexil3D Version 1.06") + '\0', -1, -1, false},
+      // The version digits read as "%1d.%2d" reads them.
+      {std::string("Vexil3D Version  1.0") + '\0', 1, 0, true},
+      {std::string("Vexil3D Version 1. 6") + '\0', 1, 6, true},
+      {std::string("Vexil3D Version 1.6x") + '\0', 1, 6, true},
+      {std::string("Vexil3D Version 1.-5") + '\0', 1, -5, false},
+      {std::string("Vexil3D Version -.06") + '\0', -1, -1, false},
+      {std::string("Vexil3D Version 1x06") + '\0', -1, -1, false},
   };
   for (const Case& c : cases) {
     const StreamVersion v =

@@ -62,20 +62,40 @@ protected:
   OpenGLDeviceC* gl_device = nullptr;
 };
 
-// 16 x 16 picture: top left red, top right green, bottom left blue, bottom right white.
-std::vector<uint8_t> quadrant_png() {
-  pictures::PngPictureC picture;
-  picture.width = 16;
-  picture.height = 16;
+// 16 x 16 picture, RGB samples top row first: top left red, top right green,
+// bottom left blue, bottom right white.
+std::vector<uint8_t> quadrant_samples() {
+  std::vector<uint8_t> samples;
   for (int y = 0; y < 16; ++y)
     for (int x = 0; x < 16; ++x) {
       const bool top = y < 8, left = x < 8;
       const uint8_t r = top ? (left ? 255 : 0) : (left ? 0 : 255);
       const uint8_t g = top ? (left ? 0 : 255) : (left ? 0 : 255);
       const uint8_t b = top ? 0 : 255;
-      picture.samples.insert(picture.samples.end(), {r, g, b});
+      samples.insert(samples.end(), {r, g, b});
     }
+  return samples;
+}
+
+std::vector<uint8_t> quadrant_png() {
+  pictures::PngPictureC picture;
+  picture.width = 16;
+  picture.height = 16;
+  picture.samples = quadrant_samples();
   return pictures::encode_png(picture);
+}
+
+std::vector<uint8_t> quadrant_jpeg2000(bool jp2) {
+  const std::vector<uint8_t> samples = quadrant_samples();
+  pictures::Jpeg2000PictureC picture;
+  picture.width = 16;
+  picture.height = 16;
+  picture.jp2 = jp2;
+  if (!jp2) picture.colour_space = OPJ_CLRSPC_UNSPECIFIED;
+  picture.planes.assign(3, std::vector<int32_t>(256));
+  for (size_t i = 0; i < 256; ++i)
+    for (size_t k = 0; k < 3; ++k) picture.planes[k][i] = samples[i * 3 + k];
+  return pictures::encode_jpeg2000(picture);
 }
 
 const std::array<int, 3> kRed{255, 0, 0}, kGreen{0, 255, 0}, kBlue{0, 0, 255}, kWhite{255, 255, 255},
@@ -227,6 +247,31 @@ TEST_F(EffectGlTest, PictureIsDrawnUprightWithoutCulling) {
   EXPECT_EQ(rgb(37, 26), kWhite);
   EXPECT_EQ(rgb(20, 20), kBlack);  // outside the picture
   EXPECT_EQ(rgb(41, 32), kBlack);
+}
+
+TEST_F(EffectGlTest, EveryFormatIsDrawnUprightInItsOwnColours) {
+  set_int(effect.get(), 2, ImageRenderGroupC::CULL_FACE, 0);
+  struct CaseC {
+    const char* name;
+    ImportableC* importer;
+    int tolerance;  // JPEG is lossy
+  };
+  auto jpeg = fixtures::jpg_importer(pictures::encode_jpeg(quadrant_samples(), 16, 16, 3, 100));
+  auto jp2 = fixtures::jpg_importer(quadrant_jpeg2000(true));
+  auto j2k = fixtures::jpg_importer(quadrant_jpeg2000(false));
+  const CaseC cases[] = {{"png", picture.get(), 0}, {"jpeg", jpeg.get(), 48}, {"jp2", jp2.get(), 0}, {"j2k", j2k.get(), 0}};
+  for (const CaseC& c : cases) {
+    SCOPED_TRACE(c.name);
+    handle->set_importable(c.importer);
+    glClear(GL_COLOR_BUFFER_BIT);
+    draw();
+    const std::pair<std::array<int, 2>, std::array<int, 3>> probes[] = {
+        {{26, 37}, kRed}, {{37, 37}, kGreen}, {{26, 26}, kBlue}, {{37, 26}, kWhite}};
+    for (const auto& [at, colour] : probes) {
+      const auto got = rgb(at[0], at[1]);
+      for (int k = 0; k < 3; ++k) EXPECT_NEAR(got[k], colour[k], c.tolerance) << at[0] << "," << at[1] << " " << k;
+    }
+  }
 }
 
 TEST_F(EffectGlTest, BorderIsDrawnBeneathThePicture) {

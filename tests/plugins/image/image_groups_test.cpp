@@ -205,6 +205,20 @@ TEST(BlurPasses, RandomValuesRepeatForTheSameSeed) {
   const PassC b = pass_of(s, 1);
   EXPECT_EQ(a.angle_degrees, b.angle_degrees);
   EXPECT_EQ(a.alpha, b.alpha);
+
+  // Several random blocks draw in a fixed order: move x value and alpha, then move y.
+  BlurStateC moves;
+  moves.enabled = true;
+  for (BlurBlockStateC* block : {&moves.move_x, &moves.move_y}) {
+    block->on = true;
+    block->start = -50.0f;
+    block->end = 50.0f;
+  }
+  platform::random_seed(1);  // then 41, 18467, 6334, 26500
+  const PassC m = pass_of(moves, 0);
+  EXPECT_NEAR(m.translation.x, -50.0f + 41.0f * 3.0518509e-05f * 100.0f, 1e-3f);
+  EXPECT_NEAR(m.translation.y, -50.0f + 6334.0f * 3.0518509e-05f * 100.0f, 1e-3f);
+  EXPECT_NEAR(m.alpha, 1.0f - (18467.0f + 26500.0f) * 3.0518509e-05f * 0.1f, 1e-5f);
 }
 
 template <class P>

@@ -247,6 +247,26 @@ TEST(Jpeg2000Decoder, YccPictureWithSubsampledChromaBecomesRgb) {
   EXPECT_NEAR(at(picture, 5, 4, 2), 100, 1);
 }
 
+// A JPEG-2000 picture whose SIZ marker claims side x side pixels in tiles of
+// tile x tile while its data stays that of the small picture it was made from.
+std::vector<uint8_t> with_siz_side(std::vector<uint8_t> file, uint32_t side, uint32_t tile) {
+  auto put = [&](size_t at, uint32_t v) {
+    for (int i = 0; i < 4; ++i) file[at + i] = static_cast<uint8_t>(v >> (24 - 8 * i));
+  };
+  // The code stream starts FF 4F FF 51 (a JP2 file holds it in a box).
+  size_t start = 0;
+  while (start + 42 <= file.size() &&
+         !(file[start] == 0xFF && file[start + 1] == 0x4F && file[start + 2] == 0xFF && file[start + 3] == 0x51)) {
+    ++start;
+  }
+  if (start + 42 > file.size()) return {};
+  put(start + 8, side);   // Xsiz
+  put(start + 12, side);  // Ysiz
+  put(start + 24, tile);  // XTsiz
+  put(start + 28, tile);  // YTsiz
+  return file;
+}
+
 TEST(Jpeg2000Decoder, RefusedPictures) {
   pictures::Jpeg2000PictureC mixed;
   mixed.width = 8;
@@ -260,12 +280,24 @@ TEST(Jpeg2000Decoder, RefusedPictures) {
   five.colour_space = OPJ_CLRSPC_UNSPECIFIED;
   five.planes.assign(5, std::vector<int32_t>(16, 7));
   const auto good = fixtures::jpeg2000(16, 16, 3, 8, false);
+  // A few hundred bytes that would make the decoder hold 8192 x 8192 x 2 samples
+  // (and the gray picture with alpha then comes out within the pixel limits).
+  pictures::Jpeg2000PictureC flat;
+  flat.width = 64;
+  flat.height = 64;
+  flat.jp2 = false;
+  flat.colour_space = OPJ_CLRSPC_UNSPECIFIED;
+  flat.planes.assign(2, std::vector<int32_t>(64 * 64, 100));
+  const auto claims_too_much = with_siz_side(pictures::encode_jpeg2000(flat), 8192, 128);
   struct CaseC { std::string name; std::vector<uint8_t> bytes; };
   const std::vector<CaseC> cases = {
       {"components of different sizes", pictures::encode_jpeg2000(mixed)},
       {"five components", pictures::encode_jpeg2000(five)},
       {"neither jpeg nor jpeg-2000", std::vector<uint8_t>(64, 0x11)},
       {"header only", std::vector<uint8_t>(good.begin(), good.begin() + 6)},
+      {"more samples than the decoder may hold", claims_too_much},
+      {"more tiles than the decoder may set up", with_siz_side(good, 8192, 64)},
+      {"more tiles in a jp2 file", with_siz_side(fixtures::jpeg2000(16, 16, 3, 8, true), 8192, 64)},
   };
   for (const CaseC& tc : cases) {
     SCOPED_TRACE(tc.name);

@@ -7,6 +7,7 @@
 #include <fstream>
 #include <string>
 
+#include "core/device/device_list.h"
 #include "core/document/releasable_object.h"
 #include "plugins/image/jpg_importer.h"
 #include "plugins/image/jpg_importer_desc.h"
@@ -14,6 +15,7 @@
 #include "plugins/image/png_importer_desc.h"
 #include "tests/plugins/image/chunk_fixtures.h"
 #include "tests/plugins/image/picture_fixtures.h"
+#include "tests/support/fake_device_driver.h"
 
 namespace {
 
@@ -238,6 +240,18 @@ TEST(PictureImporter, UndoCopySharesTheBuffers) {
   const uint8_t first = original->get_pixels()[0];
   original.reset();
   EXPECT_EQ(copy->get_pixels()[0], first);
+}
+
+TEST(PictureImporter, NoTextureWithoutAContextSoTheNextBindUploads) {
+  // An OpenGL device in the list but no current GL context: no texture name is made.
+  DeviceListC devices;
+  devices.add_device(new FakeDeviceDriverC(nullptr, CLASS_OPENGL_DEVICEDRIVER));
+  auto importer = png_from(fixtures::png(4, 4, PNG_COLOR_TYPE_RGB, 3));
+  importer->initialize(1, &devices, nullptr);
+  EXPECT_EQ(importer->get_picture_data().get_texture(), 0u);
+  bool uploaded = false;
+  EXPECT_EQ(importer->bind_texture_name(nullptr, &uploaded), 0u);
+  EXPECT_TRUE(uploaded);  // still no texture: each bind tries to make one
 }
 
 TEST(PictureImporter, ImportableAnswers) {

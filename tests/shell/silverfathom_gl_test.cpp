@@ -1,0 +1,177 @@
+// The program driven as a person would drive it, on the virtual display: the setup
+// dialog, Return, the loading window, the show, Esc; and the disk switches. Windows
+// are found by the program's process, so tests sharing the display do not mix.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <string>
+
+#include "tests/shell/program_runner.h"
+#include "tests/shell/screen_capture.h"
+#include "tests/shell/virtual_display.h"
+
+namespace {
+
+using shell_test::ProgramFolder;
+using shell_test::ProgramRun;
+
+// Each test plays on a display of its own.
+class SilverFathomGlTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(display_.ok());
+    shell_test::tool_display() = display_.name();
+  }
+  void TearDown() override { shell_test::tool_display().clear(); }
+  const std::string& display() const { return display_.name(); }
+
+ private:
+  shell_test::VirtualDisplay display_;
+};
+
+std::string shot_path(const char* name) { return shell_test::build_root() + "tests/" + name; }
+
+// Waits for the setup dialog and accepts it with Return; the loading window, when
+// seen taking its place, is handed back.
+bool start_playing(ProgramRun& run, const char* setup_shot = nullptr, std::string* loading_window = nullptr) {
+  const pid_t pid = run.pid();
+  const std::string dialog = shell_test::wait_for([pid] { return shell_test::dialog_of(pid); }, 30000);
+  if (dialog.empty()) {
+    const bool running = run.running();
+    ADD_FAILURE() << "no setup dialog; running: " << running << " exit " << (running ? 0 : run.wait(0)) << " "
+                  << run.error_text();
+    return false;
+  }
+  std::this_thread::sleep_for(std::chrono::milliseconds(400));  // drawn
+  if (setup_shot) {
+    const shell_test::Screenshot shot =
+        shell_test::capture_screen(shot_path("setup.ppm"), shot_path(setup_shot));
+    EXPECT_GT(shot.colour_count(), 100u) << "the setup dialog shows its picture";
+  }
+  for (int attempt = 0; attempt < 6; ++attempt) {
+    shell_test::press_keys(dialog, "Return");
+    for (int i = 0; i < 60; ++i) {
+      const std::string now = shell_test::dialog_of(pid);
+      if (now != dialog || !run.running()) {
+        if (loading_window) *loading_window = now;
+        return true;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+  }
+  ADD_FAILURE() << "the setup dialog did not take Return";
+  return false;
+}
+
+// The show's window once the loading window is gone.
+std::string wait_for_show(ProgramRun& run) {
+  const pid_t pid = run.pid();
+  return shell_test::wait_for(
+      [pid, &run] {
+        if (!run.running() || !shell_test::dialog_of(pid).empty()) return std::string();
+        return shell_test::show_window_of(pid);
+      },
+      30000);
+}
+
+// Presses Esc in the window until the program ends; answers its exit code.
+int stop_with_escape(ProgramRun& run, const std::string& window) {
+  for (int attempt = 0; attempt < 6 && run.running(); ++attempt) {
+    shell_test::press_keys(window, "Escape");
+    for (int i = 0; i < 60 && run.running(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  return run.wait(20);
+}
+
+TEST_F(SilverFathomGlTest, PlaysTheEmbeddedDemoFromSetupToEsc) {
+  ProgramFolder folder;
+  ASSERT_TRUE(folder.ok());
+  ProgramRun run(folder, {}, true, "", display());
+  ASSERT_TRUE(run.started());
+  std::string loading;
+  ASSERT_TRUE(start_playing(run, "silverfathom_setup.png", &loading)) << run.error_text();
+
+  // The loading window takes the setup dialog's place, on its own thread, while the
+  // document loads.
+  if (loading.empty()) loading = shell_test::wait_for([&run] { return shell_test::dialog_of(run.pid()); }, 2000);
+  EXPECT_FALSE(loading.empty()) << "loading window";
+
+  // Frames of the show: the picture is never one flat colour.
+  const std::string show = wait_for_show(run);
+  ASSERT_FALSE(show.empty()) << run.error_text();
+  // Into the second section (bars 8 to 15), where the columns pulse.
+  std::this_thread::sleep_for(std::chrono::seconds(20));
+  ASSERT_TRUE(run.running()) << run.error_text();
+  const shell_test::Screenshot frame =
+      shell_test::capture_screen(shot_path("frame.ppm"), shot_path("silverfathom_show.png"));
+  ASSERT_FALSE(frame.empty());
+  EXPECT_GT(frame.non_background_share(), 0.02) << "a frame of the show";
+  EXPECT_GE(frame.colour_count(), 3u);
+
+  EXPECT_EQ(stop_with_escape(run, show), 0) << run.error_text();
+}
+
+TEST_F(SilverFathomGlTest, DiskSwitchesPlayFromExportedFilesAndFailCleanly) {
+  ProgramFolder folder;
+  ASSERT_TRUE(folder.ok());
+  {
+    // Esc in the setup dialog ends the program with 0 before anything is loaded.
+    ProgramRun run(folder, {}, true, "", display());
+    const pid_t pid = run.pid();
+    const std::string dialog = shell_test::wait_for([pid] { return shell_test::dialog_of(pid); }, 30000);
+    ASSERT_FALSE(dialog.empty());
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_EQ(stop_with_escape(run, dialog), 0) << run.error_text();
+  }
+  {
+    ProgramRun exported(folder, {"/ea"}, false);
+    ASSERT_EQ(exported.wait(60), 0) << exported.error_text();
+  }
+  {
+    // "/sa": library, music and document from the files just written.
+    ProgramRun run(folder, {"/sa"}, true, "", display());
+    ASSERT_TRUE(start_playing(run)) << run.error_text();
+    const std::string show = wait_for_show(run);
+    ASSERT_FALSE(show.empty()) << run.error_text();
+    std::this_thread::sleep_for(std::chrono::seconds(2));
+    EXPECT_EQ(stop_with_escape(run, show), 0) << run.error_text();
+  }
+  {
+    // A damaged document: the player's "Load Error", then the shell's message and 10.
+    std::ofstream(folder.file("demo.dmo"), std::ios::binary | std::ios::trunc) << "BRASK|VELDRANE\x01\x02garbage";
+    ProgramRun run(folder, {"/sm"}, true, "", display());
+    ASSERT_TRUE(start_playing(run)) << run.error_text();
+    EXPECT_EQ(run.wait(30), 10);
+    EXPECT_NE(run.error_text().find("Load Error"), std::string::npos) << run.error_text();
+    EXPECT_NE(run.error_text().find("loading demo failed."), std::string::npos) << run.error_text();
+  }
+  {
+    // No music file: "loading music failed." and 10, with the loading window stopped first.
+    ASSERT_EQ(unlink(folder.file("music.mp3").c_str()), 0);
+    ProgramRun run(folder, {"/SM"}, true, "", display());
+    ASSERT_TRUE(start_playing(run)) << run.error_text();
+    EXPECT_EQ(run.wait(30), 10);
+    EXPECT_NE(run.error_text().find("loading music failed."), std::string::npos) << run.error_text();
+  }
+  {
+    // A library without the entry points, then none at all.
+    const std::string copy = "cp /lib/x86_64-linux-gnu/libm.so.6 '" + folder.file("fmod.dll") + "'";
+    ASSERT_EQ(std::system(copy.c_str()), 0);
+    ProgramRun wrong(folder, {"/sd"}, true, "", display());
+    ASSERT_TRUE(start_playing(wrong)) << wrong.error_text();
+    EXPECT_EQ(wrong.wait(30), 1);
+    EXPECT_NE(wrong.error_text().find("fmod.dll failed to be initialized."), std::string::npos)
+        << wrong.error_text();
+    ASSERT_EQ(unlink(folder.file("fmod.dll").c_str()), 0);
+    ProgramRun missing(folder, {"/sd"}, true, "", display());
+    ASSERT_TRUE(start_playing(missing)) << missing.error_text();
+    EXPECT_EQ(missing.wait(30), 1);
+    EXPECT_NE(missing.error_text().find("fmod.dll failed to be loaded."), std::string::npos)
+        << missing.error_text();
+  }
+}
+
+}  // namespace
