@@ -260,7 +260,9 @@ bool dialogs_available() {
                                       "combobox button { padding-top: 0; padding-bottom: 0; }"
                                       "checkbutton { min-height: 0; padding: 0; }"
                                       "check { min-width: 12px; min-height: 12px; margin: 0 4px 0 0; }"
-                                      "progressbar trough, progressbar progress { min-height: 24px; }",
+                                      "progressbar trough, progressbar progress { min-height: 24px; }"
+                                      "progressbar { -GtkProgressBar-min-horizontal-bar-width: 0; }"
+                                      "progressbar trough, progressbar progress { min-width: 0; }",
                                       -1, nullptr);
       gtk_style_context_add_provider_for_screen(gdk_screen_get_default(), GTK_STYLE_PROVIDER(css),
                                                 GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);

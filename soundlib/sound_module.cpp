@@ -37,6 +37,12 @@ struct ChannelState {
 };
 
 struct ModuleState {
+  // A process may end with the device still playing: its thread is stopped before
+  // the state it reads goes away.
+  ~ModuleState() {
+    if (device != 0) SDL_CloseAudioDevice(device);
+  }
+
   std::recursive_mutex mutex;
   bool initialised = false;
   SDL_AudioDeviceID device = 0;
@@ -148,16 +154,22 @@ extern "C" {
 
 signed char FSOUND_Init(int mix_rate, int max_channels, unsigned int) {
   ModuleState& s = state();
-  std::lock_guard<std::recursive_mutex> lock(s.mutex);
-  if (s.initialised) return fail<signed char>(s, SF_SOUND_ERR_BUSY, 0);
-  if (mix_rate < 4000 || mix_rate > 192000 || max_channels < 0 || max_channels > kMaxChannels)
-    return fail<signed char>(s, SF_SOUND_ERR_INVALID_PARAM, 0);
-  if (!start_audio(s, mix_rate)) return fail<signed char>(s, SF_SOUND_ERR_INIT, 0);
-  s.rate = mix_rate;
-  s.channels.assign(static_cast<size_t>(std::max(1, max_channels)), ChannelState{});
-  s.initialised = true;
-  s.error = SF_SOUND_ERR_NONE;
-  SDL_PauseAudioDevice(s.device, 0);
+  SDL_AudioDeviceID device = 0;
+  {
+    std::lock_guard<std::recursive_mutex> lock(s.mutex);
+    if (s.initialised) return fail<signed char>(s, SF_SOUND_ERR_BUSY, 0);
+    if (mix_rate < 4000 || mix_rate > 192000 || max_channels < 0 || max_channels > kMaxChannels)
+      return fail<signed char>(s, SF_SOUND_ERR_INVALID_PARAM, 0);
+    if (!start_audio(s, mix_rate)) return fail<signed char>(s, SF_SOUND_ERR_INIT, 0);
+    s.rate = mix_rate;
+    s.channels.assign(static_cast<size_t>(std::max(1, max_channels)), ChannelState{});
+    s.initialised = true;
+    s.error = SF_SOUND_ERR_NONE;
+    device = s.device;
+  }
+  // The device's own lock is taken outside ours: its thread holds it while it asks
+  // for audio and then takes ours.
+  SDL_PauseAudioDevice(device, 0);
   return 1;
 }
 

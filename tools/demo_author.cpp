@@ -175,8 +175,7 @@ class DemoAuthorC {
     rotation->get_controller()->set_end_ort(AnimControllerC::ORT_LOOP);
     rotation->get_controller()->prepare();
     static_cast<FileParamC*>(e->get_param_group(1)->get_param(1))->set_value(0, picture);
-    // The Render group culls the quad by default: draw both faces.
-    set_int(e, kRenderGroup, kCullFace, 0);
+    drawable(e);
     l->insert_effect(e);
     return e;
   }
@@ -203,7 +202,16 @@ class DemoAuthorC {
   static constexpr int kBorderGroup = 3;
   static constexpr int kBlurGroup = 4;
   static constexpr int kBlending = 3;
+  static constexpr int kScissorTest = 31;
   static constexpr int kCullFace = 45;
+
+  // Both faces of the quad are drawn (the Render group culls it by default), and the
+  // scissor rectangle the effect sets stays on, so that pictures larger than the
+  // layout keep out of the letterbox.
+  static void drawable(ExtendedImageEffectC* e) {
+    set_int(e, kRenderGroup, kCullFace, 0);
+    set_int(e, kRenderGroup, kScissorTest, -1);
+  }
 
   static IntParamC* int_param(ExtendedImageEffectC* e, int group, int id) {
     return static_cast<IntParamC*>(e->get_param_group(group)->get_param(id));
@@ -234,7 +242,7 @@ class DemoAuthorC {
     image_position(e)->set_value(0, at);
     image_scale(e)->set_value(0, scale);
     static_cast<FileParamC*>(e->get_param_group(kAttributesGroup)->get_param(1))->set_value(0, picture);
-    set_int(e, kRenderGroup, kCullFace, 0);
+    drawable(e);
     set_int(e, kRenderGroup, kBlending, blend ? 1 : 0);
     l->insert_effect(e);
     return e;
@@ -394,15 +402,14 @@ void build(DemoAuthorC& a) {
     animate(DemoAuthorC::size(line), {{s, v(8.0f, 0.06f), Ease::kSmooth},
                                       {s + 4 * kBar, v(6.0f, 0.05f), Ease::kSmooth},
                                       {kShowEnd - kBeat, v(0.0f, 0.02f), Ease::kLinear}});
-    // The credits rise into place over two bars, hold, and fade with the last chord.
-    ExtendedImageEffectC* credits = A::image(l, pic["credits.png"], s, kShowEnd, v(320, 240), v(1.0f, 1.0f), true);
+    // The credits rise below the line over two bars, hold, and fade with the last chord.
+    ExtendedImageEffectC* credits = A::image(l, pic["credits.png"], s, kShowEnd, v(320, 130), v(0.85f, 0.85f), true);
     animate(A::image_position(credits), {{s, v(320, -140), Ease::kSmooth},
-                                         {s + 2 * kBar, v(320, 240), Ease::kSmooth},
-                                         {s + 6 * kBar, v(320, 240), Ease::kSmooth},
-                                         {kShowEnd, v(320, 300), Ease::kLinear}});
+                                         {s + 2 * kBar, v(320, 130), Ease::kLinear},
+                                         {s + 6 * kBar, v(320, 130), Ease::kLinear},
+                                         {kShowEnd, v(320, 160), Ease::kLinear}});
     animate_keys(A::fill_color(credits), std::vector<ColorKey>{{s + 6 * kBar, ColorC(1, 1, 1, 1), Ease::kLinear},
                                                                {kShowEnd - kBeat, ColorC(1, 1, 1, 0), Ease::kLinear}});
-    A::time_trail(credits, 4, 96, 0.2f);
   }
   // 4: Mosaic. A grid of panels that flash in a checkerboard on every beat, around
   // the window composition, which grows to fill the screen.
@@ -432,7 +439,10 @@ void build(DemoAuthorC& a) {
   {
     const int s = section(3);
     LayerC* l = DemoAuthorC::layer(m, "orbit", s, s + kSection);
-    DemoAuthorC::panel(l, grounds[2], s, s + kSection, v(320, 240), cover());
+    ExtendedImageEffectC* ground = A::image(l, pic["tiles.j2k"], s, s + kSection, v(320, 240), v(6.5f, 6.5f), false);
+    A::fill_color(ground)->set_value(0, ColorC(0.7f, 0.45f, 0.85f, 1));
+    animate_keys(A::image_rotation(ground),
+                 std::vector<AngleKey>{{s, 0.0f, Ease::kLinear}, {s + kSection, -45.0f, Ease::kLinear}});
     FileHandleC* movers[4] = {gold, cyan, coral, white};
     for (int i = 0; i < 4; ++i) {
       SceneEffectC* e = DemoAuthorC::panel(l, movers[i], s, s + kSection, v(320, 240), v(0.6f, 0.6f));
@@ -451,6 +461,8 @@ void build(DemoAuthorC& a) {
     ExtendedImageEffectC* centre =
         DemoAuthorC::spinning_picture(l, window_picture, s, s + kSection, v(320, 240), v(0.55f, 0.55f), 2 * kBar);
     A::border(centre, 0xDCE6EE, 6);
+    A::set_int(centre, A::kRenderGroup, A::kBlending, 1);
+    A::rotation_fan(centre, 4, -36.0f, 36.0f, 0.2f);
   }
   // 2: Gallery. Four pictures in frames, one in each of the three formats' importers
   // (JPEG, JPEG-2000 file and code stream), slide in on successive bars with a
@@ -459,12 +471,14 @@ void build(DemoAuthorC& a) {
     const int s = section(2);
     LayerC* l = DemoAuthorC::layer(m, "gallery", s, s + kSection);
     ExtendedImageEffectC* ground = A::image(l, pic["plasma2.jpg"], s, s + kSection, v(320, 240), v(3.2f, 3.2f), false);
-    animate_keys(A::image_rotation(ground), std::vector<AngleKey>{{s, 0.0f, Ease::kLinear}, {s + kSection, 45.0f, Ease::kLinear}});
-    animate_keys(A::fill_color(ground), std::vector<ColorKey>{{s, ColorC(0.35f, 0.35f, 0.45f, 1), Ease::kSmooth}});
+    animate_keys(A::image_rotation(ground),
+                 std::vector<AngleKey>{{s, 0.0f, Ease::kLinear}, {s + kSection, 45.0f, Ease::kLinear}});
+    A::fill_color(ground)->set_value(0, ColorC(0.35f, 0.35f, 0.45f, 1));
     const char* names[4] = {"plasma.jpg", "rings.jp2", "tiles.j2k", "sky.png"};
-    const float scales[4] = {0.82f, 0.82f, 1.64f, 0.82f};
-    const Vector2C homes[4] = {v(165, 125), v(475, 125), v(165, 355), v(475, 355)};
-    const Vector2C from[4] = {v(-200, 125), v(840, 125), v(-200, 355), v(840, 355)};
+    const float scales[4] = {0.75f, 0.75f, 1.5f, 0.75f};
+    // Layout y runs upwards: the first picture lands top left.
+    const Vector2C homes[4] = {v(165, 355), v(475, 355), v(165, 125), v(475, 125)};
+    const Vector2C from[4] = {v(-200, 355), v(840, 355), v(-200, 125), v(840, 125)};
     for (int i = 0; i < 4; ++i) {
       const int in = s + i * kBar;
       const float tilt = i % 2 ? -6.0f : 6.0f;
@@ -472,13 +486,14 @@ void build(DemoAuthorC& a) {
       ExtendedImageEffectC* e = A::image(l, pic[names[i]], in, s + kSection, from[i], v(sc, sc), true);
       A::border(e, 0xDCE6EE, 5);
       A::time_trail(e, 5, 90, 0.18f);
+      // Linear keys around the resting bars keep smooth keys from overshooting.
       animate(A::image_position(e), {{in, from[i], Ease::kSmooth},
-                                     {in + kBar, homes[i], Ease::kSmooth},
-                                     {s + 7 * kBar, homes[i], Ease::kSmooth},
+                                     {in + kBar, homes[i], Ease::kLinear},
+                                     {s + 7 * kBar, homes[i], Ease::kLinear},
                                      {s + kSection, v(320, 240), Ease::kSmooth}});
       animate_keys(A::image_rotation(e), std::vector<AngleKey>{{in, tilt * 5.0f, Ease::kSmooth},
-                                                               {in + kBar, tilt, Ease::kSmooth},
-                                                               {s + 7 * kBar, tilt, Ease::kSmooth},
+                                                               {in + kBar, tilt, Ease::kLinear},
+                                                               {s + 7 * kBar, tilt, Ease::kLinear},
                                                                {s + kSection, tilt + 180.0f, Ease::kSmooth}});
       std::vector<Key> bounce;
       for (int b = 0; b <= 2; ++b)
@@ -512,7 +527,8 @@ void build(DemoAuthorC& a) {
                                      {s + i * kBar + 2 * kBar, i ? left : right, Ease::kSmooth},
                                      {s + i * kBar + 4 * kBar, i ? right : left, Ease::kSmooth}},
               AnimControllerC::ORT_LOOP);
-      animate_keys(A::image_rotation(e), std::vector<AngleKey>{{s, 0.0f, Ease::kLinear}, {s + kBar, 360.0f, Ease::kLinear}},
+      animate_keys(A::image_rotation(e),
+                   std::vector<AngleKey>{{s, 0.0f, Ease::kLinear}, {s + kBar, 360.0f, Ease::kLinear}},
                    AnimControllerC::ORT_LOOP);
     }
   }
@@ -530,20 +546,24 @@ void build(DemoAuthorC& a) {
     }
     SceneEffectC* line = DemoAuthorC::panel(l, silver, s, s + kSection, v(320, 240), v(0.0f, 0.04f));
     animate(DemoAuthorC::size(line), {{s, v(0.0f, 0.04f), Ease::kSmooth}, {s + 4 * kBar, v(9.0f, 0.04f), Ease::kSmooth}});
-    ExtendedImageEffectC* title = A::image(l, pic["title.png"], s + kBar, s + kSection, v(320, 340), v(1.0f, 1.0f), true);
-    A::time_trail(title, 4, 120, 0.2f);
+    // The title (no trail: blur passes set their own alpha, which would undo the fade).
+    ExtendedImageEffectC* title =
+        A::image(l, pic["title.png"], s + kBar, s + kSection, v(320, 340), v(1.0f, 1.0f), true);
     animate(A::image_scale(title), {{s + kBar, v(0.6f, 0.6f), Ease::kSmooth},
-                                    {s + 3 * kBar, v(1.0f, 1.0f), Ease::kSmooth},
-                                    {s + 7 * kBar, v(1.0f, 1.0f), Ease::kSmooth},
+                                    {s + 3 * kBar, v(1.0f, 1.0f), Ease::kLinear},
+                                    {s + 7 * kBar, v(1.0f, 1.0f), Ease::kLinear},
                                     {s + kSection, v(1.8f, 1.8f), Ease::kSmooth}});
     animate_keys(A::fill_color(title), std::vector<ColorKey>{{s + kBar, ColorC(1, 1, 1, 0), Ease::kLinear},
                                                              {s + 3 * kBar, ColorC(1, 1, 1, 1), Ease::kLinear},
                                                              {s + 7 * kBar, ColorC(1, 1, 1, 1), Ease::kLinear},
                                                              {s + kSection, ColorC(1, 1, 1, 0), Ease::kLinear}});
-    ExtendedImageEffectC* spark = A::image(l, pic["sparkle.png"], s + 4 * kBar, s + kSection, v(20, 240), v(1.0f, 1.0f), true);
+    ExtendedImageEffectC* spark =
+        A::image(l, pic["sparkle.png"], s + 4 * kBar, s + kSection, v(20, 240), v(1.0f, 1.0f), true);
     A::time_trail(spark, 8, 40, 0.11f);
-    animate(A::image_position(spark), {{s + 4 * kBar, v(20, 240), Ease::kLinear}, {s + kSection, v(620, 240), Ease::kLinear}});
-    animate_keys(A::image_rotation(spark), std::vector<AngleKey>{{s, 0.0f, Ease::kLinear}, {s + kBar, 360.0f, Ease::kLinear}},
+    animate(A::image_position(spark),
+            {{s + 4 * kBar, v(20, 240), Ease::kLinear}, {s + kSection, v(620, 240), Ease::kLinear}});
+    animate_keys(A::image_rotation(spark),
+                 std::vector<AngleKey>{{s, 0.0f, Ease::kLinear}, {s + kBar, 360.0f, Ease::kLinear}},
                  AnimControllerC::ORT_LOOP);
   }
 }

@@ -110,7 +110,8 @@ KeyC* AnimControllerC::add_key(int32_t time) {
     if (m_kind == KIND_FILE) {
         FileKeyC* file_key = new FileKeyC();
         // Take the file and scale of the key in force among the existing keys:
-        // the first key at or after the time, else the last key at or before it.
+        // the first key when the time is at or before it, else the last key at
+        // or before the time.
         FileKeyC* in_force = nullptr;
         if (!m_keys.empty()) {
             if (time <= m_keys.front()->get_time()) {
@@ -167,12 +168,12 @@ void AnimControllerC::tcb(int k, int p, int n) {
     if (tp >= tk) tp -= span;
 
     const float half = float(tn - tp) * 0.5f;
-    float fin = float(tk - tp) / half;
-    float fout = float(tn - tk) / half;
-    if (half == 0.0f || !std::isfinite(fin) || !std::isfinite(fout)) {
-        // Keys sharing one time: no spacing to weigh the tangents by.
-        fin = 1.0f;
-        fout = 1.0f;
+    // Keys sharing one time leave no spacing to weigh the tangents by.
+    float fin = 1.0f;
+    float fout = 1.0f;
+    if (half != 0.0f) {
+        fin = float(tk - tp) / half;
+        fout = float(tn - tk) / half;
     }
     const float c = std::fabs(key->get_continuity());
     fin = fin + c - c * fin;

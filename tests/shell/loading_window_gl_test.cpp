@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <thread>
 
+#include "platform/dialogs.h"
 #include "shell/loading_thread.h"
 #include "tests/shell/screen_capture.h"
 #include "tests/shell/virtual_display.h"
@@ -37,13 +38,22 @@ TEST(LoadingWindowGlTest, BarFillsInYellowWithTheReportsAndTheWindowEndsWithTheT
   size_t previous = 0;
   for (const float fraction : {0.25f, 0.5f, 1.0f}) {
     thread.report_progress(fraction);
-    std::this_thread::sleep_for(std::chrono::milliseconds(400));
-    const size_t yellow = yellow_pixels(shell_test::capture_window(window, ppm));
+    // A loaded machine redraws late: look again for a while before calling it a fault.
+    size_t yellow = 0;
+    for (int look = 0; look < 20 && yellow <= previous; ++look) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(250));
+      yellow = yellow_pixels(shell_test::capture_window(window, ppm));
+    }
     EXPECT_GT(yellow, previous) << fraction;
     previous = yellow;
   }
   // The bar is 115 pixels wide: full, it holds well over a thousand yellow pixels.
   EXPECT_GT(previous, 1000u);
+  // Every control keeps its place inside the 356 x 86 unit window (and a thin frame):
+  // none widens it.
+  const shell_test::Screenshot whole = shell_test::capture_window(window, ppm);
+  EXPECT_LE(whole.width, platform::dialog_units_to_pixels_x(356) + 4);
+  EXPECT_LE(whole.height, platform::dialog_units_to_pixels_y(86) + 4);
 
   thread.stop();
   EXPECT_TRUE(shell_test::dialog_of(self).empty());

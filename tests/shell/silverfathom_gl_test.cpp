@@ -47,9 +47,13 @@ bool start_playing(ProgramRun& run, const char* setup_shot = nullptr, std::strin
   }
   std::this_thread::sleep_for(std::chrono::milliseconds(400));  // drawn
   if (setup_shot) {
-    const shell_test::Screenshot shot =
-        shell_test::capture_screen(shot_path("setup.ppm"), shot_path(setup_shot));
-    EXPECT_GT(shot.colour_count(), 100u) << "the setup dialog shows its picture";
+    // A loaded machine may draw the picture late: look again for a while.
+    size_t colours = 0;
+    for (int look = 0; look < 20 && colours <= 100; ++look) {
+      if (look > 0) std::this_thread::sleep_for(std::chrono::milliseconds(250));
+      colours = shell_test::capture_screen(shot_path("setup.ppm"), shot_path(setup_shot)).colour_count();
+    }
+    EXPECT_GT(colours, 100u) << "the setup dialog shows its picture";
   }
   for (int attempt = 0; attempt < 6; ++attempt) {
     shell_test::press_keys(dialog, "Return");
@@ -102,14 +106,16 @@ TEST_F(SilverFathomGlTest, PlaysTheEmbeddedDemoFromSetupToEsc) {
   // Frames of the show: the picture is never one flat colour.
   const std::string show = wait_for_show(run);
   ASSERT_FALSE(show.empty()) << run.error_text();
-  // Into the second section (bars 8 to 15), where the columns pulse.
-  std::this_thread::sleep_for(std::chrono::seconds(20));
+  // Into the third section (bars 16 to 23), the gallery: four framed pictures (PNG,
+  // JPEG, JPEG-2000) over a plasma picture, all in place from bar 20 to bar 22.
+  std::this_thread::sleep_for(std::chrono::seconds(43));
   ASSERT_TRUE(run.running()) << run.error_text();
   const shell_test::Screenshot frame =
       shell_test::capture_screen(shot_path("frame.ppm"), shot_path("silverfathom_show.png"));
   ASSERT_FALSE(frame.empty());
   EXPECT_GT(frame.non_background_share(), 0.02) << "a frame of the show";
-  EXPECT_GE(frame.colour_count(), 3u);
+  // Flat panels give a handful of colours; drawn pictures give thousands.
+  EXPECT_GT(frame.colour_count(), 1000u) << "the pictures are drawn";
 
   EXPECT_EQ(stop_with_escape(run, show), 0) << run.error_text();
 }
@@ -146,7 +152,7 @@ TEST_F(SilverFathomGlTest, DiskSwitchesPlayFromExportedFilesAndFailCleanly) {
     ASSERT_TRUE(start_playing(run)) << run.error_text();
     EXPECT_EQ(run.wait(30), 10);
     EXPECT_NE(run.error_text().find("Load Error"), std::string::npos) << run.error_text();
-    EXPECT_NE(run.error_text().find("loading demo failed."), std::string::npos) << run.error_text();
+    EXPECT_NE(run.error_text().find("Fatal Error: loading demo failed."), std::string::npos) << run.error_text();
   }
   {
     // No music file: "loading music failed." and 10, with the loading window stopped first.
@@ -154,7 +160,7 @@ TEST_F(SilverFathomGlTest, DiskSwitchesPlayFromExportedFilesAndFailCleanly) {
     ProgramRun run(folder, {"/SM"}, true, "", display());
     ASSERT_TRUE(start_playing(run)) << run.error_text();
     EXPECT_EQ(run.wait(30), 10);
-    EXPECT_NE(run.error_text().find("loading music failed."), std::string::npos) << run.error_text();
+    EXPECT_NE(run.error_text().find("Fatal Error: loading music failed."), std::string::npos) << run.error_text();
   }
   {
     // A library without the entry points, then none at all.
@@ -163,13 +169,13 @@ TEST_F(SilverFathomGlTest, DiskSwitchesPlayFromExportedFilesAndFailCleanly) {
     ProgramRun wrong(folder, {"/sd"}, true, "", display());
     ASSERT_TRUE(start_playing(wrong)) << wrong.error_text();
     EXPECT_EQ(wrong.wait(30), 1);
-    EXPECT_NE(wrong.error_text().find("fmod.dll failed to be initialized."), std::string::npos)
+    EXPECT_NE(wrong.error_text().find("Fatal Error: fmod.dll failed to be initialized."), std::string::npos)
         << wrong.error_text();
     ASSERT_EQ(unlink(folder.file("fmod.dll").c_str()), 0);
     ProgramRun missing(folder, {"/sd"}, true, "", display());
     ASSERT_TRUE(start_playing(missing)) << missing.error_text();
     EXPECT_EQ(missing.wait(30), 1);
-    EXPECT_NE(missing.error_text().find("fmod.dll failed to be loaded."), std::string::npos)
+    EXPECT_NE(missing.error_text().find("Fatal Error: fmod.dll failed to be loaded."), std::string::npos)
         << missing.error_text();
   }
 }

@@ -51,7 +51,7 @@ TEST(SwitchesTest, AFailedExportEndsWithItsMessageAndCodeOne) {
     ASSERT_EQ(mkdir(folder.file("demo.dmo").c_str(), 0755), 0);
     ProgramRun run(folder, {"/ea"}, false);
     EXPECT_EQ(run.wait(60), 1);
-    EXPECT_NE(run.error_text().find("demo failed to be exported."), std::string::npos) << run.error_text();
+    EXPECT_NE(run.error_text().find("Fatal Error: demo failed to be exported."), std::string::npos) << run.error_text();
     EXPECT_TRUE(shell_test::file_exists(folder.file("fmod.dll")));
     EXPECT_FALSE(shell_test::file_exists(folder.file("music.mp3")));
   }
@@ -62,7 +62,7 @@ TEST(SwitchesTest, AFailedExportEndsWithItsMessageAndCodeOne) {
     ASSERT_EQ(symlink("/dev/full", folder.file("music.mp3").c_str()), 0);
     ProgramRun run(folder, {"/em"}, false);
     EXPECT_EQ(run.wait(60), 1);
-    EXPECT_NE(run.error_text().find("music failed to be exported."), std::string::npos) << run.error_text();
+    EXPECT_NE(run.error_text().find("Fatal Error: music failed to be exported."), std::string::npos) << run.error_text();
   }
 }
 
@@ -72,7 +72,7 @@ TEST(SwitchesTest, TwoArgumentsAreInvalidAndNoDisplayEndsQuietly) {
   {
     ProgramRun run(folder, {"/ed", "/sa"}, false);
     EXPECT_EQ(run.wait(30), 1);
-    EXPECT_NE(run.error_text().find("Invalid command-line parameters."), std::string::npos);
+    EXPECT_NE(run.error_text().find("Fatal Error: Invalid command-line parameters."), std::string::npos);
     EXPECT_FALSE(shell_test::file_exists(folder.file("fmod.dll")));
   }
   {

@@ -156,6 +156,24 @@ TEST_F(SoundModuleTest, ThePositionRunsWithPlaybackAndStopsWithIt) {
   EXPECT_NE(api_.stream_close(stream), 0);
 }
 
+// A program that ends while the music plays (a device that failed to start ends the
+// show without closing the library): the module's state goes away at exit while the
+// audio thread still runs. The handler below runs after the state is gone and gives
+// that thread time to touch it.
+TEST_F(SoundModuleTest, EndingTheProcessWhilePlayingIsClean) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        std::atexit([] { std::this_thread::sleep_for(std::chrono::milliseconds(300)); });
+        if (api_.init(44100, 32, 0) == 0) std::_Exit(3);
+        FsoundStream* stream = open_memory();
+        if (!stream || api_.set_time(stream, 0) == 0 || api_.play(-1, stream) < 0) std::_Exit(4);
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        std::exit(0);
+      },
+      ::testing::ExitedWithCode(0), "");
+}
+
 TEST_F(SoundModuleTest, OpensTheSameMusicFromAFile) {
   ASSERT_NE(api_.init(44100, 32, 0), 0);
   const std::string path = shell_test::content_path("music.mp3");

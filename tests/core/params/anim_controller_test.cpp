@@ -13,21 +13,21 @@
 
 namespace {
 
-struct KeySpec {
+struct KeyDef {
     int time;
     float value;
     int flags;
 };
 
 // A float controller with the keys, sorted and prepared.
-ReleasablePtr<AnimControllerC> make_float(const std::vector<KeySpec>& keys, int start_ort = 1, int end_ort = 1) {
+ReleasablePtr<AnimControllerC> make_float(const std::vector<KeyDef>& keys, int start_ort = 1, int end_ort = 1) {
     ReleasablePtr<AnimControllerC> c(AnimControllerC::create(AnimControllerC::KIND_FLOAT));
     c->set_start_ort(start_ort);
     c->set_end_ort(end_ort);
-    for (const KeySpec& spec : keys) {
-        SplineKeyC* key = c->add_key(spec.time)->as_spline_key();
-        key->set_values(&spec.value);
-        key->set_flags(spec.flags);
+    for (const KeyDef& def : keys) {
+        SplineKeyC* key = c->add_key(def.time)->as_spline_key();
+        key->set_values(&def.value);
+        key->set_flags(def.flags);
     }
     c->sort_keys();
     c->prepare();
@@ -43,7 +43,7 @@ float eval(const AnimControllerC& c, int t) {
 TEST(AnimControllerTest, EvaluatesTheWorkedExamples) {
     struct Case {
         const char* what;
-        std::vector<KeySpec> keys;
+        std::vector<KeyDef> keys;
         int start_ort, end_ort, time;
         float expected;
     } cases[] = {
