@@ -258,7 +258,8 @@ std::intptr_t OpenGLDeviceC::on_create(platform::WindowHandle window) {
     return -1;
   }
   platform::load_gl_extensions();
-  platform::set_swap_interval(0);
+  // Frames follow the display's retrace: no tearing, no busy loop.
+  platform::set_swap_interval(-1);
   platform::debug_output("Device Create\n");
   return 0;
 }

@@ -74,7 +74,9 @@ void swap_buffers(WindowHandle window) {
   if (sdl != nullptr) SDL_GL_SwapWindow(sdl);
 }
 
-void set_swap_interval(int interval) { SDL_GL_SetSwapInterval(interval); }
+void set_swap_interval(int interval) {
+  if (SDL_GL_SetSwapInterval(interval) != 0 && interval < 0) SDL_GL_SetSwapInterval(1);
+}
 
 bool load_gl_extensions() {
   static bool loaded = false;

@@ -29,7 +29,9 @@ WindowHandle current_window();
 // Presents the back buffer of a double-buffered window.
 void swap_buffers(WindowHandle window);
 
-// Asks for presentation without waiting for the vertical retrace; failure is ignored.
+// Sets how many vertical retraces a swap waits for (0 none, 1 each frame, -1 late
+// frames tear instead of waiting); -1 falls back to 1 where it is not offered.
+// Failure is ignored.
 void set_swap_interval(int interval);
 
 // Loads the GL extension entry points with the current context (once per process); true when loaded.

@@ -10,6 +10,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <memory>
 #include <mutex>
@@ -21,6 +22,10 @@
 struct FsoundStream {
   soundlib::Mp3DecoderC decoder;
   int64_t played_frames = 0;  // frames handed to the device since the last set-time
+  // The last block handed to the device and when: the position runs through it in
+  // real time instead of jumping a whole block at each hand-over.
+  int64_t block_frames = 0;
+  std::chrono::steady_clock::time_point block_start{};
   int channel = -1;           // -1 while not playing
   bool finished = false;      // the decoder has no more data; silence follows
 };
@@ -79,6 +84,8 @@ void mix_channel(ModuleState& s, ChannelState& ch, int16_t* out, size_t frames) 
   // The clock goes on through the silence after the end, so a show timed to the
   // music never waits on a position that stops short of its end.
   st->played_frames += static_cast<int64_t>(frames);
+  st->block_frames = static_cast<int64_t>(frames);
+  st->block_start = std::chrono::steady_clock::now();
   const int left_gain = ch.pan < 0 ? 256 : std::min(256, 2 * (255 - ch.pan) + 1);
   const int right_gain = ch.pan < 0 ? 256 : std::min(256, 2 * ch.pan + 1);
   for (size_t i = 0; i < frames; ++i) {
@@ -129,6 +136,18 @@ void detach(ModuleState& s, FsoundStream* stream) {
   for (ChannelState& ch : s.channels)
     if (ch.stream == stream) ch.stream = nullptr;
   stream->channel = -1;
+  stream->block_frames = 0;
+}
+
+// Frames of the stream heard so far: those before the block the device plays now,
+// plus the part of that block its playing time has reached.
+int64_t position_frames(const FsoundStream& stream, int rate) {
+  if (stream.block_frames <= 0) return stream.played_frames;
+  const auto elapsed = std::chrono::duration_cast<std::chrono::microseconds>(
+                           std::chrono::steady_clock::now() - stream.block_start)
+                           .count();
+  const int64_t into_block = std::min<int64_t>(stream.block_frames, std::max<int64_t>(0, elapsed) * rate / 1000000);
+  return stream.played_frames - stream.block_frames + into_block;
 }
 
 bool read_file(const char* name, std::vector<unsigned char>& out, int& error) {
@@ -301,6 +320,7 @@ signed char FSOUND_Stream_SetTime(FsoundStream* stream, int milliseconds) {
   const int64_t frame = static_cast<int64_t>(milliseconds) * s.rate / 1000;
   if (!stream->decoder.seek(frame)) return fail<signed char>(s, SF_SOUND_ERR_FILE_BAD, 0);
   stream->played_frames = frame;
+  stream->block_frames = 0;
   stream->finished = false;
   return 1;
 }
@@ -309,7 +329,7 @@ int FSOUND_Stream_GetTime(FsoundStream* stream) {
   ModuleState& s = state();
   std::lock_guard<std::recursive_mutex> lock(s.mutex);
   if (!known(s, stream)) return fail<int>(s, SF_SOUND_ERR_INVALID_PARAM, 0);
-  const int64_t ms = stream->played_frames * 1000 / s.rate;
+  const int64_t ms = position_frames(*stream, s.rate) * 1000 / s.rate;
   return static_cast<int>(std::min<int64_t>(ms, 0x7fffffff));
 }
 

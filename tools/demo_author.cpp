@@ -118,7 +118,7 @@ class DemoAuthorC {
     scene_->set_tempo(demo_timing::BEATS_PER_MINUTE, 4, 2);
     scene_->set_layout_size(640, 480);
     scene_->set_layout_color(rgb(0x040A14));
-    scene_->set_end_time(kShowEnd);
+    scene_->set_end_time(demo_timing::MUSIC_END_TICKS);
   }
   ~DemoAuthorC() {
     scene_->release();

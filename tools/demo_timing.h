@@ -15,5 +15,8 @@ constexpr double SHOW_SECONDS = BAR_COUNT * SECONDS_PER_BAR;
 constexpr double TAIL_SECONDS = 2.0;  // the last chord rings out after the show
 constexpr int TICKS_PER_SECOND = 2048;
 constexpr int TICKS_PER_BAR = 4096;
+constexpr int SHOW_TICKS = BAR_COUNT * TICKS_PER_BAR;
+// The document ends with the music, after the tail.
+constexpr int MUSIC_END_TICKS = static_cast<int>((SHOW_SECONDS + TAIL_SECONDS) * TICKS_PER_SECOND);
 
 }  // namespace demo_timing

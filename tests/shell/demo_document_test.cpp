@@ -48,13 +48,11 @@ TEST(DemoDocumentTest, LoadsWithSectionsOnTheEightBarGridEndingWithTheMusic) {
 
   const SceneC* scene = player.get_scene();
   ASSERT_NE(scene, nullptr);
-  EXPECT_EQ(scene->get_end_time(), demo_timing::BAR_COUNT * demo_timing::TICKS_PER_BAR);
+  // The show ends with its music: the sections, then the last chord's tail.
+  EXPECT_EQ(scene->get_end_time(), demo_timing::MUSIC_END_TICKS);
   EXPECT_EQ(scene->get_bpm(), 120);
   EXPECT_EQ(scene->get_layout_width(), 640);
   EXPECT_EQ(player.get_music_file_name(), "music.mp3");
-  // The music is at least as long as the show.
-  EXPECT_GE(demo_timing::SHOW_SECONDS + demo_timing::TAIL_SECONDS,
-            scene->get_end_time() / static_cast<double>(demo_timing::TICKS_PER_SECOND));
   EXPECT_GE(demo_timing::SHOW_SECONDS, 60.0);
 
   ASSERT_EQ(scene->get_layer_count(), demo_timing::SECTION_COUNT);
@@ -68,8 +66,8 @@ TEST(DemoDocumentTest, LoadsWithSectionsOnTheEightBarGridEndingWithTheMusic) {
     EXPECT_EQ(segment->get_key_time(1) % section, 0) << layer->get_name();
     EXPECT_GT(layer->get_effect_count(), 0) << layer->get_name();
   }
-  // Every moment of the show has a section on screen.
-  for (int t = 0; t < scene->get_end_time(); t += demo_timing::TICKS_PER_BAR / 2) {
+  // Every moment of the sections has one on screen.
+  for (int t = 0; t < demo_timing::SHOW_TICKS; t += demo_timing::TICKS_PER_BAR / 2) {
     bool visible = false;
     for (int i = 0; i < scene->get_layer_count(); ++i)
       visible = visible || scene->get_layer(i)->get_time_segment()->is_visible(t);
@@ -133,7 +131,7 @@ TEST(DemoDocumentTest, ShowsDecodedPicturesOfEachFormatThroughDrawableImageEffec
         EXPECT_LT(from, section) << "the title opens the show";
       }
       if (name == "credits.png") {
-        EXPECT_EQ(effect->get_time_segment()->get_key_time(1), scene->get_end_time()) << "the credits close it";
+        EXPECT_EQ(effect->get_time_segment()->get_key_time(1), demo_timing::SHOW_TICKS) << "the credits close it";
       }
       if (name == "title.png" || name == "credits.png" || name == "sparkle.png") {
         EXPECT_EQ(int_value(effect, 2, 3, from), 1) << name << ": Blending";

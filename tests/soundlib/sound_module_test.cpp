@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -153,6 +154,29 @@ TEST_F(SoundModuleTest, ThePositionRunsWithPlaybackAndStopsWithIt) {
   ASSERT_NE(api_.set_time(stream, 10000), 0);
   EXPECT_EQ(api_.get_time(stream), 10000);
   ASSERT_GE(api_.play(-1, stream), 0);
+  EXPECT_NE(api_.stream_close(stream), 0);
+}
+
+// The device takes audio in blocks of about 23 ms; the position still moves smoothly
+// between them (a frame every 16 ms must not see the same time twice in a row), and
+// never runs backwards.
+TEST_F(SoundModuleTest, ThePositionMovesSmoothlyBetweenDeviceBlocks) {
+  ASSERT_NE(api_.init(44100, 32, 0), 0);
+  FsoundStream* stream = open_memory();
+  ASSERT_NE(stream, nullptr);
+  ASSERT_GE(api_.play(-1, stream), 0);
+  std::set<int> seen;
+  int last = api_.get_time(stream);
+  for (int i = 0; i < 400; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    const int now = api_.get_time(stream);
+    EXPECT_GE(now, last);
+    last = now;
+    seen.insert(now);
+  }
+  // 400 ms in blocks of 23 ms would give at most about 18 values.
+  EXPECT_GT(seen.size(), 40u);
+  ASSERT_NE(api_.stop(stream), 0);
   EXPECT_NE(api_.stream_close(stream), 0);
 }
 
