@@ -16,9 +16,9 @@
 #include "core/device/device_driver.h"
 #include "core/device/gui_draw_interface.h"
 #include "core/device/viewport_interface.h"
-#include "core/registry/class_desc.h"
 #include "core/values/bbox2.h"
 #include "tests/support/call_log.h"
+#include "tests/support/double_class_desc.h"
 
 // The class ID the fake driver answers unless told otherwise.
 extern const ClassIdC FAKE_DEVICE_DRIVER_CLASS;
@@ -155,27 +155,10 @@ private:
     std::map<int, std::vector<std::uint32_t>> m_posts;
 };
 
-class FakeDeviceDriverDescC : public PluginClass::ClassDescC {
+class FakeDeviceDriverDescC : public DoubleClassDescC {
 public:
     explicit FakeDeviceDriverDescC(CallLogPtr log = nullptr, ClassIdC class_id = FAKE_DEVICE_DRIVER_CLASS)
-        : m_log(std::move(log)), m_class_id(class_id) {}
+        : DoubleClassDescC("Fake Device Driver", CLASS_TYPE_DEVICEDRIVER, std::move(log), class_id, SUPERCLASS_DEVICEDRIVER) {}
 
     ReleasableObjectC* create() override { return new FakeDeviceDriverC(m_log, m_class_id); }
-    int get_class_type() override { return CLASS_TYPE_DEVICEDRIVER; }
-    ClassIdC get_class_id() override { return m_class_id; }
-    SuperClassIdC get_super_class_id() override { return SUPERCLASS_DEVICEDRIVER; }
-    const char* get_name() override { return "Fake Device Driver"; }
-    const char* get_description() override { return "Records what it is asked to do"; }
-    const char* get_author() override { return ""; }
-    const char* get_copyright() override { return ""; }
-    const char* get_url() override { return ""; }
-    const char* get_help_file() override { return ""; }
-    int get_extension_count() override { return 0; }
-    const char* get_extension(int) override { return nullptr; }
-    int get_required_device_count() override { return 0; }
-    const ClassIdC& get_required_device(int) override { return NULL_CLASSID; }
-
-private:
-    CallLogPtr m_log;
-    ClassIdC m_class_id;
 };

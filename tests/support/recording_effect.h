@@ -17,9 +17,9 @@
 #include <string>
 
 #include "core/document/effect.h"
-#include "core/registry/class_desc.h"
 #include "core/values/matrix2.h"
 #include "tests/support/call_log.h"
+#include "tests/support/double_class_desc.h"
 
 class ColorParamC;
 class FileParamC;
@@ -80,27 +80,10 @@ private:
     Matrix2C m_transform;
 };
 
-class RecordingEffectDescC : public PluginClass::ClassDescC {
+class RecordingEffectDescC : public DoubleClassDescC {
 public:
     explicit RecordingEffectDescC(CallLogPtr log = nullptr, ClassIdC class_id = RECORDING_EFFECT_CLASS)
-        : m_log(std::move(log)), m_class_id(class_id) {}
+        : DoubleClassDescC("Recording Effect", CLASS_TYPE_EFFECT, std::move(log), class_id, SUPERCLASS_EFFECT) {}
 
     ReleasableObjectC* create() override { return new RecordingEffectC(m_log, m_class_id); }
-    int get_class_type() override { return CLASS_TYPE_EFFECT; }
-    ClassIdC get_class_id() override { return m_class_id; }
-    SuperClassIdC get_super_class_id() override { return SUPERCLASS_EFFECT; }
-    const char* get_name() override { return "Recording Effect"; }
-    const char* get_description() override { return "Records what it is asked to do"; }
-    const char* get_author() override { return ""; }
-    const char* get_copyright() override { return ""; }
-    const char* get_url() override { return ""; }
-    const char* get_help_file() override { return ""; }
-    int get_extension_count() override { return 0; }
-    const char* get_extension(int) override { return nullptr; }
-    int get_required_device_count() override { return 0; }
-    const ClassIdC& get_required_device(int) override { return NULL_CLASSID; }
-
-private:
-    CallLogPtr m_log;
-    ClassIdC m_class_id;
 };

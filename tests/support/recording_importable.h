@@ -9,8 +9,8 @@
 #include <string>
 
 #include "core/document/importable.h"
-#include "core/registry/class_desc.h"
 #include "tests/support/call_log.h"
+#include "tests/support/double_class_desc.h"
 
 // The class ID the recording importable answers unless told otherwise.
 extern const ClassIdC RECORDING_IMPORTABLE_CLASS;
@@ -65,29 +65,11 @@ private:
     ClassIdC m_preferred_effect;
 };
 
-class RecordingImportableDescC : public PluginClass::ClassDescC {
+class RecordingImportableDescC : public DoubleClassDescC {
 public:
     explicit RecordingImportableDescC(CallLogPtr log = nullptr, ClassIdC class_id = RECORDING_IMPORTABLE_CLASS,
                                       SuperClassIdC super_class = SUPERCLASS_IMPORT)
-        : m_log(std::move(log)), m_class_id(class_id), m_super_class(super_class) {}
+        : DoubleClassDescC("Recording Importable", CLASS_TYPE_IMPORTER, std::move(log), class_id, super_class) {}
 
     ReleasableObjectC* create() override { return new RecordingImportableC(m_log, m_class_id, m_super_class); }
-    int get_class_type() override { return CLASS_TYPE_IMPORTER; }
-    ClassIdC get_class_id() override { return m_class_id; }
-    SuperClassIdC get_super_class_id() override { return m_super_class; }
-    const char* get_name() override { return "Recording Importable"; }
-    const char* get_description() override { return "Records what it is asked to do"; }
-    const char* get_author() override { return ""; }
-    const char* get_copyright() override { return ""; }
-    const char* get_url() override { return ""; }
-    const char* get_help_file() override { return ""; }
-    int get_extension_count() override { return 0; }
-    const char* get_extension(int) override { return nullptr; }
-    int get_required_device_count() override { return 0; }
-    const ClassIdC& get_required_device(int) override { return NULL_CLASSID; }
-
-private:
-    CallLogPtr m_log;
-    ClassIdC m_class_id;
-    SuperClassIdC m_super_class;
 };

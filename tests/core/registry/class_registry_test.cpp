@@ -9,6 +9,7 @@
 
 #include "core/document/releasable_object.h"
 #include "platform/debug_output.h"
+#include "tests/support/double_class_desc.h"
 
 namespace fs = std::filesystem;
 
@@ -21,27 +22,13 @@ public:
     int tag;
 };
 
-class FakeDescC : public PluginClass::ClassDescC {
+class FakeDescC : public DoubleClassDescC {
 public:
-    FakeDescC(const char* name, ClassIdC id, int tag) : m_name(name), m_id(id), m_tag(tag) {}
+    FakeDescC(const char* name, ClassIdC id, int tag)
+        : DoubleClassDescC(name, CLASS_TYPE_EFFECT, nullptr, id, SUPERCLASS_EFFECT), m_tag(tag) {}
     ReleasableObjectC* create() override { return new CountedObjectC(m_tag); }
-    int get_class_type() override { return CLASS_TYPE_EFFECT; }
-    ClassIdC get_class_id() override { return m_id; }
-    SuperClassIdC get_super_class_id() override { return SUPERCLASS_EFFECT; }
-    const char* get_name() override { return m_name; }
-    const char* get_description() override { return ""; }
-    const char* get_author() override { return ""; }
-    const char* get_copyright() override { return ""; }
-    const char* get_url() override { return ""; }
-    const char* get_help_file() override { return ""; }
-    int get_extension_count() override { return 0; }
-    const char* get_extension(int) override { return nullptr; }
-    int get_required_device_count() override { return 0; }
-    const ClassIdC& get_required_device(int) override { return NULL_CLASSID; }
 
 private:
-    const char* m_name;
-    ClassIdC m_id;
     int m_tag;
 };
 
