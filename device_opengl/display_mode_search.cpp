@@ -2,14 +2,18 @@
 
 namespace {
 
-int canonical_depth(int bits) { return bits == 24 ? 32 : bits; }
+int canonical_depth(int bits) {
+  return bits == 24 ? 32 : bits;
+}
 
 }  // namespace
 
-bool same_pixel_depth(int a, int b) { return canonical_depth(a) == canonical_depth(b); }
+bool same_pixel_depth(int a, int b) {
+  return canonical_depth(a) == canonical_depth(b);
+}
 
-const platform::DisplayModeC* find_fullscreen_mode(const std::vector<platform::DisplayModeC>& modes,
-                                                   unsigned width, unsigned height, int bits_per_pixel) {
+const platform::DisplayModeC* find_fullscreen_mode(const std::vector<platform::DisplayModeC>& modes, unsigned width,
+                                                   unsigned height, int bits_per_pixel) {
   // The window system lists the largest modes first: look at every mode and keep the smallest that fits.
   const platform::DisplayModeC* best = nullptr;
   const auto area = [](const platform::DisplayModeC& mode) {

@@ -12,5 +12,5 @@ bool same_pixel_depth(int a, int b);
 // The smallest mode of the same depth whose width and height are at least the requested ones (of
 // modes of equal area, the first in list order); null when there is none. Every mode is considered,
 // the first included.
-const platform::DisplayModeC* find_fullscreen_mode(const std::vector<platform::DisplayModeC>& modes,
-                                                   unsigned width, unsigned height, int bits_per_pixel);
+const platform::DisplayModeC* find_fullscreen_mode(const std::vector<platform::DisplayModeC>& modes, unsigned width,
+                                                   unsigned height, int bits_per_pixel);

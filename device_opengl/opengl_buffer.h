@@ -34,10 +34,10 @@ class OpenGLBufferC : public GraphicsBufferC {
   // Makes the buffer current for drawing, with its viewport's projection.
   void activate();
 
-  unsigned get_texture() const { return texture_; }
-  int get_mode() const { return mode_; }
-  bool has_surface() const { return surface_ != nullptr; }
-  OpenGLViewportC* get_viewport() const { return viewport_.get(); }
+  unsigned get_texture() const { return m_texture; }
+  int get_mode() const { return m_mode; }
+  bool has_surface() const { return m_surface != nullptr; }
+  OpenGLViewportC* get_viewport() const { return m_viewport.get(); }
 
  protected:
   ~OpenGLBufferC() override;
@@ -46,9 +46,9 @@ class OpenGLBufferC : public GraphicsBufferC {
   // Gives up the surface, its context and the texture; state 1 afterwards.
   void release_surface();
 
-  OpenGLDeviceC* device_;
-  ReleasablePtr<OpenGLViewportC> viewport_;
-  std::unique_ptr<platform::OffscreenSurfaceC> surface_;
-  int mode_ = 0;
-  unsigned texture_ = 0;
+  OpenGLDeviceC* m_device;
+  ReleasablePtr<OpenGLViewportC> m_viewport;
+  std::unique_ptr<platform::OffscreenSurfaceC> m_surface;
+  int m_mode = 0;
+  unsigned m_texture = 0;
 };

@@ -47,40 +47,55 @@ void release_main_context_if_unused() {
 
 }  // namespace
 
-OpenGLDeviceC::OpenGLDeviceC()
-    : viewport_(new OpenGLViewportC()), gui_draw_(new OpenGLGuiDrawInterfaceC(this)) {}
+OpenGLDeviceC::OpenGLDeviceC() : m_viewport(new OpenGLViewportC()), m_gui_draw(new OpenGLGuiDrawInterfaceC(this)) {}
 
 OpenGLDeviceC::~OpenGLDeviceC() {
-  if (window_ != nullptr) destroy();
+  if (m_window != nullptr) destroy();
 }
 
-ReleasableObjectC* OpenGLDeviceC::create() { return new OpenGLDeviceC(); }
+ReleasableObjectC* OpenGLDeviceC::create() {
+  return new OpenGLDeviceC();
+}
 
-ClassIdC OpenGLDeviceC::get_class_id() const { return CLASS_OPENGL_DEVICEDRIVER; }
+ClassIdC OpenGLDeviceC::get_class_id() const {
+  return CLASS_OPENGL_DEVICEDRIVER;
+}
 
-const char* OpenGLDeviceC::get_name() const { return "OpenGL Device Driver"; }
+const char* OpenGLDeviceC::get_name() const {
+  return "OpenGL Device Driver";
+}
 
-int OpenGLDeviceC::save(ChunkWriterC*) { return 0; }
+int OpenGLDeviceC::save(ChunkWriterC*) {
+  return 0;
+}
 
-int OpenGLDeviceC::load(ChunkReaderC*) { return 0; }
+int OpenGLDeviceC::load(ChunkReaderC*) {
+  return 0;
+}
 
-int OpenGLDeviceC::get_window_counter() { return driver_state().window_counter; }
+int OpenGLDeviceC::get_window_counter() {
+  return driver_state().window_counter;
+}
 
-platform::GlContextHandle OpenGLDeviceC::get_main_context() { return driver_state().main_context; }
+platform::GlContextHandle OpenGLDeviceC::get_main_context() {
+  return driver_state().main_context;
+}
 
-int OpenGLDeviceC::get_main_context_references() { return driver_state().main_context_references; }
+int OpenGLDeviceC::get_main_context_references() {
+  return driver_state().main_context_references;
+}
 
 DeviceInterfaceC* OpenGLDeviceC::query_interface(const SuperClassIdC& role) {
   if (role == SuperClassIdC(SUPERCLASS_VIEWPORT)) {
-    if (render_target_ != nullptr) return render_target_->query_interface(role);
-    return viewport_.get();
+    if (m_render_target != nullptr) return m_render_target->query_interface(role);
+    return m_viewport.get();
   }
-  if (role == SuperClassIdC(SUPERCLASS_GUIDRAW)) return gui_draw_.get();
+  if (role == SuperClassIdC(SUPERCLASS_GUIDRAW)) return m_gui_draw.get();
   return nullptr;
 }
 
-bool OpenGLDeviceC::init(void*, void* parent_window, int window_id, int mode, int width, int height,
-                         int bits_per_pixel, EvaluationContextC* context) {
+bool OpenGLDeviceC::init(void*, void* parent_window, int window_id, int mode, int width, int height, int bits_per_pixel,
+                         EvaluationContextC* context) {
   (void)window_id;
   DriverStateC& state = driver_state();
   if (!state.class_registered) {
@@ -123,8 +138,8 @@ bool OpenGLDeviceC::init(void*, void* parent_window, int window_id, int mode, in
   desc.width = std::clamp(desc.width, 1, MAX_WINDOW_SIDE);
   desc.height = std::clamp(desc.height, 1, MAX_WINDOW_SIDE);
   // Full screen: the display mode is chosen before any window exists, and the window takes its size.
-  const std::vector<platform::DisplayModeC> modes = mode == MODE_FULLSCREEN ? platform::display_modes()
-                                                                            : std::vector<platform::DisplayModeC>();
+  const std::vector<platform::DisplayModeC> modes =
+      mode == MODE_FULLSCREEN ? platform::display_modes() : std::vector<platform::DisplayModeC>();
   const platform::DisplayModeC* display_mode = nullptr;
   if (mode == MODE_FULLSCREEN) {
     display_mode = choose_display_mode(modes, static_cast<unsigned>(desc.width), static_cast<unsigned>(desc.height),
@@ -134,31 +149,30 @@ bool OpenGLDeviceC::init(void*, void* parent_window, int window_id, int mode, in
     desc.height = display_mode->height;
   }
   // A device has one window: initialising again replaces it instead of leaving it behind.
-  if (window_ != nullptr) destroy();
-  if (platform::create_window(desc) == nullptr || window_ == nullptr) return false;
-  mode_ = mode;
+  if (m_window != nullptr) destroy();
+  if (platform::create_window(desc) == nullptr || m_window == nullptr) return false;
+  m_mode = mode;
 
   if (mode == MODE_WINDOWED) {
-    platform::show_window(window_, true);
+    platform::show_window(m_window, true);
     size_to_drawable();
   } else if (mode == MODE_FULLSCREEN) {
     if (!change_display(*display_mode)) {
-      platform::destroy_window(window_);
-      mode_ = 0;
+      platform::destroy_window(m_window);
+      m_mode = 0;
       return false;
     }
-    platform::raise_window(window_);
-    display_changed_ = true;
+    platform::raise_window(m_window);
+    m_display_changed = true;
     size_to_drawable();
   }
   ++state.window_counter;
-  evaluation_context_ = context;
+  m_evaluation_context = context;
   return true;
 }
 
 const platform::DisplayModeC* OpenGLDeviceC::choose_display_mode(const std::vector<platform::DisplayModeC>& modes,
-                                                                 unsigned width, unsigned height,
-                                                                 int bits_per_pixel) {
+                                                                 unsigned width, unsigned height, int bits_per_pixel) {
   const int bits = bits_per_pixel == 0 ? platform::desktop_bits_per_pixel() : bits_per_pixel;
   const platform::DisplayModeC* mode = find_fullscreen_mode(modes, width, height, bits);
   if (mode == nullptr) platform::message_box(NO_MODE_TEXT, ERROR_CAPTION, platform::MB_OK);
@@ -166,8 +180,8 @@ const platform::DisplayModeC* OpenGLDeviceC::choose_display_mode(const std::vect
 }
 
 bool OpenGLDeviceC::change_display(const platform::DisplayModeC& mode) {
-  platform::show_window(window_, true);
-  if (!platform::enter_fullscreen(window_, mode)) {
+  platform::show_window(m_window, true);
+  if (!platform::enter_fullscreen(m_window, mode)) {
     platform::message_box(MODE_REFUSED_TEXT, ERROR_CAPTION, platform::MB_OK);
     return false;
   }
@@ -177,13 +191,13 @@ bool OpenGLDeviceC::change_display(const platform::DisplayModeC& mode) {
 void OpenGLDeviceC::size_to_drawable() {
   int width = 0;
   int height = 0;
-  if (!platform::get_client_size(window_, width, height)) return;
-  viewport_->set_dimension(0, 0, width, height);
+  if (!platform::get_client_size(m_window, width, height)) return;
+  m_viewport->set_dimension(0, 0, width, height);
   set_size(0, 0, width, height);
 }
 
-std::intptr_t OpenGLDeviceC::window_proc(platform::WindowHandle window, std::uint32_t message,
-                                         std::uintptr_t wparam, std::intptr_t lparam) {
+std::intptr_t OpenGLDeviceC::window_proc(platform::WindowHandle window, std::uint32_t message, std::uintptr_t wparam,
+                                         std::intptr_t lparam) {
   if (message == platform::MSG_CREATE) {
     auto* device = reinterpret_cast<OpenGLDeviceC*>(lparam);
     if (device == nullptr) return -1;
@@ -192,9 +206,11 @@ std::intptr_t OpenGLDeviceC::window_proc(platform::WindowHandle window, std::uin
   }
   auto* device = static_cast<OpenGLDeviceC*>(platform::get_window_user_data(window));
   if (device == nullptr) return platform::default_window_proc(window, message, wparam, lparam);
-  const bool child = device->mode_ == MODE_CHILD;
+  const bool child = device->m_mode == MODE_CHILD;
   switch (message) {
-    case platform::MSG_DESTROY: device->on_destroy(); return 0;
+    case platform::MSG_DESTROY:
+      device->on_destroy();
+      return 0;
     case platform::MSG_SIZE:
       if (!child) {
         int width = 0;
@@ -202,8 +218,10 @@ std::intptr_t OpenGLDeviceC::window_proc(platform::WindowHandle window, std::uin
         if (platform::get_client_size(window, width, height)) device->set_size(0, 0, width, height);
       }
       return 0;
-    case platform::MSG_PAINT: return 0;
-    case platform::MSG_ERASEBKGND: return -1;
+    case platform::MSG_PAINT:
+      return 0;
+    case platform::MSG_ERASEBKGND:
+      return -1;
     case platform::MSG_CHAR:
       if (wparam != platform::KEY_ESCAPE) break;
       [[fallthrough]];
@@ -211,7 +229,8 @@ std::intptr_t OpenGLDeviceC::window_proc(platform::WindowHandle window, std::uin
       if (child) break;
       platform::post_message(window, DEVICE_STOP_MESSAGE, 0, 0);
       return 0;
-    case DEVICE_STOP_MESSAGE: return 0;
+    case DEVICE_STOP_MESSAGE:
+      return 0;
     case platform::MSG_SETCURSOR:
     case platform::MSG_KEYDOWN:
     case platform::MSG_KEYUP:
@@ -222,39 +241,40 @@ std::intptr_t OpenGLDeviceC::window_proc(platform::WindowHandle window, std::uin
     case platform::MSG_RBUTTONUP:
       if (!child) break;
       return platform::post_message(platform::get_window_parent(window), message, wparam, lparam) ? 1 : 0;
-    default: break;
+    default:
+      break;
   }
   return platform::default_window_proc(window, message, wparam, lparam);
 }
 
 std::intptr_t OpenGLDeviceC::on_create(platform::WindowHandle window) {
   DriverStateC& state = driver_state();
-  window_ = window;
+  m_window = window;
   // Contexts share lists only when created sharing, so the main context comes first.
   if (state.main_context == nullptr) {
     state.main_context = platform::create_gl_context(window, nullptr);
     if (state.main_context == nullptr) {
       platform::debug_output("m_rMainGLRC wglCreateContext failed.");
-      window_ = nullptr;
+      m_window = nullptr;
       return -1;
     }
   }
-  render_context_ = platform::create_gl_context(window, state.main_context);
-  if (render_context_ == nullptr) {
+  m_render_context = platform::create_gl_context(window, state.main_context);
+  if (m_render_context == nullptr) {
     platform::debug_output("wglCreateContext failed.");
     release_main_context_if_unused();
-    window_ = nullptr;
+    m_window = nullptr;
     return -1;
   }
   ++state.main_context_references;
   platform::make_current(nullptr, nullptr);
-  if (!platform::make_current(window, render_context_)) {
+  if (!platform::make_current(window, m_render_context)) {
     platform::debug_output("wglMakeCurrent failed");
-    platform::delete_gl_context(render_context_);
-    render_context_ = nullptr;
+    platform::delete_gl_context(m_render_context);
+    m_render_context = nullptr;
     --state.main_context_references;
     release_main_context_if_unused();
-    window_ = nullptr;
+    m_window = nullptr;
     return -1;
   }
   platform::load_gl_extensions();
@@ -267,42 +287,44 @@ std::intptr_t OpenGLDeviceC::on_create(platform::WindowHandle window) {
 void OpenGLDeviceC::on_destroy() {
   DriverStateC& state = driver_state();
   platform::make_current(nullptr, nullptr);
-  if (render_context_ != nullptr) {
-    platform::delete_gl_context(render_context_);
-    render_context_ = nullptr;
+  if (m_render_context != nullptr) {
+    platform::delete_gl_context(m_render_context);
+    m_render_context = nullptr;
     if (state.main_context_references > 0) --state.main_context_references;
   }
   release_main_context_if_unused();
-  window_ = nullptr;
+  m_window = nullptr;
   platform::debug_output("Device Destroy\n");
 }
 
 void OpenGLDeviceC::destroy() {
-  if (display_changed_) {
-    platform::leave_fullscreen(window_);
-    display_changed_ = false;
+  if (m_display_changed) {
+    platform::leave_fullscreen(m_window);
+    m_display_changed = false;
   }
-  platform::destroy_window(window_);
-  window_ = nullptr;
+  platform::destroy_window(m_window);
+  m_window = nullptr;
 }
 
 void OpenGLDeviceC::flush() {
-  if (render_target_ != nullptr) {
-    render_target_->flush();
+  if (m_render_target != nullptr) {
+    m_render_target->flush();
     return;
   }
-  if (has_context()) platform::swap_buffers(window_);
+  if (has_context()) platform::swap_buffers(m_window);
 }
 
 void OpenGLDeviceC::activate() {
   platform::make_current(nullptr, nullptr);
   if (!has_context()) return;
-  platform::make_current(window_, render_context_);
-  glViewport(0, 0, viewport_->get_width(), viewport_->get_height());
-  viewport_->apply();
+  platform::make_current(m_window, m_render_context);
+  glViewport(0, 0, m_viewport->get_width(), m_viewport->get_height());
+  m_viewport->apply();
 }
 
-void* OpenGLDeviceC::get_window() { return window_; }
+void* OpenGLDeviceC::get_window() {
+  return m_window;
+}
 
 void OpenGLDeviceC::clear(uint32_t flags, const ColorC* color, float depth, int stencil) {
   if (platform::current_context() == nullptr) return;
@@ -350,100 +372,103 @@ void OpenGLDeviceC::pop_state() {
 }
 
 void OpenGLDeviceC::set_size(int x, int y, int width, int height) {
-  if (mode_ == MODE_CHILD) {
+  if (m_mode == MODE_CHILD) {
     int px = 0;
     int py = 0;
     int pw = 0;
     int ph = 0;
-    platform::WindowHandle parent = platform::get_window_parent(window_);
+    platform::WindowHandle parent = platform::get_window_parent(m_window);
     if (parent != nullptr) platform::get_window_rect(parent, px, py, pw, ph);
-    platform::move_window(window_, px + x, py + y, width, height);
-    const Vector2C change((static_cast<float>(width) - static_cast<float>(viewport_->get_width())) / 2.0F,
-                          (static_cast<float>(height) - static_cast<float>(viewport_->get_height())) / 2.0F);
-    const Vector2C d = viewport_->window_delta_to_layout(change);
-    BBox2C view = viewport_->get_view_rect();
+    platform::move_window(m_window, px + x, py + y, width, height);
+    const Vector2C change((static_cast<float>(width) - static_cast<float>(m_viewport->get_width())) / 2.0F,
+                          (static_cast<float>(height) - static_cast<float>(m_viewport->get_height())) / 2.0F);
+    const Vector2C d = m_viewport->window_delta_to_layout(change);
+    BBox2C view = m_viewport->get_view_rect();
     view.min = view.min - d;
     view.max = view.max + d;
-    viewport_->set_view_rect(view);
+    m_viewport->set_view_rect(view);
   } else {
     BBox2C view;
-    if (viewport_math::letterbox_view_rect(viewport_->get_layout_rect(), width, height, view)) {
-      viewport_->set_view_rect(view);
+    if (viewport_math::letterbox_view_rect(m_viewport->get_layout_rect(), width, height, view)) {
+      m_viewport->set_view_rect(view);
     }
   }
   if (platform::current_context() != nullptr) glViewport(0, 0, width, height);
-  viewport_->set_dimension(x, y, width, height);
+  m_viewport->set_dimension(x, y, width, height);
 }
 
-GraphicsBufferC* OpenGLDeviceC::create_graphics_buffer() { return new OpenGLBufferC(this); }
+GraphicsBufferC* OpenGLDeviceC::create_graphics_buffer() {
+  return new OpenGLBufferC(this);
+}
 
 GraphicsBufferC* OpenGLDeviceC::set_render_target(GraphicsBufferC* buffer) {
   if (buffer == nullptr) {
-    render_target_ = nullptr;
+    m_render_target = nullptr;
     activate();
     return nullptr;
   }
   auto* target = dynamic_cast<OpenGLBufferC*>(buffer);
-  if (target == nullptr) return render_target_;  // only this driver's buffers can be drawn into
-  OpenGLBufferC* previous = render_target_;
-  render_target_ = target;
+  if (target == nullptr) return m_render_target;  // only this driver's buffers can be drawn into
+  OpenGLBufferC* previous = m_render_target;
+  m_render_target = target;
   target->activate();
   return previous;
 }
 
 bool OpenGLDeviceC::set_fullscreen(int width, int height, int bits_per_pixel) {
-  if (window_ == nullptr || width < 0 || height < 0) return false;
+  if (m_window == nullptr || width < 0 || height < 0) return false;
   // Remember what set_windowed restores before the window changes.
   int x = 0;
   int y = 0;
   int w = 0;
   int h = 0;
-  platform::get_window_rect(window_, x, y, w, h);
+  platform::get_window_rect(m_window, x, y, w, h);
   const std::vector<platform::DisplayModeC> modes = platform::display_modes();
   const platform::DisplayModeC* display_mode =
       choose_display_mode(modes, static_cast<unsigned>(width), static_cast<unsigned>(height), bits_per_pixel);
   if (display_mode == nullptr || !change_display(*display_mode)) return false;
-  display_changed_ = true;
-  saved_view_rect_ = viewport_->get_view_rect();
-  saved_mode_ = mode_;
-  mode_ = MODE_FULLSCREEN;
-  saved_parent_ = platform::get_window_parent(window_);
-  saved_x_ = x;
-  saved_y_ = y;
-  saved_width_ = w;
-  saved_height_ = h;
-  saved_bordered_ = saved_mode_ == MODE_WINDOWED;
-  platform::set_window_bordered(window_, false);
-  platform::raise_window(window_);
+  m_display_changed = true;
+  m_saved_view_rect = m_viewport->get_view_rect();
+  m_saved_mode = m_mode;
+  m_mode = MODE_FULLSCREEN;
+  m_saved_parent = platform::get_window_parent(m_window);
+  m_saved_x = x;
+  m_saved_y = y;
+  m_saved_width = w;
+  m_saved_height = h;
+  m_saved_bordered = m_saved_mode == MODE_WINDOWED;
+  platform::set_window_bordered(m_window, false);
+  platform::raise_window(m_window);
   size_to_drawable();
   return true;
 }
 
 bool OpenGLDeviceC::set_windowed() {
-  if (window_ == nullptr) return false;
-  if (display_changed_) {
-    platform::leave_fullscreen(window_);
-    display_changed_ = false;
+  if (m_window == nullptr) return false;
+  if (m_display_changed) {
+    platform::leave_fullscreen(m_window);
+    m_display_changed = false;
   }
-  mode_ = saved_mode_;
-  platform::set_window_bordered(window_, saved_bordered_);
-  platform::set_window_always_on_top(window_, false);
-  platform::move_window(window_, saved_x_, saved_y_, saved_width_, saved_height_);
-  viewport_->set_dimension(0, 0, saved_width_, saved_height_);
-  viewport_->set_view_rect(saved_view_rect_);
-  platform::show_window(window_, true);
-  set_size(0, 0, saved_width_, saved_height_);
+  m_mode = m_saved_mode;
+  platform::set_window_bordered(m_window, m_saved_bordered);
+  platform::set_window_always_on_top(m_window, false);
+  platform::move_window(m_window, m_saved_x, m_saved_y, m_saved_width, m_saved_height);
+  m_viewport->set_dimension(0, 0, m_saved_width, m_saved_height);
+  m_viewport->set_view_rect(m_saved_view_rect);
+  platform::show_window(m_window, true);
+  set_size(0, 0, m_saved_width, m_saved_height);
   return true;
 }
 
-std::string gl_information_text(const char* vendor, const char* renderer, const char* version,
-                                const char* extensions) {
+std::string gl_information_text(const char* vendor, const char* renderer, const char* version, const char* extensions) {
   auto text_of = [](const char* s) { return std::string(s != nullptr ? s : ""); };
   std::string text = "VENDOR:\r\n" + text_of(vendor) + "\r\n\r\nRENDERER:\r\n" + text_of(renderer) +
                      "\r\n\r\nVERSION:\r\n" + text_of(version) + "\r\n\r\nEXTENSIONS:\r\n";
   for (const char c : text_of(extensions)) {
-    if (c == ' ') text += "\r\n";
-    else text += c;
+    if (c == ' ')
+      text += "\r\n";
+    else
+      text += c;
   }
   return text;
 }
@@ -451,10 +476,10 @@ std::string gl_information_text(const char* vendor, const char* renderer, const 
 bool OpenGLDeviceC::configure() {
   if (!has_context()) return false;
   // The settings dialog shows what GL reports; there is nothing to change.
-  const std::string text = gl_information_text(
-      reinterpret_cast<const char*>(glGetString(GL_VENDOR)), reinterpret_cast<const char*>(glGetString(GL_RENDERER)),
-      reinterpret_cast<const char*>(glGetString(GL_VERSION)),
-      reinterpret_cast<const char*>(glGetString(GL_EXTENSIONS)));
+  const std::string text = gl_information_text(reinterpret_cast<const char*>(glGetString(GL_VENDOR)),
+                                               reinterpret_cast<const char*>(glGetString(GL_RENDERER)),
+                                               reinterpret_cast<const char*>(glGetString(GL_VERSION)),
+                                               reinterpret_cast<const char*>(glGetString(GL_EXTENSIONS)));
   return platform::message_box(text.c_str(), "OpenGL", platform::MB_OKCANCEL | platform::MB_ICONINFORMATION) ==
          platform::IDOK;
 }

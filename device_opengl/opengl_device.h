@@ -34,8 +34,8 @@ class OpenGLDeviceC : public DeviceDriverC {
   int save(ChunkWriterC* writer) override;
   int load(ChunkReaderC* reader) override;
 
-  bool init(void* instance, void* parent_window, int window_id, int mode, int width, int height,
-            int bits_per_pixel, EvaluationContextC* context) override;
+  bool init(void* instance, void* parent_window, int window_id, int mode, int width, int height, int bits_per_pixel,
+            EvaluationContextC* context) override;
   void destroy() override;
   void flush() override;
   void activate() override;
@@ -53,12 +53,12 @@ class OpenGLDeviceC : public DeviceDriverC {
   GraphicsBufferC* set_render_target(GraphicsBufferC* buffer) override;
 
   // The window (the surface GL draws into) and its context.
-  platform::WindowHandle get_device_context() const { return window_; }
-  platform::GlContextHandle get_render_context() const { return render_context_; }
-  int get_mode() const { return mode_; }
-  bool is_display_changed() const { return display_changed_; }
-  EvaluationContextC* get_evaluation_context() const { return evaluation_context_; }
-  OpenGLViewportC* get_viewport() const { return viewport_.get(); }
+  platform::WindowHandle get_device_context() const { return m_window; }
+  platform::GlContextHandle get_render_context() const { return m_render_context; }
+  int get_mode() const { return m_mode; }
+  bool is_display_changed() const { return m_display_changed; }
+  EvaluationContextC* get_evaluation_context() const { return m_evaluation_context; }
+  OpenGLViewportC* get_viewport() const { return m_viewport.get(); }
 
   // Process-wide state shared by all devices.
   static int get_window_counter();
@@ -73,7 +73,7 @@ class OpenGLDeviceC : public DeviceDriverC {
                                    std::intptr_t lparam);
   std::intptr_t on_create(platform::WindowHandle window);
   void on_destroy();
-  bool has_context() const { return window_ != nullptr && render_context_ != nullptr; }
+  bool has_context() const { return m_window != nullptr && m_render_context != nullptr; }
   // The display mode for full screen, or null after the message that none fits.
   static const platform::DisplayModeC* choose_display_mode(const std::vector<platform::DisplayModeC>& modes,
                                                            unsigned width, unsigned height, int bits_per_pixel);
@@ -82,24 +82,23 @@ class OpenGLDeviceC : public DeviceDriverC {
   // Sizes the viewport to what the window really shows.
   void size_to_drawable();
 
-  platform::WindowHandle window_ = nullptr;
-  platform::GlContextHandle render_context_ = nullptr;
-  int saved_mode_ = 0;
-  platform::WindowHandle saved_parent_ = nullptr;
-  int saved_x_ = 0;
-  int saved_y_ = 0;
-  int saved_width_ = 0;
-  int saved_height_ = 0;
-  bool saved_bordered_ = true;
-  BBox2C saved_view_rect_;
-  int mode_ = 0;
-  bool display_changed_ = false;
-  ReleasablePtr<OpenGLViewportC> viewport_;
-  ReleasablePtr<OpenGLGuiDrawInterfaceC> gui_draw_;
-  EvaluationContextC* evaluation_context_ = nullptr;
-  OpenGLBufferC* render_target_ = nullptr;
+  platform::WindowHandle m_window = nullptr;
+  platform::GlContextHandle m_render_context = nullptr;
+  int m_saved_mode = 0;
+  platform::WindowHandle m_saved_parent = nullptr;
+  int m_saved_x = 0;
+  int m_saved_y = 0;
+  int m_saved_width = 0;
+  int m_saved_height = 0;
+  bool m_saved_bordered = true;
+  BBox2C m_saved_view_rect;
+  int m_mode = 0;
+  bool m_display_changed = false;
+  ReleasablePtr<OpenGLViewportC> m_viewport;
+  ReleasablePtr<OpenGLGuiDrawInterfaceC> m_gui_draw;
+  EvaluationContextC* m_evaluation_context = nullptr;
+  OpenGLBufferC* m_render_target = nullptr;
 };
 
 // The text of the GL information dialog: vendor, renderer, version and extensions (one per line).
-std::string gl_information_text(const char* vendor, const char* renderer, const char* version,
-                                const char* extensions);
+std::string gl_information_text(const char* vendor, const char* renderer, const char* version, const char* extensions);

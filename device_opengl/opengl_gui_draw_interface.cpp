@@ -6,8 +6,8 @@
 #include <cmath>
 #include <cstring>
 
-#include "core/params/float_to_int.h"
 #include "core/device/viewport_interface.h"
+#include "core/params/float_to_int.h"
 #include "core/values/bbox2.h"
 #include "device_opengl/opengl_device.h"
 #include "platform/fonts.h"
@@ -28,15 +28,21 @@ void box_outline(const Vector2C& min, const Vector2C& max) {
 
 }  // namespace
 
-ReleasableObjectC* OpenGLGuiDrawInterfaceC::create() { return new OpenGLGuiDrawInterfaceC(); }
+ReleasableObjectC* OpenGLGuiDrawInterfaceC::create() {
+  return new OpenGLGuiDrawInterfaceC();
+}
 
-ClassIdC OpenGLGuiDrawInterfaceC::get_class_id() const { return CLASS_OPENGL_GUIDRAW; }
+ClassIdC OpenGLGuiDrawInterfaceC::get_class_id() const {
+  return CLASS_OPENGL_GUIDRAW;
+}
 
-const char* OpenGLGuiDrawInterfaceC::get_name() const { return "OpenGL GUIDI"; }
+const char* OpenGLGuiDrawInterfaceC::get_name() const {
+  return "OpenGL GUIDI";
+}
 
 ViewportInterfaceC* OpenGLGuiDrawInterfaceC::viewport() const {
-  if (device_ == nullptr) return nullptr;
-  return dynamic_cast<ViewportInterfaceC*>(device_->query_interface(SuperClassIdC(SUPERCLASS_VIEWPORT)));
+  if (m_device == nullptr) return nullptr;
+  return dynamic_cast<ViewportInterfaceC*>(m_device->query_interface(SuperClassIdC(SUPERCLASS_VIEWPORT)));
 }
 
 void OpenGLGuiDrawInterfaceC::fill_layout(const ColorC& color) {
@@ -75,21 +81,25 @@ void OpenGLGuiDrawInterfaceC::end_gui_draw() {}
 void* OpenGLGuiDrawInterfaceC::set_font(void* font) {
   static const platform::FontC default_font;
   const auto* description = font != nullptr ? static_cast<const platform::FontC*>(font) : &default_font;
-  if (font_list_base_ == 0) font_list_base_ = glGenLists(FONT_LIST_COUNT);
-  if (font_list_base_ != 0) platform::build_font_display_lists(*description, 0, FONT_LIST_COUNT, font_list_base_);
+  if (m_font_list_base == 0) m_font_list_base = glGenLists(FONT_LIST_COUNT);
+  if (m_font_list_base != 0) platform::build_font_display_lists(*description, 0, FONT_LIST_COUNT, m_font_list_base);
   return font;
 }
 
 void OpenGLGuiDrawInterfaceC::draw_text(const Vector2C& position, const char* text) {
-  if (font_list_base_ == 0 || text == nullptr) return;
+  if (m_font_list_base == 0 || text == nullptr) return;
   glRasterPos2f(position.x, position.y);
-  glListBase(font_list_base_);
+  glListBase(m_font_list_base);
   glCallLists(static_cast<GLsizei>(std::strlen(text)), GL_UNSIGNED_BYTE, text);
 }
 
-void OpenGLGuiDrawInterfaceC::set_color(const ColorC& color) { glColor4f(color.r, color.g, color.b, color.a); }
+void OpenGLGuiDrawInterfaceC::set_color(const ColorC& color) {
+  glColor4f(color.r, color.g, color.b, color.a);
+}
 
-void OpenGLGuiDrawInterfaceC::set_point_size(float size) { glPointSize(size); }
+void OpenGLGuiDrawInterfaceC::set_point_size(float size) {
+  glPointSize(size);
+}
 
 void OpenGLGuiDrawInterfaceC::draw_line(const Vector2C& from, const Vector2C& to) {
   glBegin(GL_LINES);
@@ -143,7 +153,9 @@ void OpenGLGuiDrawInterfaceC::draw_selection_box(const Vector2C& min, const Vect
   glDisable(GL_BLEND);
 }
 
-void OpenGLGuiDrawInterfaceC::draw_box(const Vector2C& min, const Vector2C& max) { box_outline(min, max); }
+void OpenGLGuiDrawInterfaceC::draw_box(const Vector2C& min, const Vector2C& max) {
+  box_outline(min, max);
+}
 
 void OpenGLGuiDrawInterfaceC::draw_handle(const Vector2C& centre, float radius) {
   Vector2C points[16];

@@ -9,7 +9,7 @@ class ViewportInterfaceC;
 
 class OpenGLGuiDrawInterfaceC : public GuiDrawInterfaceC {
  public:
-  explicit OpenGLGuiDrawInterfaceC(OpenGLDeviceC* device = nullptr) : device_(device) {}
+  explicit OpenGLGuiDrawInterfaceC(OpenGLDeviceC* device = nullptr) : m_device(device) {}
 
   ReleasableObjectC* create() override;
   ClassIdC get_class_id() const override;
@@ -30,7 +30,7 @@ class OpenGLGuiDrawInterfaceC : public GuiDrawInterfaceC {
   void draw_box(const Vector2C& min, const Vector2C& max) override;
   void draw_handle(const Vector2C& centre, float radius) override;
 
-  unsigned get_font_list_base() const { return font_list_base_; }
+  unsigned get_font_list_base() const { return m_font_list_base; }
 
   // Number of grid points draw_grid draws along one side of that length.
   static int grid_steps(float length, float spacing);
@@ -41,6 +41,6 @@ class OpenGLGuiDrawInterfaceC : public GuiDrawInterfaceC {
  private:
   ViewportInterfaceC* viewport() const;
 
-  OpenGLDeviceC* device_;
-  unsigned font_list_base_ = 0;
+  OpenGLDeviceC* m_device;
+  unsigned m_font_list_base = 0;
 };

@@ -15,8 +15,7 @@ class OpenGLViewportC : public ViewportInterfaceC {
   ClassIdC get_class_id() const override;
   const char* get_name() const override;
 
-  void set_perspective(const BBox2C& rect, float fov_degrees, float aspect, float near_plane,
-                       float far_plane) override;
+  void set_perspective(const BBox2C& rect, float fov_degrees, float aspect, float near_plane, float far_plane) override;
   void set_ortho(const BBox2C& rect, float left, float right, float top, float bottom, float near_plane,
                  float far_plane) override;
   void set_pixel_ortho(const BBox2C& rect, float near_plane, float far_plane) override;
@@ -36,10 +35,10 @@ class OpenGLViewportC : public ViewportInterfaceC {
   void apply() override;
 
   // What the last projection call stored.
-  int get_projection_kind() const { return projection_kind_; }
-  const viewport_math::BoundsC& get_bounds() const { return bounds_; }
-  const viewport_math::ScissorC& get_scissor() const { return scissor_; }
-  const viewport_math::ScalesC& get_scales() const { return scales_; }
+  int get_projection_kind() const { return m_projection_kind; }
+  const viewport_math::BoundsC& get_bounds() const { return m_bounds; }
+  const viewport_math::ScissorC& get_scissor() const { return m_scissor; }
+  const viewport_math::ScalesC& get_scales() const { return m_scales; }
 
  protected:
   ~OpenGLViewportC() override = default;
@@ -52,15 +51,15 @@ class OpenGLViewportC : public ViewportInterfaceC {
   // Nothing is drawn until the next projection: an empty scissor rectangle.
   void scissor_nothing();
 
-  BBox2C view_rect_;
-  BBox2C layout_rect_;
-  int width_ = 0;
-  int height_ = 0;
+  BBox2C m_view_rect;
+  BBox2C m_layout_rect;
+  int m_width = 0;
+  int m_height = 0;
   int x_ = 0;
   int y_ = 0;
-  viewport_math::ScalesC scales_;
-  float pixel_aspect_ = 1.0F;
-  int projection_kind_ = PROJECTION_ORTHO;
-  viewport_math::ScissorC scissor_;
-  viewport_math::BoundsC bounds_;
+  viewport_math::ScalesC m_scales;
+  float m_pixel_aspect = 1.0F;
+  int m_projection_kind = PROJECTION_ORTHO;
+  viewport_math::ScissorC m_scissor;
+  viewport_math::BoundsC m_bounds;
 };

@@ -8,7 +8,9 @@ namespace viewport_math {
 
 namespace {
 
-bool finite(double value) { return std::isfinite(value); }
+bool finite(double value) {
+  return std::isfinite(value);
+}
 
 }  // namespace
 
@@ -58,9 +60,8 @@ ScissorC scissor_for(const ScalesC& scales, const BBox2C& view, const BBox2C& la
   return scissor;
 }
 
-bool perspective_bounds(const ScalesC& scales, const BBox2C& view, const BBox2C& rect, float fov_degrees,
-                        float aspect, float pixel_aspect, int width, int height, float near_plane,
-                        float far_plane, BoundsC& bounds) {
+bool perspective_bounds(const ScalesC& scales, const BBox2C& view, const BBox2C& rect, float fov_degrees, float aspect,
+                        float pixel_aspect, int width, int height, float near_plane, float far_plane, BoundsC& bounds) {
   if (width <= 1 || height <= 1) return false;
   const Vector2C centre((rect.min.x + rect.max.x) / 2.0F, (rect.min.y + rect.max.y) / 2.0F);
   const Vector2C c = layout_to_window(scales, view, centre);

@@ -31,8 +31,7 @@ struct ScissorC {
 
 // The pixel rectangle that clips drawing to `rect` trimmed to the layout rectangle; (x, y) is the
 // surface's pixel position.
-ScissorC scissor_for(const ScalesC& scales, const BBox2C& view, const BBox2C& layout, const BBox2C& rect,
-                     int x, int y);
+ScissorC scissor_for(const ScalesC& scales, const BBox2C& view, const BBox2C& layout, const BBox2C& rect, int x, int y);
 
 struct BoundsC {
   double left = -1.0;
@@ -46,9 +45,8 @@ struct BoundsC {
 // Frustum bounds that span the field of view over the rectangle's pixel width and put the axis
 // through its centre. False, with `bounds` untouched, when the surface or the rectangle has no
 // extent in pixels (nothing would be visible) or the result is not finite.
-bool perspective_bounds(const ScalesC& scales, const BBox2C& view, const BBox2C& rect, float fov_degrees,
-                        float aspect, float pixel_aspect, int width, int height, float near_plane,
-                        float far_plane, BoundsC& bounds);
+bool perspective_bounds(const ScalesC& scales, const BBox2C& view, const BBox2C& rect, float fov_degrees, float aspect,
+                        float pixel_aspect, int width, int height, float near_plane, float far_plane, BoundsC& bounds);
 
 // Orthographic bounds whose values at the rectangle's edges are the given ones, extended linearly
 // over the whole view rectangle. False, with `bounds` untouched, for a rectangle without width or

@@ -20,23 +20,23 @@ void debug_outputf(const char* format, ...) __attribute__((format(printf, 1, 2))
 // While one exists, debug output is collected here instead of going to
 // standard error. Captures nest: the newest one receives the text.
 class DebugOutputCapture {
-public:
-    DebugOutputCapture();
-    ~DebugOutputCapture();
-    DebugOutputCapture(const DebugOutputCapture&) = delete;
-    DebugOutputCapture& operator=(const DebugOutputCapture&) = delete;
+ public:
+  DebugOutputCapture();
+  ~DebugOutputCapture();
+  DebugOutputCapture(const DebugOutputCapture&) = delete;
+  DebugOutputCapture& operator=(const DebugOutputCapture&) = delete;
 
-    // Everything written since the capture started.
-    std::string text() const;
-    void clear();
+  // Everything written since the capture started.
+  std::string text() const;
+  void clear();
 
-private:
-    friend void debug_output(const char* text);
-    void append(const char* text);
+ private:
+  friend void debug_output(const char* text);
+  void append(const char* text);
 
-    mutable std::mutex mutex_;
-    std::string text_;
-    DebugOutputCapture* previous_;
+  mutable std::mutex m_mutex;
+  std::string m_text;
+  DebugOutputCapture* m_previous;
 };
 
 }  // namespace platform

@@ -34,29 +34,27 @@ GdkPixbuf* decode_picture(const unsigned char* data, size_t size, int width, int
 
 class GtkDialogC final : public DialogC {
  public:
-  GtkDialogC(const DialogTemplate& t, DialogProcedureC* procedure) : procedure_(procedure) { build(t); }
+  GtkDialogC(const DialogTemplate& t, DialogProcedureC* procedure) : m_procedure(procedure) { build(t); }
   ~GtkDialogC() override {
-    if (window_) gtk_widget_destroy(window_);
-    if (css_) g_object_unref(css_);
+    if (m_window) gtk_widget_destroy(m_window);
+    if (m_css) g_object_unref(m_css);
   }
 
   void show() {
-    gtk_widget_show_all(window_);
-    gtk_window_present(GTK_WINDOW(window_));
+    gtk_widget_show_all(m_window);
+    gtk_window_present(GTK_WINDOW(m_window));
   }
-  GtkWidget* window() const { return window_; }
-  int result() const { return result_; }
-  bool ended() const { return ended_; }
-  void set_loop(GMainLoop* loop) { loop_ = loop; }
+  GtkWidget* window() const { return m_window; }
+  int result() const { return m_result; }
+  bool ended() const { return m_ended; }
+  void set_loop(GMainLoop* loop) { m_loop = loop; }
 
-  void set_window_text(const std::string& text) override {
-    gtk_window_set_title(GTK_WINDOW(window_), text.c_str());
-  }
+  void set_window_text(const std::string& text) override { gtk_window_set_title(GTK_WINDOW(m_window), text.c_str()); }
   void set_checked(int id, bool checked) override {
     if (GtkWidget* w = find(id); w && GTK_IS_TOGGLE_BUTTON(w)) {
-      quiet_ = true;
+      m_quiet = true;
       gtk_toggle_button_set_active(GTK_TOGGLE_BUTTON(w), checked);
-      quiet_ = false;
+      m_quiet = false;
     }
   }
   bool is_checked(int id) const override {
@@ -96,27 +94,27 @@ class GtkDialogC final : public DialogC {
                   "border-color: #%02X%02X%02X; min-height: 20px; }",
                   colorref & 0xFF, (colorref >> 8) & 0xFF, (colorref >> 16) & 0xFF, colorref & 0xFF,
                   (colorref >> 8) & 0xFF, (colorref >> 16) & 0xFF);
-    if (!css_) {
-      css_ = gtk_css_provider_new();
-      gtk_style_context_add_provider(gtk_widget_get_style_context(w), GTK_STYLE_PROVIDER(css_),
+    if (!m_css) {
+      m_css = gtk_css_provider_new();
+      gtk_style_context_add_provider(gtk_widget_get_style_context(w), GTK_STYLE_PROVIDER(m_css),
                                      GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
     }
-    gtk_css_provider_load_from_data(css_, css, -1, nullptr);
+    gtk_css_provider_load_from_data(m_css, css, -1, nullptr);
   }
   void end_dialog(int result) override {
-    result_ = result;
-    ended_ = true;
-    if (loop_) g_main_loop_quit(loop_);
+    m_result = result;
+    m_ended = true;
+    if (m_loop) g_main_loop_quit(m_loop);
   }
 
  private:
   GtkWidget* find(int id) const {
-    const auto it = controls_.find(id);
-    return it == controls_.end() ? nullptr : it->second;
+    const auto it = m_controls.find(id);
+    return it == m_controls.end() ? nullptr : it->second;
   }
 
   void command(int id) {
-    if (procedure_ && !quiet_ && !ended_) procedure_->on_command(*this, id);
+    if (m_procedure && !m_quiet && !m_ended) m_procedure->on_command(*this, id);
   }
 
   static void on_clicked(GtkWidget* widget, gpointer self) {
@@ -135,8 +133,8 @@ class GtkDialogC final : public DialogC {
     if (event->keyval == GDK_KEY_Return || event->keyval == GDK_KEY_KP_Enter) {
       GtkWidget* focus = gtk_window_get_focus(GTK_WINDOW(window));
       const bool push_button = focus && GTK_IS_BUTTON(focus) && !GTK_IS_TOGGLE_BUTTON(focus);
-      if (!push_button && d->default_id_ != 0 && d->is_enabled(d->default_id_)) {
-        d->command(d->default_id_);
+      if (!push_button && d->m_default_id != 0 && d->is_enabled(d->m_default_id)) {
+        d->command(d->m_default_id);
         return TRUE;
       }
     }
@@ -144,18 +142,18 @@ class GtkDialogC final : public DialogC {
   }
 
   void build(const DialogTemplate& t) {
-    window_ = gtk_window_new(GTK_WINDOW_TOPLEVEL);
-    gtk_window_set_decorated(GTK_WINDOW(window_), FALSE);
-    gtk_window_set_resizable(GTK_WINDOW(window_), FALSE);
-    gtk_window_set_position(GTK_WINDOW(window_), GTK_WIN_POS_CENTER);
-    gtk_window_set_title(GTK_WINDOW(window_), "");
+    m_window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+    gtk_window_set_decorated(GTK_WINDOW(m_window), FALSE);
+    gtk_window_set_resizable(GTK_WINDOW(m_window), FALSE);
+    gtk_window_set_position(GTK_WINDOW(m_window), GTK_WIN_POS_CENTER);
+    gtk_window_set_title(GTK_WINDOW(m_window), "");
     if (GdkPixbuf* icon = decode_picture(t.icon, t.icon_size, 0, 0)) {
-      gtk_window_set_icon(GTK_WINDOW(window_), icon);
+      gtk_window_set_icon(GTK_WINDOW(m_window), icon);
       g_object_unref(icon);
     }
     GtkWidget* frame = gtk_frame_new(nullptr);
     gtk_frame_set_shadow_type(GTK_FRAME(frame), GTK_SHADOW_IN);
-    gtk_container_add(GTK_CONTAINER(window_), frame);
+    gtk_container_add(GTK_CONTAINER(m_window), frame);
     GtkWidget* fixed = gtk_fixed_new();
     gtk_widget_set_size_request(fixed, dialog_units_to_pixels_x(t.width), dialog_units_to_pixels_y(t.height));
     gtk_container_add(GTK_CONTAINER(frame), fixed);
@@ -170,7 +168,7 @@ class GtkDialogC final : public DialogC {
           g_signal_connect(widget, "toggled", G_CALLBACK(on_clicked), this);
           break;
         case DialogControlKind::kDefaultButton:
-          default_id_ = c.id;
+          m_default_id = c.id;
           [[fallthrough]];
         case DialogControlKind::kPushButton:
           widget = gtk_button_new_with_label(c.text.c_str());
@@ -197,22 +195,22 @@ class GtkDialogC final : public DialogC {
       if (!first_focus && !c.disabled && c.kind != DialogControlKind::kPicture &&
           c.kind != DialogControlKind::kProgressBar)
         first_focus = widget;
-      controls_[c.id] = widget;
+      m_controls[c.id] = widget;
     }
-    if (first_focus) gtk_window_set_focus(GTK_WINDOW(window_), first_focus);
-    g_signal_connect(window_, "delete-event", G_CALLBACK(on_delete), this);
-    g_signal_connect(window_, "key-press-event", G_CALLBACK(on_key), this);
+    if (first_focus) gtk_window_set_focus(GTK_WINDOW(m_window), first_focus);
+    g_signal_connect(m_window, "delete-event", G_CALLBACK(on_delete), this);
+    g_signal_connect(m_window, "key-press-event", G_CALLBACK(on_key), this);
   }
 
-  DialogProcedureC* procedure_ = nullptr;
-  GtkWidget* window_ = nullptr;
-  GtkCssProvider* css_ = nullptr;
-  GMainLoop* loop_ = nullptr;
-  std::map<int, GtkWidget*> controls_;
-  int default_id_ = 0;
-  int result_ = -1;
-  bool ended_ = false;
-  bool quiet_ = false;
+  DialogProcedureC* m_procedure = nullptr;
+  GtkWidget* m_window = nullptr;
+  GtkCssProvider* m_css = nullptr;
+  GMainLoop* m_loop = nullptr;
+  std::map<int, GtkWidget*> m_controls;
+  int m_default_id = 0;
+  int m_result = -1;
+  bool m_ended = false;
+  bool m_quiet = false;
 };
 
 void drain_pending_events() {
@@ -244,8 +242,12 @@ gboolean drain_queue(gpointer data) {
 }  // namespace
 
 // The template font gives 6 x 14 pixel base units: a unit is 6/4 pixels across, 14/8 down.
-int dialog_units_to_pixels_x(int units) { return units * 6 / 4; }
-int dialog_units_to_pixels_y(int units) { return units * 14 / 8; }
+int dialog_units_to_pixels_x(int units) {
+  return units * 6 / 4;
+}
+int dialog_units_to_pixels_y(int units) {
+  return units * 14 / 8;
+}
 
 bool dialogs_available() {
   std::call_once(g_init_once, [] {

@@ -28,7 +28,7 @@ struct DialogControl {
 };
 
 struct DialogTemplate {
-  int width = 0, height = 0;  // dialog units
+  int width = 0, height = 0;            // dialog units
   std::vector<DialogControl> controls;  // in tab order
   const unsigned char* icon = nullptr;
   size_t icon_size = 0;
@@ -50,10 +50,10 @@ class DialogC {
   virtual bool is_enabled(int id) const = 0;
   virtual void combo_insert(int id, int index, const std::string& text) = 0;
   virtual void combo_set_selection(int id, int index) = 0;
-  virtual int combo_selection(int id) const = 0;  // -1 when none
-  virtual void progress_set_position(int id, int position) = 0;  // range 0 to 100
+  virtual int combo_selection(int id) const = 0;                    // -1 when none
+  virtual void progress_set_position(int id, int position) = 0;     // range 0 to 100
   virtual void progress_set_colour(int id, uint32_t colorref) = 0;  // 0x00BBGGRR
-  virtual void end_dialog(int result) = 0;  // modal dialogs only
+  virtual void end_dialog(int result) = 0;                          // modal dialogs only
 };
 
 class DialogProcedureC {

@@ -29,7 +29,9 @@ using FtLibraryPtr = std::unique_ptr<std::remove_pointer_t<FT_Library>, FtLibrar
 using FtFacePtr = std::unique_ptr<std::remove_pointer_t<FT_Face>, FtFaceDeleter>;
 using FcPatternPtr = std::unique_ptr<FcPattern, FcPatternDeleter>;
 
-bool is_control(unsigned code) { return code < 32 || (code >= 127 && code < 160); }
+bool is_control(unsigned code) {
+  return code < 32 || (code >= 127 && code < 160);
+}
 
 // Glyph rows top-down from FreeType, one bit per pixel, become rows bottom-up for glBitmap.
 std::vector<GLubyte> bottom_up_rows(const FT_Bitmap& bitmap) {
@@ -37,10 +39,11 @@ std::vector<GLubyte> bottom_up_rows(const FT_Bitmap& bitmap) {
   std::vector<GLubyte> rows(static_cast<std::size_t>(row_bytes) * bitmap.rows);
   const int pitch = bitmap.pitch;
   for (unsigned y = 0; y < bitmap.rows; ++y) {
-    const unsigned char* source =
-        pitch >= 0 ? bitmap.buffer + static_cast<std::ptrdiff_t>(y) * pitch
-                   : bitmap.buffer + static_cast<std::ptrdiff_t>(bitmap.rows - 1 - y) * -pitch;
-    std::copy(source, source + row_bytes, rows.begin() + static_cast<std::ptrdiff_t>((bitmap.rows - 1 - y) * row_bytes));
+    const unsigned char* source = pitch >= 0
+                                      ? bitmap.buffer + static_cast<std::ptrdiff_t>(y) * pitch
+                                      : bitmap.buffer + static_cast<std::ptrdiff_t>(bitmap.rows - 1 - y) * -pitch;
+    std::copy(source, source + row_bytes,
+              rows.begin() + static_cast<std::ptrdiff_t>((bitmap.rows - 1 - y) * row_bytes));
   }
   return rows;
 }
@@ -92,8 +95,7 @@ bool build_font_display_lists(const FontC& font, unsigned first, unsigned count,
         const std::vector<GLubyte> rows = bottom_up_rows(bitmap);
         glBitmap(static_cast<GLsizei>(bitmap.width), static_cast<GLsizei>(bitmap.rows),
                  static_cast<GLfloat>(-glyph->bitmap_left),
-                 static_cast<GLfloat>(static_cast<int>(bitmap.rows) - glyph->bitmap_top), advance, 0.0F,
-                 rows.data());
+                 static_cast<GLfloat>(static_cast<int>(bitmap.rows) - glyph->bitmap_top), advance, 0.0F, rows.data());
       } else {
         glBitmap(0, 0, 0.0F, 0.0F, advance, 0.0F, &empty);
       }

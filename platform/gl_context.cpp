@@ -9,8 +9,12 @@ namespace platform {
 namespace {
 
 // A handle is the window system's own context pointer under an opaque type.
-SDL_GLContext sdl_context(GlContextHandle handle) { return reinterpret_cast<SDL_GLContext>(handle); }
-GlContextHandle to_handle(SDL_GLContext context) { return reinterpret_cast<GlContextHandle>(context); }
+SDL_GLContext sdl_context(GlContextHandle handle) {
+  return reinterpret_cast<SDL_GLContext>(handle);
+}
+GlContextHandle to_handle(SDL_GLContext context) {
+  return reinterpret_cast<GlContextHandle>(context);
+}
 
 GlContextHandle& current_handle() {
   static GlContextHandle handle = nullptr;
@@ -65,9 +69,13 @@ bool make_current(WindowHandle window, GlContextHandle context) {
   return true;
 }
 
-GlContextHandle current_context() { return current_handle(); }
+GlContextHandle current_context() {
+  return current_handle();
+}
 
-WindowHandle current_window() { return current_window_handle(); }
+WindowHandle current_window() {
+  return current_window_handle();
+}
 
 void swap_buffers(WindowHandle window) {
   SDL_Window* sdl = detail::sdl_window(window);
@@ -90,18 +98,20 @@ bool load_gl_extensions() {
   return loaded;
 }
 
-SavedCurrentC::SavedCurrentC() : window_(current_window()), context_(current_context()) {}
+SavedCurrentC::SavedCurrentC() : m_window(current_window()), m_context(current_context()) {}
 
 SavedCurrentC::~SavedCurrentC() {
-  if (current_context() == context_ && current_window() == window_) return;
-  if (context_ != nullptr && is_window(window_)) make_current(window_, context_);
-  else make_current(nullptr, nullptr);
+  if (current_context() == m_context && current_window() == m_window) return;
+  if (m_context != nullptr && is_window(m_window))
+    make_current(m_window, m_context);
+  else
+    make_current(nullptr, nullptr);
 }
 
 void SavedCurrentC::forget_if(GlContextHandle context) {
-  if (context_ == context) {
-    context_ = nullptr;
-    window_ = nullptr;
+  if (m_context == context) {
+    m_context = nullptr;
+    m_window = nullptr;
   }
 }
 

@@ -49,8 +49,8 @@ class SavedCurrentC {
   void forget_if(GlContextHandle context);
 
  private:
-  WindowHandle window_;
-  GlContextHandle context_;
+  WindowHandle m_window;
+  GlContextHandle m_context;
 };
 
 }  // namespace platform

@@ -12,17 +12,17 @@ namespace platform {
 
 // Type flags: buttons in the low 4 bits, icon in the next 4, default button above.
 enum : unsigned {
-    MB_OK = 0x0,
-    MB_OKCANCEL = 0x1,
-    MB_YESNOCANCEL = 0x3,
-    MB_YESNO = 0x4,
-    MB_ICONERROR = 0x10,
-    MB_ICONQUESTION = 0x20,
-    MB_ICONWARNING = 0x30,
-    MB_ICONINFORMATION = 0x40,
-    MB_DEFBUTTON1 = 0x000,
-    MB_DEFBUTTON2 = 0x100,
-    MB_DEFBUTTON3 = 0x200,
+  MB_OK = 0x0,
+  MB_OKCANCEL = 0x1,
+  MB_YESNOCANCEL = 0x3,
+  MB_YESNO = 0x4,
+  MB_ICONERROR = 0x10,
+  MB_ICONQUESTION = 0x20,
+  MB_ICONWARNING = 0x30,
+  MB_ICONINFORMATION = 0x40,
+  MB_DEFBUTTON1 = 0x000,
+  MB_DEFBUTTON2 = 0x100,
+  MB_DEFBUTTON3 = 0x200,
 };
 
 // Answers.
@@ -36,31 +36,31 @@ int message_box(const char* text, const char* caption, unsigned type);
 int default_message_box_answer(unsigned type);
 
 struct MessageBoxCall {
-    std::string text;
-    std::string caption;
-    unsigned type = 0;
+  std::string text;
+  std::string caption;
+  unsigned type = 0;
 };
 
 // While one exists every message_box call is recorded here and answered with
 // the given answer (0: the box's default button). Recorders nest.
 class MessageBoxRecorder {
-public:
-    explicit MessageBoxRecorder(int answer = 0);
-    ~MessageBoxRecorder();
-    MessageBoxRecorder(const MessageBoxRecorder&) = delete;
-    MessageBoxRecorder& operator=(const MessageBoxRecorder&) = delete;
+ public:
+  explicit MessageBoxRecorder(int answer = 0);
+  ~MessageBoxRecorder();
+  MessageBoxRecorder(const MessageBoxRecorder&) = delete;
+  MessageBoxRecorder& operator=(const MessageBoxRecorder&) = delete;
 
-    std::vector<MessageBoxCall> calls() const;
-    void set_answer(int answer);
+  std::vector<MessageBoxCall> calls() const;
+  void set_answer(int answer);
 
-private:
-    friend int message_box(const char* text, const char* caption, unsigned type);
-    int record(const char* text, const char* caption, unsigned type);
+ private:
+  friend int message_box(const char* text, const char* caption, unsigned type);
+  int record(const char* text, const char* caption, unsigned type);
 
-    mutable std::mutex mutex_;
-    std::vector<MessageBoxCall> calls_;
-    int answer_;
-    MessageBoxRecorder* previous_;
+  mutable std::mutex m_mutex;
+  std::vector<MessageBoxCall> m_calls;
+  int m_answer;
+  MessageBoxRecorder* m_previous;
 };
 
 }  // namespace platform

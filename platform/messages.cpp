@@ -35,28 +35,46 @@ std::uintptr_t virtual_key(SDL_Keycode key) {
   if (key >= SDLK_0 && key <= SDLK_9) return static_cast<std::uintptr_t>('0' + (key - SDLK_0));
   if (key >= SDLK_F1 && key <= SDLK_F12) return KEY_F1 + static_cast<std::uintptr_t>(key - SDLK_F1);
   switch (key) {
-    case SDLK_BACKSPACE: return KEY_BACK;
-    case SDLK_TAB: return KEY_TAB;
+    case SDLK_BACKSPACE:
+      return KEY_BACK;
+    case SDLK_TAB:
+      return KEY_TAB;
     case SDLK_RETURN:
-    case SDLK_KP_ENTER: return KEY_RETURN;
+    case SDLK_KP_ENTER:
+      return KEY_RETURN;
     case SDLK_LSHIFT:
-    case SDLK_RSHIFT: return KEY_SHIFT;
+    case SDLK_RSHIFT:
+      return KEY_SHIFT;
     case SDLK_LCTRL:
-    case SDLK_RCTRL: return KEY_CONTROL;
+    case SDLK_RCTRL:
+      return KEY_CONTROL;
     case SDLK_LALT:
-    case SDLK_RALT: return KEY_MENU;
-    case SDLK_ESCAPE: return KEY_ESCAPE;
-    case SDLK_SPACE: return KEY_SPACE;
-    case SDLK_PAGEUP: return KEY_PRIOR;
-    case SDLK_PAGEDOWN: return KEY_NEXT;
-    case SDLK_END: return KEY_END;
-    case SDLK_HOME: return KEY_HOME;
-    case SDLK_LEFT: return KEY_LEFT;
-    case SDLK_UP: return KEY_UP;
-    case SDLK_RIGHT: return KEY_RIGHT;
-    case SDLK_DOWN: return KEY_DOWN;
-    case SDLK_DELETE: return KEY_DELETE;
-    default: return static_cast<std::uintptr_t>(key) & 0xFFFF;
+    case SDLK_RALT:
+      return KEY_MENU;
+    case SDLK_ESCAPE:
+      return KEY_ESCAPE;
+    case SDLK_SPACE:
+      return KEY_SPACE;
+    case SDLK_PAGEUP:
+      return KEY_PRIOR;
+    case SDLK_PAGEDOWN:
+      return KEY_NEXT;
+    case SDLK_END:
+      return KEY_END;
+    case SDLK_HOME:
+      return KEY_HOME;
+    case SDLK_LEFT:
+      return KEY_LEFT;
+    case SDLK_UP:
+      return KEY_UP;
+    case SDLK_RIGHT:
+      return KEY_RIGHT;
+    case SDLK_DOWN:
+      return KEY_DOWN;
+    case SDLK_DELETE:
+      return KEY_DELETE;
+    default:
+      return static_cast<std::uintptr_t>(key) & 0xFFFF;
   }
 }
 
@@ -82,10 +100,17 @@ void convert(const SDL_Event& event) {
           append({window, MSG_SIZE, 0, pack(width, height)});
           break;
         }
-        case SDL_WINDOWEVENT_EXPOSED: append({window, MSG_PAINT, 0, 0}); break;
-        case SDL_WINDOWEVENT_CLOSE: append({window, MSG_CLOSE, 0, 0}); break;
-        case SDL_WINDOWEVENT_ENTER: append({window, MSG_SETCURSOR, 0, 0}); break;
-        default: break;
+        case SDL_WINDOWEVENT_EXPOSED:
+          append({window, MSG_PAINT, 0, 0});
+          break;
+        case SDL_WINDOWEVENT_CLOSE:
+          append({window, MSG_CLOSE, 0, 0});
+          break;
+        case SDL_WINDOWEVENT_ENTER:
+          append({window, MSG_SETCURSOR, 0, 0});
+          break;
+        default:
+          break;
       }
       break;
     }
@@ -93,11 +118,9 @@ void convert(const SDL_Event& event) {
     case SDL_KEYUP: {
       WindowHandle window = detail::find_window(event.key.windowID);
       if (window == nullptr) return;
-      const std::intptr_t lparam =
-          1 | (static_cast<std::intptr_t>(event.key.keysym.scancode & 0xFF) << 16) |
-          (event.type == SDL_KEYUP ? static_cast<std::intptr_t>(3) << 30 : 0);
-      append({window, event.type == SDL_KEYDOWN ? MSG_KEYDOWN : MSG_KEYUP, virtual_key(event.key.keysym.sym),
-              lparam});
+      const std::intptr_t lparam = 1 | (static_cast<std::intptr_t>(event.key.keysym.scancode & 0xFF) << 16) |
+                                   (event.type == SDL_KEYUP ? static_cast<std::intptr_t>(3) << 30 : 0);
+      append({window, event.type == SDL_KEYDOWN ? MSG_KEYDOWN : MSG_KEYUP, virtual_key(event.key.keysym.sym), lparam});
       break;
     }
     case SDL_TEXTINPUT: {
@@ -120,14 +143,17 @@ void convert(const SDL_Event& event) {
       if (window == nullptr) return;
       const bool down = event.type == SDL_MOUSEBUTTONDOWN;
       std::uint32_t message = 0;
-      if (event.button.button == SDL_BUTTON_LEFT) message = down ? MSG_LBUTTONDOWN : MSG_LBUTTONUP;
-      else if (event.button.button == SDL_BUTTON_RIGHT) message = down ? MSG_RBUTTONDOWN : MSG_RBUTTONUP;
-      else return;
-      append({window, message, mouse_bits(SDL_GetMouseState(nullptr, nullptr)),
-              pack(event.button.x, event.button.y)});
+      if (event.button.button == SDL_BUTTON_LEFT)
+        message = down ? MSG_LBUTTONDOWN : MSG_LBUTTONUP;
+      else if (event.button.button == SDL_BUTTON_RIGHT)
+        message = down ? MSG_RBUTTONDOWN : MSG_RBUTTONUP;
+      else
+        return;
+      append({window, message, mouse_bits(SDL_GetMouseState(nullptr, nullptr)), pack(event.button.x, event.button.y)});
       break;
     }
-    default: break;  // SDL_QUIT is not used: every window reports its own close.
+    default:
+      break;  // SDL_QUIT is not used: every window reports its own close.
   }
 }
 
@@ -145,8 +171,10 @@ void drop_messages_of(WindowHandle window) {
   std::lock_guard<std::mutex> lock(queue_mutex());
   auto& messages = queue();
   for (auto it = messages.begin(); it != messages.end();) {
-    if (it->window == window) it = messages.erase(it);
-    else ++it;
+    if (it->window == window)
+      it = messages.erase(it);
+    else
+      ++it;
   }
 }
 
@@ -171,8 +199,7 @@ bool post_message(WindowHandle window, std::uint32_t message, std::uintptr_t wpa
   return true;
 }
 
-std::intptr_t send_message(WindowHandle window, std::uint32_t message, std::uintptr_t wparam,
-                           std::intptr_t lparam) {
+std::intptr_t send_message(WindowHandle window, std::uint32_t message, std::uintptr_t wparam, std::intptr_t lparam) {
   WindowProc procedure = detail::window_procedure(window);
   return procedure != nullptr ? procedure(window, message, wparam, lparam) : 0;
 }
@@ -188,7 +215,8 @@ bool translate_message(const MessageC& message) {
       queue().push_front({message.window, MSG_CHAR, message.wparam, message.lparam});
       return true;
     }
-    default: return false;
+    default:
+      return false;
   }
 }
 
@@ -205,13 +233,18 @@ bool inject_key_event(WindowHandle window, std::uintptr_t key, bool down) {
   SDL_Window* sdl = detail::sdl_window(window);
   if (sdl == nullptr) return false;
   SDL_Keycode code = SDLK_UNKNOWN;
-  if (key >= 'A' && key <= 'Z') code = static_cast<SDL_Keycode>(SDLK_a + static_cast<int>(key - 'A'));
-  else if (key >= '0' && key <= '9') code = static_cast<SDL_Keycode>(SDLK_0 + static_cast<int>(key - '0'));
+  if (key >= 'A' && key <= 'Z')
+    code = static_cast<SDL_Keycode>(SDLK_a + static_cast<int>(key - 'A'));
+  else if (key >= '0' && key <= '9')
+    code = static_cast<SDL_Keycode>(SDLK_0 + static_cast<int>(key - '0'));
   else {
-    static const struct { std::uintptr_t key; SDL_Keycode code; } table[] = {
-        {KEY_BACK, SDLK_BACKSPACE}, {KEY_TAB, SDLK_TAB},       {KEY_RETURN, SDLK_RETURN}, {KEY_ESCAPE, SDLK_ESCAPE},
-        {KEY_SPACE, SDLK_SPACE},    {KEY_LEFT, SDLK_LEFT},     {KEY_UP, SDLK_UP},         {KEY_RIGHT, SDLK_RIGHT},
-        {KEY_DOWN, SDLK_DOWN},      {KEY_DELETE, SDLK_DELETE}, {KEY_HOME, SDLK_HOME},     {KEY_END, SDLK_END}};
+    static const struct {
+      std::uintptr_t key;
+      SDL_Keycode code;
+    } table[] = {{KEY_BACK, SDLK_BACKSPACE}, {KEY_TAB, SDLK_TAB},     {KEY_RETURN, SDLK_RETURN},
+                 {KEY_ESCAPE, SDLK_ESCAPE},  {KEY_SPACE, SDLK_SPACE}, {KEY_LEFT, SDLK_LEFT},
+                 {KEY_UP, SDLK_UP},          {KEY_RIGHT, SDLK_RIGHT}, {KEY_DOWN, SDLK_DOWN},
+                 {KEY_DELETE, SDLK_DELETE},  {KEY_HOME, SDLK_HOME},   {KEY_END, SDLK_END}};
     for (const auto& entry : table) {
       if (entry.key == key) code = entry.code;
     }

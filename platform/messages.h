@@ -16,18 +16,18 @@ using WindowProc = std::intptr_t (*)(WindowHandle window, std::uint32_t message,
 
 // Message numbers (the values the rest of the program already knows them by).
 constexpr std::uint32_t MSG_NULL = 0x0000;
-constexpr std::uint32_t MSG_CREATE = 0x0001;       // lparam: the creation parameter
+constexpr std::uint32_t MSG_CREATE = 0x0001;  // lparam: the creation parameter
 constexpr std::uint32_t MSG_DESTROY = 0x0002;
-constexpr std::uint32_t MSG_SIZE = 0x0005;         // lparam: (height << 16) | width of the drawable
+constexpr std::uint32_t MSG_SIZE = 0x0005;  // lparam: (height << 16) | width of the drawable
 constexpr std::uint32_t MSG_PAINT = 0x000F;
 constexpr std::uint32_t MSG_CLOSE = 0x0010;
 constexpr std::uint32_t MSG_QUIT = 0x0012;
 constexpr std::uint32_t MSG_ERASEBKGND = 0x0014;
 constexpr std::uint32_t MSG_SETCURSOR = 0x0020;
-constexpr std::uint32_t MSG_KEYDOWN = 0x0100;      // wparam: virtual key
-constexpr std::uint32_t MSG_KEYUP = 0x0101;        // wparam: virtual key
-constexpr std::uint32_t MSG_CHAR = 0x0102;         // wparam: character code
-constexpr std::uint32_t MSG_MOUSEMOVE = 0x0200;    // lparam: (y << 16) | x; wparam: button bits
+constexpr std::uint32_t MSG_KEYDOWN = 0x0100;    // wparam: virtual key
+constexpr std::uint32_t MSG_KEYUP = 0x0101;      // wparam: virtual key
+constexpr std::uint32_t MSG_CHAR = 0x0102;       // wparam: character code
+constexpr std::uint32_t MSG_MOUSEMOVE = 0x0200;  // lparam: (y << 16) | x; wparam: button bits
 constexpr std::uint32_t MSG_LBUTTONDOWN = 0x0201;
 constexpr std::uint32_t MSG_LBUTTONUP = 0x0202;
 constexpr std::uint32_t MSG_RBUTTONDOWN = 0x0204;
@@ -74,8 +74,7 @@ bool peek_message(MessageC& message, WindowHandle window, bool remove);
 bool post_message(WindowHandle window, std::uint32_t message, std::uintptr_t wparam, std::intptr_t lparam);
 
 // Calls the window's procedure at once; 0 when the window is not live.
-std::intptr_t send_message(WindowHandle window, std::uint32_t message, std::uintptr_t wparam,
-                           std::intptr_t lparam);
+std::intptr_t send_message(WindowHandle window, std::uint32_t message, std::uintptr_t wparam, std::intptr_t lparam);
 
 // Turns a key-down of a key that produces a control character (Esc, Return, Backspace, Tab) into a
 // MSG_CHAR for the same window, taken by the next peek. Printable characters arrive as MSG_CHAR already.

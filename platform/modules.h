@@ -25,28 +25,28 @@ std::string last_module_error();
 
 // Owns one loaded module and unloads it when destroyed.
 class Module {
-public:
-    Module() = default;
-    explicit Module(const char* path) : handle_(load_module(path)) {}
-    ~Module() { free_module(handle_); }
-    Module(Module&& other) noexcept : handle_(other.handle_) { other.handle_ = nullptr; }
-    Module& operator=(Module&& other) noexcept;
-    Module(const Module&) = delete;
-    Module& operator=(const Module&) = delete;
+ public:
+  Module() = default;
+  explicit Module(const char* path) : m_handle(load_module(path)) {}
+  ~Module() { free_module(m_handle); }
+  Module(Module&& other) noexcept : m_handle(other.m_handle) { other.m_handle = nullptr; }
+  Module& operator=(Module&& other) noexcept;
+  Module(const Module&) = delete;
+  Module& operator=(const Module&) = delete;
 
-    bool is_loaded() const { return handle_ != nullptr; }
-    ModuleHandle handle() const { return handle_; }
-    void* find(const char* name) const { return find_module_symbol(handle_, name); }
-    // Gives the handle up without unloading.
-    ModuleHandle release() {
-        ModuleHandle h = handle_;
-        handle_ = nullptr;
-        return h;
-    }
-    void reset(ModuleHandle handle = nullptr);
+  bool is_loaded() const { return m_handle != nullptr; }
+  ModuleHandle handle() const { return m_handle; }
+  void* find(const char* name) const { return find_module_symbol(m_handle, name); }
+  // Gives the handle up without unloading.
+  ModuleHandle release() {
+    ModuleHandle h = m_handle;
+    m_handle = nullptr;
+    return h;
+  }
+  void reset(ModuleHandle handle = nullptr);
 
-private:
-    ModuleHandle handle_ = nullptr;
+ private:
+  ModuleHandle m_handle = nullptr;
 };
 
 }  // namespace platform

@@ -24,58 +24,62 @@ std::unique_ptr<OffscreenSurfaceC> OffscreenSurfaceC::create(GlContextHandle sha
   WindowDescC desc;
   desc.title = "offscreen";
   desc.flags = WINDOW_HIDDEN | WINDOW_BORDERLESS | WINDOW_OPENGL | WINDOW_QUIET;
-  surface->window_ = create_window(desc);
-  if (surface->window_ == nullptr) return nullptr;
-  surface->context_ = create_gl_context(surface->window_, share);
-  if (surface->context_ == nullptr) return nullptr;
+  surface->m_window = create_window(desc);
+  if (surface->m_window == nullptr) return nullptr;
+  surface->m_context = create_gl_context(surface->m_window, share);
+  if (surface->m_context == nullptr) return nullptr;
   if (!load_gl_extensions() || glGenFramebuffers == nullptr) return nullptr;
   const int limit = max_side();
   if (width > limit || height > limit) return nullptr;
 
-  glGenRenderbuffers(1, &surface->colour_);
-  glBindRenderbuffer(GL_RENDERBUFFER, surface->colour_);
+  glGenRenderbuffers(1, &surface->m_colour);
+  glBindRenderbuffer(GL_RENDERBUFFER, surface->m_colour);
   glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, width, height);
-  glGenRenderbuffers(1, &surface->depth_stencil_);
-  glBindRenderbuffer(GL_RENDERBUFFER, surface->depth_stencil_);
+  glGenRenderbuffers(1, &surface->m_depth_stencil);
+  glBindRenderbuffer(GL_RENDERBUFFER, surface->m_depth_stencil);
   glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH24_STENCIL8, width, height);
   glBindRenderbuffer(GL_RENDERBUFFER, 0);
-  glGenFramebuffers(1, &surface->framebuffer_);
-  glBindFramebuffer(GL_FRAMEBUFFER, surface->framebuffer_);
-  glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, surface->colour_);
-  glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, surface->depth_stencil_);
-  glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_STENCIL_ATTACHMENT, GL_RENDERBUFFER, surface->depth_stencil_);
+  glGenFramebuffers(1, &surface->m_framebuffer);
+  glBindFramebuffer(GL_FRAMEBUFFER, surface->m_framebuffer);
+  glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, surface->m_colour);
+  glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, surface->m_depth_stencil);
+  glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_STENCIL_ATTACHMENT, GL_RENDERBUFFER, surface->m_depth_stencil);
   const bool complete = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
   const bool allocated = glGetError() == GL_NO_ERROR;
   if (!complete || !allocated) return nullptr;
   glDrawBuffer(GL_COLOR_ATTACHMENT0);
   glReadBuffer(GL_COLOR_ATTACHMENT0);
-  surface->width_ = width;
-  surface->height_ = height;
+  surface->m_width = width;
+  surface->m_height = height;
   return surface;
 }
 
 OffscreenSurfaceC::~OffscreenSurfaceC() {
   SavedCurrentC saved;
-  saved.forget_if(context_);
-  if (context_ != nullptr) {
-    if (platform::make_current(window_, context_) && glDeleteFramebuffers != nullptr) {
+  saved.forget_if(m_context);
+  if (m_context != nullptr) {
+    if (platform::make_current(m_window, m_context) && glDeleteFramebuffers != nullptr) {
       glBindFramebuffer(GL_FRAMEBUFFER, 0);
-      if (framebuffer_ != 0) glDeleteFramebuffers(1, &framebuffer_);
-      if (colour_ != 0) glDeleteRenderbuffers(1, &colour_);
-      if (depth_stencil_ != 0) glDeleteRenderbuffers(1, &depth_stencil_);
+      if (m_framebuffer != 0) glDeleteFramebuffers(1, &m_framebuffer);
+      if (m_colour != 0) glDeleteRenderbuffers(1, &m_colour);
+      if (m_depth_stencil != 0) glDeleteRenderbuffers(1, &m_depth_stencil);
     }
     platform::make_current(nullptr, nullptr);
-    delete_gl_context(context_);
+    delete_gl_context(m_context);
   }
-  destroy_window(window_);
+  destroy_window(m_window);
 }
 
-bool OffscreenSurfaceC::make_current() { return platform::make_current(window_, context_); }
+bool OffscreenSurfaceC::make_current() {
+  return platform::make_current(m_window, m_context);
+}
 
 bool OffscreenSurfaceC::is_current() const {
-  return context_ != nullptr && current_context() == context_;
+  return m_context != nullptr && current_context() == m_context;
 }
 
-unsigned OffscreenSurfaceC::colour_read_buffer() const { return GL_COLOR_ATTACHMENT0; }
+unsigned OffscreenSurfaceC::colour_read_buffer() const {
+  return GL_COLOR_ATTACHMENT0;
+}
 
 }  // namespace platform

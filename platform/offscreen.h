@@ -25,10 +25,10 @@ class OffscreenSurfaceC {
 
   bool make_current();
   bool is_current() const;
-  int width() const { return width_; }
-  int height() const { return height_; }
-  GlContextHandle context() const { return context_; }
-  WindowHandle window() const { return window_; }
+  int width() const { return m_width; }
+  int height() const { return m_height; }
+  GlContextHandle context() const { return m_context; }
+  WindowHandle window() const { return m_window; }
   // The GL read buffer that holds the surface's pixels (the colour attachment).
   unsigned colour_read_buffer() const;
 
@@ -38,13 +38,13 @@ class OffscreenSurfaceC {
  private:
   OffscreenSurfaceC() = default;
 
-  WindowHandle window_ = nullptr;
-  GlContextHandle context_ = nullptr;
-  unsigned framebuffer_ = 0;
-  unsigned colour_ = 0;
-  unsigned depth_stencil_ = 0;
-  int width_ = 0;
-  int height_ = 0;
+  WindowHandle m_window = nullptr;
+  GlContextHandle m_context = nullptr;
+  unsigned m_framebuffer = 0;
+  unsigned m_colour = 0;
+  unsigned m_depth_stencil = 0;
+  int m_width = 0;
+  int m_height = 0;
 };
 
 }  // namespace platform

@@ -9,12 +9,12 @@ namespace platform {
 // member next of each element.
 template <class T>
 void unlink_override(T*& head, T* item, T* T::*next) {
-    for (T** link = &head; *link != nullptr; link = &((*link)->*next)) {
-        if (*link == item) {
-            *link = item->*next;
-            return;
-        }
+  for (T** link = &head; *link != nullptr; link = &((*link)->*next)) {
+    if (*link == item) {
+      *link = item->*next;
+      return;
     }
+  }
 }
 
 }  // namespace platform

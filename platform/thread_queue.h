@@ -27,9 +27,9 @@ class ThreadQueueC {
   ThreadMessage take();
 
  private:
-  std::mutex mutex_;
-  std::condition_variable ready_;
-  std::deque<ThreadMessage> messages_;
+  std::mutex m_mutex;
+  std::condition_variable m_ready;
+  std::deque<ThreadMessage> m_messages;
 };
 
 }  // namespace platform

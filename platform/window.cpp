@@ -83,8 +83,10 @@ bool init_video() {
 WindowHandle create_window(const WindowDescC& desc) {
   if (!init_video()) return nullptr;
   Uint32 flags = 0;
-  if ((desc.flags & WINDOW_HIDDEN) != 0) flags |= SDL_WINDOW_HIDDEN;
-  else flags |= SDL_WINDOW_SHOWN;
+  if ((desc.flags & WINDOW_HIDDEN) != 0)
+    flags |= SDL_WINDOW_HIDDEN;
+  else
+    flags |= SDL_WINDOW_SHOWN;
   if ((desc.flags & WINDOW_BORDERLESS) != 0) flags |= SDL_WINDOW_BORDERLESS;
   if ((desc.flags & WINDOW_RESIZABLE) != 0) flags |= SDL_WINDOW_RESIZABLE;
   if ((desc.flags & WINDOW_FULLSCREEN) != 0) flags |= SDL_WINDOW_FULLSCREEN;
@@ -93,8 +95,8 @@ WindowHandle create_window(const WindowDescC& desc) {
     flags |= SDL_WINDOW_OPENGL;
     set_gl_attributes(desc.pixel_format);
   }
-  SDL_Window* sdl = SDL_CreateWindow(desc.title.c_str(), desc.x, desc.y, std::max(1, desc.width),
-                                     std::max(1, desc.height), flags);
+  SDL_Window* sdl =
+      SDL_CreateWindow(desc.title.c_str(), desc.x, desc.y, std::max(1, desc.width), std::max(1, desc.height), flags);
   if (sdl == nullptr) return nullptr;
 
   auto record = std::make_unique<WindowRecordC>();
@@ -115,9 +117,9 @@ WindowHandle create_window(const WindowDescC& desc) {
     {
       std::lock_guard<std::mutex> lock(registry_mutex());
       auto& windows = registry();
-      windows.erase(std::remove_if(windows.begin(), windows.end(),
-                                   [handle](const auto& r) { return r.get() == handle; }),
-                    windows.end());
+      windows.erase(
+          std::remove_if(windows.begin(), windows.end(), [handle](const auto& r) { return r.get() == handle; }),
+          windows.end());
     }
     SDL_DestroyWindow(sdl);
     return nullptr;
@@ -154,7 +156,9 @@ bool is_window(WindowHandle window) {
   return false;
 }
 
-bool is_quiet_window(WindowHandle window) { return is_window(window) && window->quiet; }
+bool is_quiet_window(WindowHandle window) {
+  return is_window(window) && window->quiet;
+}
 
 int live_window_count() {
   std::lock_guard<std::mutex> lock(registry_mutex());
@@ -181,8 +185,10 @@ std::string get_window_title(WindowHandle window) {
 bool get_client_size(WindowHandle window, int& width, int& height) {
   SDL_Window* sdl = detail::sdl_window(window);
   if (sdl == nullptr) return false;
-  if ((SDL_GetWindowFlags(sdl) & SDL_WINDOW_OPENGL) != 0) SDL_GL_GetDrawableSize(sdl, &width, &height);
-  else SDL_GetWindowSize(sdl, &width, &height);
+  if ((SDL_GetWindowFlags(sdl) & SDL_WINDOW_OPENGL) != 0)
+    SDL_GL_GetDrawableSize(sdl, &width, &height);
+  else
+    SDL_GetWindowSize(sdl, &width, &height);
   return true;
 }
 
@@ -204,8 +210,10 @@ void move_window(WindowHandle window, int x, int y, int width, int height) {
 void show_window(WindowHandle window, bool show) {
   SDL_Window* sdl = detail::sdl_window(window);
   if (sdl == nullptr) return;
-  if (show) SDL_ShowWindow(sdl);
-  else SDL_HideWindow(sdl);
+  if (show)
+    SDL_ShowWindow(sdl);
+  else
+    SDL_HideWindow(sdl);
 }
 
 void raise_window(WindowHandle window) {

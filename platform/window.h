@@ -12,13 +12,13 @@
 namespace platform {
 
 enum WindowFlags : unsigned {
-  WINDOW_HIDDEN = 0x01,        // not shown at creation
-  WINDOW_BORDERLESS = 0x02,    // no title bar or frame
+  WINDOW_HIDDEN = 0x01,      // not shown at creation
+  WINDOW_BORDERLESS = 0x02,  // no title bar or frame
   WINDOW_RESIZABLE = 0x04,
-  WINDOW_FULLSCREEN = 0x08,    // full screen in the display mode closest to the size
+  WINDOW_FULLSCREEN = 0x08,  // full screen in the display mode closest to the size
   WINDOW_ALWAYS_ON_TOP = 0x10,
-  WINDOW_OPENGL = 0x20,        // may carry GL contexts, with the pixel format of the description
-  WINDOW_QUIET = 0x40,         // input and window events of the window are dropped, never queued
+  WINDOW_OPENGL = 0x20,  // may carry GL contexts, with the pixel format of the description
+  WINDOW_QUIET = 0x40,   // input and window events of the window are dropped, never queued
 };
 
 // The frame-buffer layout asked for a GL window.
@@ -33,10 +33,10 @@ struct WindowDescC {
   std::string title;
   int x = 0;
   int y = 0;
-  int width = 1;   // client size in pixels; values below 1 become 1
+  int width = 1;  // client size in pixels; values below 1 become 1
   int height = 1;
   unsigned flags = 0;
-  WindowHandle parent = nullptr;  // recorded; messages may be forwarded to it
+  WindowHandle parent = nullptr;   // recorded; messages may be forwarded to it
   WindowProc procedure = nullptr;  // null: default_window_proc
   void* create_param = nullptr;    // handed to MSG_CREATE as lparam
   PixelFormatC pixel_format;

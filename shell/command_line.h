@@ -5,13 +5,13 @@ namespace shell {
 
 // Where the sound library, the music and the document come from.
 enum SourceMode : int {
-  SOURCE_RESOURCES = 0,         // everything embedded
-  SOURCE_EXPORT_LIBRARY = 1,    // "/ed"
-  SOURCE_EXPORT_MEDIA = 2,      // "/em"
-  SOURCE_EXPORT_ALL = 3,        // "/ea"
-  SOURCE_LIBRARY_FROM_DISK = 4, // "/sd"
-  SOURCE_MEDIA_FROM_DISK = 5,   // "/sm"
-  SOURCE_ALL_FROM_DISK = 6,     // "/sa"
+  SOURCE_RESOURCES = 0,          // everything embedded
+  SOURCE_EXPORT_LIBRARY = 1,     // "/ed"
+  SOURCE_EXPORT_MEDIA = 2,       // "/em"
+  SOURCE_EXPORT_ALL = 3,         // "/ea"
+  SOURCE_LIBRARY_FROM_DISK = 4,  // "/sd"
+  SOURCE_MEDIA_FROM_DISK = 5,    // "/sm"
+  SOURCE_ALL_FROM_DISK = 6,      // "/sa"
 };
 
 struct CommandLineC {

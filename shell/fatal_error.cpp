@@ -12,7 +12,9 @@ std::atomic<FatalCleanupFn> g_cleanup{nullptr};
 
 }  // namespace
 
-void set_fatal_cleanup(FatalCleanupFn cleanup) { g_cleanup.store(cleanup); }
+void set_fatal_cleanup(FatalCleanupFn cleanup) {
+  g_cleanup.store(cleanup);
+}
 
 void fatal_error(const char* text, int exit_code) {
   if (FatalCleanupFn cleanup = g_cleanup.exchange(nullptr)) cleanup();

@@ -17,12 +17,12 @@ int progress_percentage(int count, float fraction) {
 }
 
 void LoadingThreadC::start() {
-  if (thread_.joinable()) return;
+  if (m_thread.joinable()) return;
   std::promise<void> shown;
   std::future<void> ready = shown.get_future();
-  thread_ = std::thread([this, &shown] {
+  m_thread = std::thread([this, &shown] {
     platform::run_dialog_message_loop(
-        loading_window_template(), queue_,
+        loading_window_template(), m_queue,
         [](platform::DialogC* dialog) {
           if (dialog) dialog->set_window_text(WINDOW_TEXT);
         },
@@ -37,14 +37,14 @@ void LoadingThreadC::start() {
 }
 
 void LoadingThreadC::stop() {
-  if (!thread_.joinable()) return;
-  queue_.post(platform::kThreadMessageQuit, 0, 0);
-  thread_.join();
+  if (!m_thread.joinable()) return;
+  m_queue.post(platform::kThreadMessageQuit, 0, 0);
+  m_thread.join();
 }
 
 void LoadingThreadC::report_progress(float fraction) {
-  ++count_;
-  queue_.post(LOADING_PROGRESS_MESSAGE, static_cast<uintptr_t>(progress_percentage(count_, fraction)), 0);
+  ++m_count;
+  m_queue.post(LOADING_PROGRESS_MESSAGE, static_cast<uintptr_t>(progress_percentage(m_count, fraction)), 0);
 }
 
 LoadingThreadC& loading_thread() {
@@ -52,6 +52,8 @@ LoadingThreadC& loading_thread() {
   return thread;
 }
 
-void report_load_progress(float fraction) { loading_thread().report_progress(fraction); }
+void report_load_progress(float fraction) {
+  loading_thread().report_progress(fraction);
+}
 
 }  // namespace shell

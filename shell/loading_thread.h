@@ -28,15 +28,15 @@ class LoadingThreadC {
   void start();
   // Posts the quit message and waits for the thread; nothing when it is not running.
   void stop();
-  bool running() const { return thread_.joinable(); }
+  bool running() const { return m_thread.joinable(); }
   // Counts a report and posts its percentage.
   void report_progress(float fraction);
-  platform::ThreadQueueC& queue() { return queue_; }
+  platform::ThreadQueueC& queue() { return m_queue; }
 
  private:
-  platform::ThreadQueueC queue_;  // exists before the thread starts: no post is lost
-  std::thread thread_;
-  int count_ = 0;
+  platform::ThreadQueueC m_queue;  // exists before the thread starts: no post is lost
+  std::thread m_thread;
+  int m_count = 0;
 };
 
 // The process-wide loading thread used by the start-up sequence.

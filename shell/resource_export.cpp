@@ -48,8 +48,14 @@ bool write_resource_file(const char* type, const char* name, const std::string& 
   return false;
 }
 
-void export_sound_library(const char* name) { export_or_fail("DLL", name, name); }
-void export_demo(const char* name) { export_or_fail("DMO", name, "demo.dmo"); }
-void export_music(const char* name) { export_or_fail("MP3", name, "music.mp3"); }
+void export_sound_library(const char* name) {
+  export_or_fail("DLL", name, name);
+}
+void export_demo(const char* name) {
+  export_or_fail("DMO", name, "demo.dmo");
+}
+void export_music(const char* name) {
+  export_or_fail("MP3", name, "music.mp3");
+}
 
 }  // namespace shell

@@ -6,9 +6,9 @@
 namespace shell {
 
 const ResolutionC RESOLUTIONS[RESOLUTION_COUNT] = {
-    {400, 300, "400x300"},    {512, 384, "512x384"},    {640, 480, "640x480"},
-    {800, 600, "800x600"},    {1024, 768, "1024x768"},  {1152, 864, "1152x864"},
-    {1280, 960, "1280x960"},  {1280, 1024, "1280x1024"}, {1600, 1200, "1600x1200"},
+    {400, 300, "400x300"},   {512, 384, "512x384"},     {640, 480, "640x480"},
+    {800, 600, "800x600"},   {1024, 768, "1024x768"},   {1152, 864, "1152x864"},
+    {1280, 960, "1280x960"}, {1280, 1024, "1280x1024"}, {1600, 1200, "1600x1200"},
 };
 
 namespace {
@@ -76,14 +76,14 @@ void SetupDialogProcC::on_init(platform::DialogC& dialog) {
   dialog.set_checked(IDC_FULLSCREEN, true);
   dialog.set_window_text(WINDOW_TEXT);
   for (int i = 0; i < RESOLUTION_COUNT; ++i) dialog.combo_insert(IDC_RESOLUTION, i, RESOLUTIONS[i].text);
-  dialog.combo_set_selection(IDC_RESOLUTION, choice_.resolution_index);
+  dialog.combo_set_selection(IDC_RESOLUTION, m_choice.resolution_index);
 }
 
 void SetupDialogProcC::on_command(platform::DialogC& dialog, int id) {
   switch (id) {
     case ID_PLAY:
-      choice_.full_screen = dialog.is_checked(IDC_FULLSCREEN);
-      choice_.resolution_index = dialog.combo_selection(IDC_RESOLUTION);
+      m_choice.full_screen = dialog.is_checked(IDC_FULLSCREEN);
+      m_choice.resolution_index = dialog.combo_selection(IDC_RESOLUTION);
       dialog.end_dialog(ID_PLAY);
       break;
     case ID_EXIT:
@@ -93,7 +93,7 @@ void SetupDialogProcC::on_command(platform::DialogC& dialog, int id) {
       dialog.enable_control(IDC_RESOLUTION, dialog.is_checked(IDC_FULLSCREEN));
       break;
     case IDC_WEB:
-      (open_home_page_ ? open_home_page_ : &platform::open_url)(HOME_PAGE_ADDRESS);
+      (m_open_home_page ? m_open_home_page : &platform::open_url)(HOME_PAGE_ADDRESS);
       break;
     default:
       break;

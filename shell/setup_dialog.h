@@ -41,13 +41,13 @@ class SetupDialogProcC final : public platform::DialogProcedureC {
   // open_home_page is called for "WEB" with the address (null: the platform's browser).
   using OpenHomePageFn = bool (*)(const std::string& address);
   SetupDialogProcC(SetupChoiceC& choice, OpenHomePageFn open_home_page)
-      : choice_(choice), open_home_page_(open_home_page) {}
+      : m_choice(choice), m_open_home_page(open_home_page) {}
   void on_init(platform::DialogC& dialog) override;
   void on_command(platform::DialogC& dialog, int id) override;
 
  private:
-  SetupChoiceC& choice_;
-  OpenHomePageFn open_home_page_;
+  SetupChoiceC& m_choice;
+  OpenHomePageFn m_open_home_page;
 };
 
 // Shows dialog 102; answers ID_PLAY, ID_EXIT, or -1 when it could not be shown.

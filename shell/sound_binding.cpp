@@ -8,9 +8,8 @@ namespace shell {
 
 bool bind_sound_library(void* module) {
   if (!module) return false;
-  return bind_sound_entry_points([module](const char* decorated) {
-    return platform::find_module_symbol(module, decorated);
-  });
+  return bind_sound_entry_points(
+      [module](const char* decorated) { return platform::find_module_symbol(module, decorated); });
 }
 
 bool bind_sound_library_in_memory(void* mapped_base) {

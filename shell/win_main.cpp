@@ -20,7 +20,9 @@
 namespace shell {
 namespace {
 
-void stop_loading_thread() { loading_thread().stop(); }
+void stop_loading_thread() {
+  loading_thread().stop();
+}
 
 void bind_sound(SourceMode mode) {
   if (mode == SOURCE_LIBRARY_FROM_DISK || mode == SOURCE_ALL_FROM_DISK) {

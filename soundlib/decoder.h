@@ -28,10 +28,10 @@ class Mp3DecoderC {
   static long read_cb(void* self, void* buf, size_t count);
   static long seek_cb(void* self, long offset, int whence);
 
-  std::vector<unsigned char> bytes_;
-  size_t pos_ = 0;
-  mpg123_handle_struct* handle_ = nullptr;
-  bool ended_ = false;
+  std::vector<unsigned char> m_bytes;
+  size_t m_pos = 0;
+  mpg123_handle_struct* m_handle = nullptr;
+  bool m_ended = false;
 };
 
 }  // namespace soundlib

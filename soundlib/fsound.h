@@ -40,8 +40,7 @@ SF_SOUND_EXPORT signed char FSOUND_SetOutput(int output_type);
 SF_SOUND_EXPORT signed char FSOUND_SetBufferSize(int milliseconds);
 SF_SOUND_EXPORT int FSOUND_GetError(void);
 SF_SOUND_EXPORT signed char FSOUND_SetPan(int channel, int pan);
-SF_SOUND_EXPORT FsoundStream* FSOUND_Stream_Open(const char* name_or_data, unsigned int mode, int offset,
-                                                 int length);
+SF_SOUND_EXPORT FsoundStream* FSOUND_Stream_Open(const char* name_or_data, unsigned int mode, int offset, int length);
 SF_SOUND_EXPORT signed char FSOUND_Stream_Close(FsoundStream* stream);
 SF_SOUND_EXPORT int FSOUND_Stream_Play(int channel, FsoundStream* stream);
 SF_SOUND_EXPORT signed char FSOUND_Stream_Stop(FsoundStream* stream);

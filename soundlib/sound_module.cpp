@@ -26,8 +26,8 @@ struct FsoundStream {
   // real time instead of jumping a whole block at each hand-over.
   int64_t block_frames = 0;
   std::chrono::steady_clock::time_point block_start{};
-  int channel = -1;           // -1 while not playing
-  bool finished = false;      // the decoder has no more data; silence follows
+  int channel = -1;       // -1 while not playing
+  bool finished = false;  // the decoder has no more data; silence follows
 };
 
 namespace {
@@ -69,7 +69,9 @@ T fail(ModuleState& s, int code, T result) {
   return result;
 }
 
-int16_t clamp16(int v) { return static_cast<int16_t>(std::min(32767, std::max(-32768, v))); }
+int16_t clamp16(int v) {
+  return static_cast<int16_t>(std::min(32767, std::max(-32768, v)));
+}
 
 void mix_channel(ModuleState& s, ChannelState& ch, int16_t* out, size_t frames) {
   FsoundStream* st = ch.stream;
@@ -130,7 +132,9 @@ bool start_audio(ModuleState& s, int rate) {
   return false;
 }
 
-bool known(ModuleState& s, FsoundStream* stream) { return stream && s.streams.count(stream) != 0; }
+bool known(ModuleState& s, FsoundStream* stream) {
+  return stream && s.streams.count(stream) != 0;
+}
 
 void detach(ModuleState& s, FsoundStream* stream) {
   for (ChannelState& ch : s.channels)
@@ -143,9 +147,9 @@ void detach(ModuleState& s, FsoundStream* stream) {
 // plus the part of that block its playing time has reached.
 int64_t position_frames(const FsoundStream& stream, int rate) {
   if (stream.block_frames <= 0) return stream.played_frames;
-  const auto elapsed = std::chrono::duration_cast<std::chrono::microseconds>(
-                           std::chrono::steady_clock::now() - stream.block_start)
-                           .count();
+  const auto elapsed =
+      std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - stream.block_start)
+          .count();
   const int64_t into_block = std::min<int64_t>(stream.block_frames, std::max<int64_t>(0, elapsed) * rate / 1000000);
   return stream.played_frames - stream.block_frames + into_block;
 }
@@ -252,20 +256,23 @@ FsoundStream* FSOUND_Stream_Open(const char* name_or_data, unsigned int mode, in
     if (!name_or_data || offset < 0) return fail<FsoundStream*>(s, SF_SOUND_ERR_INVALID_PARAM, nullptr);
   }
   if (mode & SF_SOUND_MODE_LOAD_MEMORY) {
-    if (length <= 0) error = SF_SOUND_ERR_INVALID_PARAM;
-    else bytes.assign(name_or_data, name_or_data + length);
+    if (length <= 0)
+      error = SF_SOUND_ERR_INVALID_PARAM;
+    else
+      bytes.assign(name_or_data, name_or_data + length);
   } else if (!read_file(name_or_data, bytes, error)) {
     // error set by the reader
   } else if (offset > 0) {
-    if (static_cast<size_t>(offset) >= bytes.size()) error = SF_SOUND_ERR_FILE_BAD;
-    else bytes.erase(bytes.begin(), bytes.begin() + offset);
+    if (static_cast<size_t>(offset) >= bytes.size())
+      error = SF_SOUND_ERR_FILE_BAD;
+    else
+      bytes.erase(bytes.begin(), bytes.begin() + offset);
   }
   ModuleState& s = state();
   std::lock_guard<std::recursive_mutex> lock(s.mutex);
   if (error != SF_SOUND_ERR_NONE) return fail<FsoundStream*>(s, error, nullptr);
   auto stream = std::make_unique<FsoundStream>();
-  if (!stream->decoder.open(std::move(bytes), s.rate))
-    return fail<FsoundStream*>(s, SF_SOUND_ERR_FILE_FORMAT, nullptr);
+  if (!stream->decoder.open(std::move(bytes), s.rate)) return fail<FsoundStream*>(s, SF_SOUND_ERR_FILE_FORMAT, nullptr);
   FsoundStream* raw = stream.release();
   s.streams.insert(raw);
   return raw;

@@ -31,7 +31,9 @@ struct Picture {
   }
 };
 
-Rgb mix(Rgb a, Rgb b, float t) { return Rgb{a.r + (b.r - a.r) * t, a.g + (b.g - a.g) * t, a.b + (b.b - a.b) * t}; }
+Rgb mix(Rgb a, Rgb b, float t) {
+  return Rgb{a.r + (b.r - a.r) * t, a.g + (b.g - a.g) * t, a.b + (b.b - a.b) * t};
+}
 
 void water(Picture& p, Rgb top, Rgb bottom, float shaft_phase) {
   for (int y = 0; y < p.height; ++y) {
@@ -175,7 +177,8 @@ int main(int argc, char** argv) {
   Picture setup(400, 140);
   water(setup, Rgb{0.10f, 0.42f, 0.58f}, Rgb{0.01f, 0.05f, 0.14f}, 0.0f);
   text(setup, bold, 40, 22, 62, "SilverFathom", Rgb{0.92f, 0.95f, 0.98f}, 0.35f);
-  text(setup, light.empty() ? bold : light, 13, 26, 86, "a real-time show in six movements", Rgb{0.70f, 0.86f, 0.92f}, 0.3f);
+  text(setup, light.empty() ? bold : light, 13, 26, 86, "a real-time show in six movements", Rgb{0.70f, 0.86f, 0.92f},
+       0.3f);
 
   Picture loading(400, 140);
   water(loading, Rgb{0.16f, 0.30f, 0.52f}, Rgb{0.02f, 0.03f, 0.12f}, 1.7f);
@@ -187,8 +190,10 @@ int main(int argc, char** argv) {
   for (int y = 0; y < 32; ++y)
     for (int x = 0; x < 32; ++x) {
       const float d = std::hypot(static_cast<float>(x) - 15.5f, static_cast<float>(y) - 15.5f);
-      if (d > 15.5f) icon.at(x, y) = Rgb{0.0f, 0.0f, 0.0f};
-      else if (d > 13.5f) icon.blend(x, y, Rgb{0.85f, 0.9f, 0.95f}, 0.9f);
+      if (d > 15.5f)
+        icon.at(x, y) = Rgb{0.0f, 0.0f, 0.0f};
+      else if (d > 13.5f)
+        icon.blend(x, y, Rgb{0.85f, 0.9f, 0.95f}, 0.9f);
     }
   text(icon, bold, 20, 9, 23, "S", Rgb{0.95f, 0.97f, 1.0f}, 0.4f);
 

@@ -19,15 +19,15 @@
 #include "core/document/time_segment.h"
 #include "core/params/anim_controller.h"
 #include "core/params/color_param.h"
-#include "core/params/int_param.h"
 #include "core/params/file_param.h"
+#include "core/params/float_param.h"
+#include "core/params/int_param.h"
 #include "core/params/key.h"
 #include "core/params/param_group.h"
 #include "core/params/vector2_param.h"
 #include "core/scene_plugins/scene_effect.h"
 #include "core/scene_plugins/scene_importer.h"
 #include "core/scene_plugins/scene_to_image_importer.h"
-#include "core/params/float_param.h"
 #include "core/values/color.h"
 #include "core/values/vector2.h"
 #include "device_opengl/opengl_device.h"
@@ -50,7 +50,9 @@ constexpr float kW = 640.0f;
 constexpr float kH = 480.0f;
 constexpr float kTile = 64.0f;  // side of the plain colour panels
 
-int section(int n) { return n * kSection; }
+int section(int n) {
+  return n * kSection;
+}
 
 ColorC rgb(int hex) {
   return ColorC(static_cast<float>((hex >> 16) & 0xFF) / 255.0f, static_cast<float>((hex >> 8) & 0xFF) / 255.0f,
@@ -78,16 +80,22 @@ void animate(Vector2ParamC* param, const std::vector<Key>& keys, int after = Ani
     param->set_value(k.time, k.value);
     if (KeyC* key = param->get_controller()->find_key(k.time))
       key->set_flags(k.ease == Ease::kHold ? KeyC::FLAG_HOLD
-                                          : (k.ease == Ease::kLinear ? KeyC::FLAG_LINEAR : KeyC::FLAG_SMOOTH));
+                                           : (k.ease == Ease::kLinear ? KeyC::FLAG_LINEAR : KeyC::FLAG_SMOOTH));
   }
   param->get_controller()->set_end_ort(after);
   param->get_controller()->prepare();
 }
 
 // The same for the other kinds of parameters an effect animates.
-void put(FloatParamC* p, int time, float value) { p->set_value(time, &value); }
-void put(IntParamC* p, int time, int value) { p->set_value(time, &value); }
-void put(ColorParamC* p, int time, const ColorC& value) { p->set_value(time, value); }
+void put(FloatParamC* p, int time, float value) {
+  p->set_value(time, &value);
+}
+void put(IntParamC* p, int time, int value) {
+  p->set_value(time, &value);
+}
+void put(ColorParamC* p, int time, const ColorC& value) {
+  p->set_value(time, value);
+}
 
 template <class P, class V>
 struct TypedKey {
@@ -103,7 +111,7 @@ void animate_keys(P* param, const std::vector<TypedKey<P, V>>& keys, int after =
     put(param, k.time, k.value);
     if (KeyC* key = param->get_controller()->find_key(k.time))
       key->set_flags(k.ease == Ease::kHold ? KeyC::FLAG_HOLD
-                                          : (k.ease == Ease::kLinear ? KeyC::FLAG_LINEAR : KeyC::FLAG_SMOOTH));
+                                           : (k.ease == Ease::kLinear ? KeyC::FLAG_LINEAR : KeyC::FLAG_SMOOTH));
   }
   param->get_controller()->set_end_ort(after);
   param->get_controller()->prepare();
@@ -113,16 +121,16 @@ using ColorKey = TypedKey<ColorParamC, ColorC>;
 
 class DemoAuthorC {
  public:
-  DemoAuthorC() : files_(new FileListC()), scene_(new SceneC()) {
-    scene_->set_name("SilverFathom");
-    scene_->set_tempo(demo_timing::BEATS_PER_MINUTE, 4, 2);
-    scene_->set_layout_size(640, 480);
-    scene_->set_layout_color(rgb(0x040A14));
-    scene_->set_end_time(demo_timing::MUSIC_END_TICKS);
+  DemoAuthorC() : m_files(new FileListC()), m_scene(new SceneC()) {
+    m_scene->set_name("SilverFathom");
+    m_scene->set_tempo(demo_timing::BEATS_PER_MINUTE, 4, 2);
+    m_scene->set_layout_size(640, 480);
+    m_scene->set_layout_color(rgb(0x040A14));
+    m_scene->set_end_time(demo_timing::MUSIC_END_TICKS);
   }
   ~DemoAuthorC() {
-    scene_->release();
-    files_->release();
+    m_scene->release();
+    m_files->release();
   }
 
   // A plain panel: a nested composition with nothing in it but its layout colour.
@@ -190,7 +198,7 @@ class DemoAuthorC {
       importer = new JpgImporterC();
     if (!importer->import_memory(name.c_str(), file.bytes.data(), file.bytes.size())) {
       std::fprintf(stderr, "demo_author: cannot import %s\n", name.c_str());
-      ok_ = false;
+      m_ok = false;
     }
     return add(importer);
   }
@@ -305,7 +313,7 @@ class DemoAuthorC {
     return static_cast<Vector2ParamC*>(e->get_param_group(0)->get_param(1));
   }
 
-  SceneC* main() { return scene_; }
+  SceneC* main() { return m_scene; }
 
   bool write(const char* path) {
     FileChunkWriterC writer;
@@ -321,31 +329,35 @@ class DemoAuthorC {
     if (r == 0 && editable) r = editable->save(&writer);
     if (r == 0) r = builder.end_chunk();
     release_object(device);
-    for (FileHandleC* h : handles_) {
+    for (FileHandleC* h : m_handles) {
       ImportableC* importer = h->get_importable();
       if (r == 0) r = builder.write_file_entry(importer->get_class_id(), importer->get_class_name(), importer);
     }
-    if (r == 0) r = builder.write_composition(scene_);
+    if (r == 0) r = builder.write_composition(m_scene);
     const int closed = writer.close();
-    return ok_ && r == 0 && closed == 0;
+    return m_ok && r == 0 && closed == 0;
   }
 
  private:
   FileHandleC* add(ImportableC* importer) {
-    FileHandleC* h = files_->add_file(importer, nullptr);
-    h->set_save_index(static_cast<int>(handles_.size()));
-    handles_.push_back(h);
+    FileHandleC* h = m_files->add_file(importer, nullptr);
+    h->set_save_index(static_cast<int>(m_handles.size()));
+    m_handles.push_back(h);
     return h;
   }
 
-  FileListC* files_;
-  SceneC* scene_;
-  std::vector<FileHandleC*> handles_;
-  bool ok_ = true;
+  FileListC* m_files;
+  SceneC* m_scene;
+  std::vector<FileHandleC*> m_handles;
+  bool m_ok = true;
 };
 
-Vector2C v(float x, float y) { return Vector2C(x, y); }
-Vector2C cover() { return v(kW / kTile, kH / kTile); }  // a panel over the whole layout
+Vector2C v(float x, float y) {
+  return Vector2C(x, y);
+}
+Vector2C cover() {
+  return v(kW / kTile, kH / kTile);
+}  // a panel over the whole layout
 
 void build(DemoAuthorC& a) {
   SceneC* m = a.main();
@@ -370,7 +382,8 @@ void build(DemoAuthorC& a) {
       const Vector2C a = v(70.0f + 90.0f * static_cast<float>(i), y);
       const Vector2C b = v(250.0f - 90.0f * static_cast<float>(i), y);
       SceneEffectC* e = DemoAuthorC::panel(l, bars[i], 0, kForever, a, v(1.6f, 0.4f));
-      animate(DemoAuthorC::position(e), {{0, a, Ease::kSmooth}, {2 * kBar, b, Ease::kSmooth}, {4 * kBar, a, Ease::kSmooth}},
+      animate(DemoAuthorC::position(e),
+              {{0, a, Ease::kSmooth}, {2 * kBar, b, Ease::kSmooth}, {4 * kBar, a, Ease::kSmooth}},
               AnimControllerC::ORT_LOOP);
     }
   }
@@ -390,13 +403,13 @@ void build(DemoAuthorC& a) {
     const int s = section(5);
     LayerC* l = DemoAuthorC::layer(m, "dusk", s, kShowEnd);
     SceneEffectC* ground = DemoAuthorC::panel(l, grounds[5], s, kShowEnd, v(320, 240), cover());
-    animate(DemoAuthorC::size(ground), {{s + 4 * kBar, cover(), Ease::kSmooth},
-                                        {kShowEnd - 2 * kBar, v(0.0f, 0.0f), Ease::kSmooth}});
+    animate(DemoAuthorC::size(ground),
+            {{s + 4 * kBar, cover(), Ease::kSmooth}, {kShowEnd - 2 * kBar, v(0.0f, 0.0f), Ease::kSmooth}});
     for (int i = 0; i < 3; ++i) {
       const Vector2C at = v(160.0f + 160.0f * static_cast<float>(i), 240);
       SceneEffectC* w = DemoAuthorC::panel(l, window, s + i * kBar, s + (4 + i) * kBar, at, v(0.3f, 0.3f));
-      animate(DemoAuthorC::position(w), {{s + i * kBar, at, Ease::kSmooth},
-                                         {s + (4 + i) * kBar, v(320, 240), Ease::kSmooth}});
+      animate(DemoAuthorC::position(w),
+              {{s + i * kBar, at, Ease::kSmooth}, {s + (4 + i) * kBar, v(320, 240), Ease::kSmooth}});
     }
     SceneEffectC* line = DemoAuthorC::panel(l, silver, s, kShowEnd, v(320, 240), v(8.0f, 0.06f));
     animate(DemoAuthorC::size(line), {{s, v(8.0f, 0.06f), Ease::kSmooth},
@@ -449,12 +462,13 @@ void build(DemoAuthorC& a) {
       std::vector<Key> keys;
       for (int k = 0; k <= 8; ++k) {
         const float angle = 6.2831853f * (static_cast<float>(k) / 8.0f + static_cast<float>(i) / 4.0f);
-        keys.push_back({s + k * kBeat, v(320.0f + 180.0f * std::cos(angle), 240.0f + 150.0f * std::sin(angle)),
-                        Ease::kSmooth});
+        keys.push_back(
+            {s + k * kBeat, v(320.0f + 180.0f * std::cos(angle), 240.0f + 150.0f * std::sin(angle)), Ease::kSmooth});
       }
       animate(DemoAuthorC::position(e), keys, AnimControllerC::ORT_LOOP);
       std::vector<Key> pulse;
-      for (int b = 0; b <= 4; ++b) pulse.push_back({s + b * kBeat, b % 2 ? v(0.5f, 0.5f) : v(0.8f, 0.8f), Ease::kSmooth});
+      for (int b = 0; b <= 4; ++b)
+        pulse.push_back({s + b * kBeat, b % 2 ? v(0.5f, 0.5f) : v(0.8f, 0.8f), Ease::kSmooth});
       animate(DemoAuthorC::size(e), pulse, AnimControllerC::ORT_LOOP);
     }
     // At the centre, the window composition as a picture, turning once in two bars.
@@ -509,12 +523,13 @@ void build(DemoAuthorC& a) {
     ExtendedImageEffectC* sky = A::image(l, pic["sky.png"], s, s + kSection, v(320, 240), v(2.5f, 1.875f), false);
     animate(A::image_scale(sky), {{s, v(2.5f, 1.875f), Ease::kSmooth}, {s + kSection, v(2.9f, 2.2f), Ease::kSmooth}});
     for (int i = 0; i < 8; ++i) {
-      SceneEffectC* e = DemoAuthorC::panel(l, i % 2 ? cyan : silver, s, s + kSection, v(50.0f + 77.0f * i, 240),
-                                           v(0.6f, 1.0f));
+      SceneEffectC* e =
+          DemoAuthorC::panel(l, i % 2 ? cyan : silver, s, s + kSection, v(50.0f + 77.0f * i, 240), v(0.6f, 1.0f));
       const int phase = i * kBeat / 8;
-      animate(DemoAuthorC::size(e), {{s + phase, v(0.6f, 5.5f), Ease::kLinear},
-                                     {s + phase + kBeat / 2, v(0.6f, 1.0f), Ease::kSmooth},
-                                     {s + phase + kBeat, v(0.6f, 5.5f), Ease::kLinear}},
+      animate(DemoAuthorC::size(e),
+              {{s + phase, v(0.6f, 5.5f), Ease::kLinear},
+               {s + phase + kBeat / 2, v(0.6f, 1.0f), Ease::kSmooth},
+               {s + phase + kBeat, v(0.6f, 5.5f), Ease::kLinear}},
               AnimControllerC::ORT_LOOP);
     }
     for (int i = 0; i < 2; ++i) {
@@ -523,9 +538,10 @@ void build(DemoAuthorC& a) {
       const Vector2C right = v(680, y);
       ExtendedImageEffectC* e = A::image(l, pic["sparkle.png"], s, s + kSection, i ? right : left, v(1.2f, 1.2f), true);
       A::time_trail(e, 8, 48, 0.11f);
-      animate(A::image_position(e), {{s + i * kBar, i ? right : left, Ease::kSmooth},
-                                     {s + i * kBar + 2 * kBar, i ? left : right, Ease::kSmooth},
-                                     {s + i * kBar + 4 * kBar, i ? right : left, Ease::kSmooth}},
+      animate(A::image_position(e),
+              {{s + i * kBar, i ? right : left, Ease::kSmooth},
+               {s + i * kBar + 2 * kBar, i ? left : right, Ease::kSmooth},
+               {s + i * kBar + 4 * kBar, i ? right : left, Ease::kSmooth}},
               AnimControllerC::ORT_LOOP);
       animate_keys(A::image_rotation(e),
                    std::vector<AngleKey>{{s, 0.0f, Ease::kLinear}, {s + kBar, 360.0f, Ease::kLinear}},
@@ -545,7 +561,8 @@ void build(DemoAuthorC& a) {
       animate(DemoAuthorC::position(e), {{in, v(at.x, 120), Ease::kSmooth}, {in + kBeat / 2, at, Ease::kSmooth}});
     }
     SceneEffectC* line = DemoAuthorC::panel(l, silver, s, s + kSection, v(320, 240), v(0.0f, 0.04f));
-    animate(DemoAuthorC::size(line), {{s, v(0.0f, 0.04f), Ease::kSmooth}, {s + 4 * kBar, v(9.0f, 0.04f), Ease::kSmooth}});
+    animate(DemoAuthorC::size(line),
+            {{s, v(0.0f, 0.04f), Ease::kSmooth}, {s + 4 * kBar, v(9.0f, 0.04f), Ease::kSmooth}});
     // The title (no trail: blur passes set their own alpha, which would undo the fade).
     ExtendedImageEffectC* title =
         A::image(l, pic["title.png"], s + kBar, s + kSection, v(320, 340), v(1.0f, 1.0f), true);

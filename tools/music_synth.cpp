@@ -31,11 +31,17 @@ float noise() {
   return static_cast<float>((g_noise >> 8) & 0xFFFF) / 32768.0f - 1.0f;
 }
 
-double midi_hz(int note) { return 440.0 * std::pow(2.0, (note - 69) / 12.0); }
-size_t at(double seconds) { return static_cast<size_t>(seconds * kRate); }
+double midi_hz(int note) {
+  return 440.0 * std::pow(2.0, (note - 69) / 12.0);
+}
+size_t at(double seconds) {
+  return static_cast<size_t>(seconds * kRate);
+}
 
 // Section of a bar: 0 intro, 1 build, 2 main, 3 lead, 4 climax, 5 outro.
-int section_of(int bar) { return bar / demo_timing::BARS_PER_SECTION; }
+int section_of(int bar) {
+  return bar / demo_timing::BARS_PER_SECTION;
+}
 
 // Am, F, C, G: root and chord tones (MIDI notes).
 const int kRoots[4] = {45, 41, 48, 43};
@@ -77,8 +83,8 @@ void clap(Stereo& out, double t0, float gain) {
 }
 
 // A saw through a one-pole low pass with an attack-decay-release envelope.
-void saw_note(Stereo& out, double t0, double length, double hz, float gain, float pan, double cutoff,
-              double attack, double release, double detune) {
+void saw_note(Stereo& out, double t0, double length, double hz, float gain, float pan, double cutoff, double attack,
+              double release, double detune) {
   const size_t start = at(t0);
   const size_t n = at(length + release);
   double phase = 0.0;

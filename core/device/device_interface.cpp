@@ -1,3 +1,5 @@
 #include "core/device/device_interface.h"
 
-DeviceInterfaceC* DeviceInterfaceC::query_interface(const SuperClassIdC& /*role*/) { return nullptr; }
+DeviceInterfaceC* DeviceInterfaceC::query_interface(const SuperClassIdC& /*role*/) {
+  return nullptr;
+}

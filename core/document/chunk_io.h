@@ -26,14 +26,14 @@ int write_text(ChunkWriterC* writer, const std::string& text, std::size_t max_le
 // step with the loaders. The end of the enclosing chunk gives 1.
 template <typename Handler>
 int walk_chunks(ChunkReaderC* reader, Handler&& handle) {
-    for (;;) {
-        int r = reader->open_chunk();
-        if (r != CHUNK_OK) return r;
-        const int handled = handle(reader->get_chunk_id(), reader->get_chunk_version());
-        r = reader->close_chunk();
-        if (handled != CHUNK_OK && handled != CHUNK_END) return handled;
-        if (r != CHUNK_OK && r != CHUNK_END) return r;
-    }
+  for (;;) {
+    int r = reader->open_chunk();
+    if (r != CHUNK_OK) return r;
+    const int handled = handle(reader->get_chunk_id(), reader->get_chunk_version());
+    r = reader->close_chunk();
+    if (handled != CHUNK_OK && handled != CHUNK_END) return handled;
+    if (r != CHUNK_OK && r != CHUNK_END) return r;
+  }
 }
 
 }  // namespace chunk_io

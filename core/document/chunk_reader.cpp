@@ -9,8 +9,8 @@ namespace {
 
 // Two little-endian words in stored order.
 int read_two_words(ChunkReaderC& reader, std::uint32_t& first, std::uint32_t& second) {
-    const int result = reader.read_u32(first);
-    return result != CHUNK_OK ? result : reader.read_u32(second);
+  const int result = reader.read_u32(first);
+  return result != CHUNK_OK ? result : reader.read_u32(second);
 }
 
 }  // namespace
@@ -18,258 +18,286 @@ int read_two_words(ChunkReaderC& reader, std::uint32_t& first, std::uint32_t& se
 ChunkReaderC::ChunkReaderC(ClassRegistryC* registry) : m_registry(registry) {}
 
 ChunkReaderC::~ChunkReaderC() {
-    if (m_file != nullptr) std::fclose(m_file);
+  if (m_file != nullptr) std::fclose(m_file);
 }
 
 int ChunkReaderC::open(const char* file_name, const void* signature, std::size_t signature_length) {
-    if (m_file != nullptr || file_name == nullptr) return CHUNK_NOT_OPEN;
-    m_file = std::fopen(file_name, "rb");
-    if (m_file == nullptr) return CHUNK_NOT_OPEN;
-    std::vector<unsigned char> head(signature_length);
-    const std::size_t got = signature_length > 0 ? std::fread(head.data(), 1, signature_length, m_file) : 0;
-    // A name that opens but cannot be read (a folder) is no file for input.
-    if (got != signature_length && std::ferror(m_file) != 0) {
-        std::fclose(m_file);
-        m_file = nullptr;
-        return CHUNK_NOT_OPEN;
-    }
-    if (got != signature_length ||
-        (signature_length > 0 &&
-         (signature == nullptr || std::memcmp(head.data(), signature, signature_length) != 0))) {
-        std::fclose(m_file);
-        m_file = nullptr;
-        return CHUNK_WRONG_SIGNATURE;
-    }
-    m_file_size = 0;
-    if (fseeko(m_file, 0, SEEK_END) == 0) {
-        const off_t end = ftello(m_file);
-        if (end > 0) m_file_size = static_cast<std::uint64_t>(end);
-    }
-    fseeko(m_file, static_cast<off_t>(signature_length), SEEK_SET);
-    reset_walk();
-    return CHUNK_OK;
+  if (m_file != nullptr || file_name == nullptr) return CHUNK_NOT_OPEN;
+  m_file = std::fopen(file_name, "rb");
+  if (m_file == nullptr) return CHUNK_NOT_OPEN;
+  std::vector<unsigned char> head(signature_length);
+  const std::size_t got = signature_length > 0 ? std::fread(head.data(), 1, signature_length, m_file) : 0;
+  // A name that opens but cannot be read (a folder) is no file for input.
+  if (got != signature_length && std::ferror(m_file) != 0) {
+    std::fclose(m_file);
+    m_file = nullptr;
+    return CHUNK_NOT_OPEN;
+  }
+  if (got != signature_length ||
+      (signature_length > 0 && (signature == nullptr || std::memcmp(head.data(), signature, signature_length) != 0))) {
+    std::fclose(m_file);
+    m_file = nullptr;
+    return CHUNK_WRONG_SIGNATURE;
+  }
+  m_file_size = 0;
+  if (fseeko(m_file, 0, SEEK_END) == 0) {
+    const off_t end = ftello(m_file);
+    if (end > 0) m_file_size = static_cast<std::uint64_t>(end);
+  }
+  fseeko(m_file, static_cast<off_t>(signature_length), SEEK_SET);
+  reset_walk();
+  return CHUNK_OK;
 }
 
 int ChunkReaderC::close() {
-    if (m_file != nullptr) std::fclose(m_file);
-    m_file = nullptr;
-    m_file_size = 0;
-    m_chunks.clear();
-    return CHUNK_OK;
+  if (m_file != nullptr) std::fclose(m_file);
+  m_file = nullptr;
+  m_file_size = 0;
+  m_chunks.clear();
+  return CHUNK_OK;
 }
 
 int ChunkReaderC::fail(int status) {
-    m_status = status;
-    return status;
+  m_status = status;
+  return status;
 }
 
 int ChunkReaderC::open_chunk() {
-    if (m_status != CHUNK_OK) return m_status;
-    if (!source_open()) return CHUNK_NOT_OPEN;
-    if (!m_chunks.empty() && tell() >= m_chunks.back().end) return CHUNK_END;
-    if (at_data_end()) return CHUNK_END_OF_FILE;
-    unsigned char header[CHUNK_HEADER_SIZE];
-    if (read_bytes(header, sizeof header) != sizeof header) return CHUNK_READ_ERROR;
-    auto word = [&header](int i) {
-        return static_cast<std::uint32_t>(header[4 * i]) | static_cast<std::uint32_t>(header[4 * i + 1]) << 8 |
-               static_cast<std::uint32_t>(header[4 * i + 2]) << 16 |
-               static_cast<std::uint32_t>(header[4 * i + 3]) << 24;
-    };
-    const std::uint32_t size = word(2);
-    // A size below the header would put the chunk's end before its data and
-    // make the walk go round forever.
-    if (size < CHUNK_HEADER_SIZE) return fail(CHUNK_READ_ERROR);
-    const std::uint32_t data_size = size - CHUNK_HEADER_SIZE;
-    m_chunks.push_back(OpenChunkC{word(0), word(1), data_size, tell() + data_size});
-    return CHUNK_OK;
+  if (m_status != CHUNK_OK) return m_status;
+  if (!source_open()) return CHUNK_NOT_OPEN;
+  if (!m_chunks.empty() && tell() >= m_chunks.back().end) return CHUNK_END;
+  if (at_data_end()) return CHUNK_END_OF_FILE;
+  unsigned char header[CHUNK_HEADER_SIZE];
+  if (read_bytes(header, sizeof header) != sizeof header) return CHUNK_READ_ERROR;
+  auto word = [&header](int i) {
+    return static_cast<std::uint32_t>(header[4 * i]) | static_cast<std::uint32_t>(header[4 * i + 1]) << 8 |
+           static_cast<std::uint32_t>(header[4 * i + 2]) << 16 | static_cast<std::uint32_t>(header[4 * i + 3]) << 24;
+  };
+  const std::uint32_t size = word(2);
+  // A size below the header would put the chunk's end before its data and
+  // make the walk go round forever.
+  if (size < CHUNK_HEADER_SIZE) return fail(CHUNK_READ_ERROR);
+  const std::uint32_t data_size = size - CHUNK_HEADER_SIZE;
+  m_chunks.push_back(OpenChunkC{word(0), word(1), data_size, tell() + data_size});
+  return CHUNK_OK;
 }
 
-std::uint32_t ChunkReaderC::get_chunk_id() const { return m_chunks.empty() ? 0 : m_chunks.back().id; }
+std::uint32_t ChunkReaderC::get_chunk_id() const {
+  return m_chunks.empty() ? 0 : m_chunks.back().id;
+}
 
-std::uint32_t ChunkReaderC::get_chunk_version() const { return m_chunks.empty() ? 0 : m_chunks.back().version; }
+std::uint32_t ChunkReaderC::get_chunk_version() const {
+  return m_chunks.empty() ? 0 : m_chunks.back().version;
+}
 
-std::uint32_t ChunkReaderC::get_chunk_size() const { return m_chunks.empty() ? 0 : m_chunks.back().data_size; }
+std::uint32_t ChunkReaderC::get_chunk_size() const {
+  return m_chunks.empty() ? 0 : m_chunks.back().data_size;
+}
 
-int ChunkReaderC::get_chunk_depth() const { return static_cast<int>(m_chunks.size()); }
+int ChunkReaderC::get_chunk_depth() const {
+  return static_cast<int>(m_chunks.size());
+}
 
 int ChunkReaderC::skip_chunk() {
-    if (m_status != CHUNK_OK) return m_status;
-    if (!source_open() || m_chunks.empty()) return CHUNK_NOT_OPEN;
-    seek(m_chunks.back().end);
-    m_chunks.pop_back();
-    return CHUNK_OK;
+  if (m_status != CHUNK_OK) return m_status;
+  if (!source_open() || m_chunks.empty()) return CHUNK_NOT_OPEN;
+  seek(m_chunks.back().end);
+  m_chunks.pop_back();
+  return CHUNK_OK;
 }
 
 int ChunkReaderC::close_chunk() {
-    if (m_status != CHUNK_OK) return m_status;
-    if (!source_open() || m_chunks.empty()) return CHUNK_NOT_OPEN;
-    skip_chunk();
-    if (tell() >= end_mark()) m_status = CHUNK_END;
-    return CHUNK_OK;
+  if (m_status != CHUNK_OK) return m_status;
+  if (!source_open() || m_chunks.empty()) return CHUNK_NOT_OPEN;
+  skip_chunk();
+  if (tell() >= end_mark()) m_status = CHUNK_END;
+  return CHUNK_OK;
 }
 
 int ChunkReaderC::read(void* buffer, std::size_t count) {
-    if (m_status != CHUNK_OK) return m_status;
-    if (!source_open() || m_chunks.empty()) return CHUNK_NOT_OPEN;
-    if (count == 0) return CHUNK_OK;
-    if (buffer == nullptr || read_bytes(buffer, count) != count) return fail(CHUNK_READ_ERROR);
-    return CHUNK_OK;
+  if (m_status != CHUNK_OK) return m_status;
+  if (!source_open() || m_chunks.empty()) return CHUNK_NOT_OPEN;
+  if (count == 0) return CHUNK_OK;
+  if (buffer == nullptr || read_bytes(buffer, count) != count) return fail(CHUNK_READ_ERROR);
+  return CHUNK_OK;
 }
 
 int ChunkReaderC::skip_string_rest(std::size_t count) {
-    char scratch[256];
-    while (count > 0) {
-        const std::size_t n = std::min(count, sizeof scratch);
-        if (read_bytes(scratch, n) != n) return fail(CHUNK_READ_ERROR);
-        count -= n;
-    }
-    return CHUNK_OK;
+  char scratch[256];
+  while (count > 0) {
+    const std::size_t n = std::min(count, sizeof scratch);
+    if (read_bytes(scratch, n) != n) return fail(CHUNK_READ_ERROR);
+    count -= n;
+  }
+  return CHUNK_OK;
 }
 
 int ChunkReaderC::read_string(char* buffer, std::size_t capacity) {
-    // Whatever the result, the caller gets a terminated text.
-    if (buffer != nullptr && capacity > 0) buffer[0] = '\0';
-    if (m_status != CHUNK_OK) return m_status;
-    if (!source_open() || m_chunks.empty()) return CHUNK_NOT_OPEN;
-    unsigned char length_bytes[2];
-    if (read_bytes(length_bytes, 2) != 2) return fail(CHUNK_READ_ERROR);
-    const std::size_t length = static_cast<std::size_t>(length_bytes[0] | length_bytes[1] << 8);
-    // Keep what fits (leaving room for the terminator) and skip the rest.
-    const std::size_t keep = (buffer != nullptr && capacity > 0) ? std::min(length, capacity - 1) : 0;
-    if (keep > 0) {
-        const std::size_t got = read_bytes(buffer, keep);
-        buffer[got] = '\0';
-        if (got != keep) return fail(CHUNK_READ_ERROR);
-    }
-    return skip_string_rest(length - keep);
+  // Whatever the result, the caller gets a terminated text.
+  if (buffer != nullptr && capacity > 0) buffer[0] = '\0';
+  if (m_status != CHUNK_OK) return m_status;
+  if (!source_open() || m_chunks.empty()) return CHUNK_NOT_OPEN;
+  unsigned char length_bytes[2];
+  if (read_bytes(length_bytes, 2) != 2) return fail(CHUNK_READ_ERROR);
+  const std::size_t length = static_cast<std::size_t>(length_bytes[0] | length_bytes[1] << 8);
+  // Keep what fits (leaving room for the terminator) and skip the rest.
+  const std::size_t keep = (buffer != nullptr && capacity > 0) ? std::min(length, capacity - 1) : 0;
+  if (keep > 0) {
+    const std::size_t got = read_bytes(buffer, keep);
+    buffer[got] = '\0';
+    if (got != keep) return fail(CHUNK_READ_ERROR);
+  }
+  return skip_string_rest(length - keep);
 }
 
 int ChunkReaderC::read_string(std::string& text) {
+  text.clear();
+  if (m_status != CHUNK_OK) return m_status;
+  if (!source_open() || m_chunks.empty()) return CHUNK_NOT_OPEN;
+  unsigned char length_bytes[2];
+  if (read_bytes(length_bytes, 2) != 2) return fail(CHUNK_READ_ERROR);
+  const std::size_t length = static_cast<std::size_t>(length_bytes[0] | length_bytes[1] << 8);
+  text.resize(length);
+  if (length > 0 && read_bytes(&text[0], length) != length) {
     text.clear();
-    if (m_status != CHUNK_OK) return m_status;
-    if (!source_open() || m_chunks.empty()) return CHUNK_NOT_OPEN;
-    unsigned char length_bytes[2];
-    if (read_bytes(length_bytes, 2) != 2) return fail(CHUNK_READ_ERROR);
-    const std::size_t length = static_cast<std::size_t>(length_bytes[0] | length_bytes[1] << 8);
-    text.resize(length);
-    if (length > 0 && read_bytes(&text[0], length) != length) {
-        text.clear();
-        return fail(CHUNK_READ_ERROR);
-    }
-    // A stored NUL ends the text, as it does for the buffer form.
-    text.resize(std::strlen(text.c_str()));
-    return CHUNK_OK;
+    return fail(CHUNK_READ_ERROR);
+  }
+  // A stored NUL ends the text, as it does for the buffer form.
+  text.resize(std::strlen(text.c_str()));
+  return CHUNK_OK;
 }
 
-int ChunkReaderC::read_u8(std::uint8_t& value) { return read(&value, 1); }
+int ChunkReaderC::read_u8(std::uint8_t& value) {
+  return read(&value, 1);
+}
 
 int ChunkReaderC::read_u16(std::uint16_t& value) {
-    unsigned char b[2];
-    const int result = read(b, sizeof b);
-    if (result == CHUNK_OK) value = static_cast<std::uint16_t>(b[0] | b[1] << 8);
-    return result;
+  unsigned char b[2];
+  const int result = read(b, sizeof b);
+  if (result == CHUNK_OK) value = static_cast<std::uint16_t>(b[0] | b[1] << 8);
+  return result;
 }
 
 int ChunkReaderC::read_u32(std::uint32_t& value) {
-    unsigned char b[4];
-    const int result = read(b, sizeof b);
-    if (result == CHUNK_OK)
-        value = static_cast<std::uint32_t>(b[0]) | static_cast<std::uint32_t>(b[1]) << 8 |
-                static_cast<std::uint32_t>(b[2]) << 16 | static_cast<std::uint32_t>(b[3]) << 24;
-    return result;
+  unsigned char b[4];
+  const int result = read(b, sizeof b);
+  if (result == CHUNK_OK)
+    value = static_cast<std::uint32_t>(b[0]) | static_cast<std::uint32_t>(b[1]) << 8 |
+            static_cast<std::uint32_t>(b[2]) << 16 | static_cast<std::uint32_t>(b[3]) << 24;
+  return result;
 }
 
 int ChunkReaderC::read_i32(std::int32_t& value) {
-    std::uint32_t u = 0;
-    const int result = read_u32(u);
-    if (result == CHUNK_OK) value = static_cast<std::int32_t>(u);
-    return result;
+  std::uint32_t u = 0;
+  const int result = read_u32(u);
+  if (result == CHUNK_OK) value = static_cast<std::int32_t>(u);
+  return result;
 }
 
 int ChunkReaderC::read_float(float& value) {
-    std::uint32_t u = 0;
-    const int result = read_u32(u);
-    if (result == CHUNK_OK) std::memcpy(&value, &u, sizeof value);
-    return result;
+  std::uint32_t u = 0;
+  const int result = read_u32(u);
+  if (result == CHUNK_OK) std::memcpy(&value, &u, sizeof value);
+  return result;
 }
 
 int ChunkReaderC::read_double(double& value) {
-    std::uint32_t low = 0;
-    std::uint32_t high = 0;
-    const int result = read_two_words(*this, low, high);
-    if (result == CHUNK_OK) {
-        const std::uint64_t u = static_cast<std::uint64_t>(high) << 32 | low;
-        std::memcpy(&value, &u, sizeof value);
-    }
-    return result;
+  std::uint32_t low = 0;
+  std::uint32_t high = 0;
+  const int result = read_two_words(*this, low, high);
+  if (result == CHUNK_OK) {
+    const std::uint64_t u = static_cast<std::uint64_t>(high) << 32 | low;
+    std::memcpy(&value, &u, sizeof value);
+  }
+  return result;
 }
 
 int ChunkReaderC::read_class_id(ClassIdC& class_id) {
-    std::uint32_t word1 = 0;
-    std::uint32_t word2 = 0;
-    const int result = read_two_words(*this, word1, word2);
-    if (result == CHUNK_OK) class_id = ClassIdC(word1, word2);
-    return result;
+  std::uint32_t word1 = 0;
+  std::uint32_t word2 = 0;
+  const int result = read_two_words(*this, word1, word2);
+  if (result == CHUNK_OK) class_id = ClassIdC(word1, word2);
+  return result;
 }
 
-int ChunkReaderC::get_status() const { return m_status; }
+int ChunkReaderC::get_status() const {
+  return m_status;
+}
 
 void ChunkReaderC::add_file_patch(FileHandleC** field, int file_index) {
-    m_file_patches.emplace_back(file_index, field);
+  m_file_patches.emplace_back(file_index, field);
 }
 
-int ChunkReaderC::get_file_patch_count() const { return static_cast<int>(m_file_patches.size()); }
+int ChunkReaderC::get_file_patch_count() const {
+  return static_cast<int>(m_file_patches.size());
+}
 
 FileHandleC** ChunkReaderC::get_file_patch_address(int i) const {
-    if (i < 0 || static_cast<std::size_t>(i) >= m_file_patches.size()) return nullptr;
-    return m_file_patches[static_cast<std::size_t>(i)].second;
+  if (i < 0 || static_cast<std::size_t>(i) >= m_file_patches.size()) return nullptr;
+  return m_file_patches[static_cast<std::size_t>(i)].second;
 }
 
 int ChunkReaderC::get_file_patch_index(int i) const {
-    if (i < 0 || static_cast<std::size_t>(i) >= m_file_patches.size()) return -1;
-    return m_file_patches[static_cast<std::size_t>(i)].first;
+  if (i < 0 || static_cast<std::size_t>(i) >= m_file_patches.size()) return -1;
+  return m_file_patches[static_cast<std::size_t>(i)].first;
 }
 
-ClassRegistryC* ChunkReaderC::get_class_registry() const { return m_registry; }
+ClassRegistryC* ChunkReaderC::get_class_registry() const {
+  return m_registry;
+}
 
-int ChunkReaderC::get_error_count() const { return static_cast<int>(m_errors.size()); }
+int ChunkReaderC::get_error_count() const {
+  return static_cast<int>(m_errors.size());
+}
 
 const char* ChunkReaderC::get_error(int i) const {
-    if (i < 0 || static_cast<std::size_t>(i) >= m_errors.size()) return nullptr;
-    return m_errors[static_cast<std::size_t>(i)].c_str();
+  if (i < 0 || static_cast<std::size_t>(i) >= m_errors.size()) return nullptr;
+  return m_errors[static_cast<std::size_t>(i)].c_str();
 }
 
-void ChunkReaderC::add_error(const char* text) { m_errors.emplace_back(text != nullptr ? text : ""); }
+void ChunkReaderC::add_error(const char* text) {
+  m_errors.emplace_back(text != nullptr ? text : "");
+}
 
-std::uint64_t ChunkReaderC::get_size() const { return m_file_size; }
+std::uint64_t ChunkReaderC::get_size() const {
+  return m_file_size;
+}
 
-std::uint64_t ChunkReaderC::get_position() const { return m_file != nullptr ? tell() : 0; }
+std::uint64_t ChunkReaderC::get_position() const {
+  return m_file != nullptr ? tell() : 0;
+}
 
-bool ChunkReaderC::source_open() const { return m_file != nullptr; }
+bool ChunkReaderC::source_open() const {
+  return m_file != nullptr;
+}
 
 std::size_t ChunkReaderC::read_bytes(void* buffer, std::size_t count) {
-    if (m_file == nullptr) return 0;
-    return std::fread(buffer, 1, count, m_file);
+  if (m_file == nullptr) return 0;
+  return std::fread(buffer, 1, count, m_file);
 }
 
 void ChunkReaderC::seek(std::uint64_t position) {
-    if (m_file == nullptr) return;
-    // Chunk ends come from the data; keep the offset in range of off_t.
-    const std::uint64_t limit = static_cast<std::uint64_t>(INT64_MAX);
-    fseeko(m_file, static_cast<off_t>(std::min(position, limit)), SEEK_SET);
+  if (m_file == nullptr) return;
+  // Chunk ends come from the data; keep the offset in range of off_t.
+  const std::uint64_t limit = static_cast<std::uint64_t>(INT64_MAX);
+  fseeko(m_file, static_cast<off_t>(std::min(position, limit)), SEEK_SET);
 }
 
 std::uint64_t ChunkReaderC::tell() const {
-    if (m_file == nullptr) return 0;
-    const off_t position = ftello(m_file);
-    return position > 0 ? static_cast<std::uint64_t>(position) : 0;
+  if (m_file == nullptr) return 0;
+  const off_t position = ftello(m_file);
+  return position > 0 ? static_cast<std::uint64_t>(position) : 0;
 }
 
-bool ChunkReaderC::at_data_end() const { return m_file == nullptr || std::feof(m_file) != 0; }
+bool ChunkReaderC::at_data_end() const {
+  return m_file == nullptr || std::feof(m_file) != 0;
+}
 
-std::uint64_t ChunkReaderC::end_mark() const { return m_file_size; }
+std::uint64_t ChunkReaderC::end_mark() const {
+  return m_file_size;
+}
 
 void ChunkReaderC::reset_walk() {
-    m_chunks.clear();
-    m_status = CHUNK_OK;
+  m_chunks.clear();
+  m_status = CHUNK_OK;
 }

@@ -31,12 +31,12 @@ class FileHandleC;
 
 // Status codes of the readers.
 enum : int {
-    CHUNK_OK = 0,
-    CHUNK_END = 1,             // end of the enclosing chunk, or (sticky) of the data
-    CHUNK_END_OF_FILE = 2,     // end of the data reached while looking for a header
-    CHUNK_NOT_OPEN = 3,        // nothing open, already open, or no chunk open
-    CHUNK_READ_ERROR = 5,      // short read of a header, data or a string; bad header
-    CHUNK_WRONG_SIGNATURE = 6,
+  CHUNK_OK = 0,
+  CHUNK_END = 1,          // end of the enclosing chunk, or (sticky) of the data
+  CHUNK_END_OF_FILE = 2,  // end of the data reached while looking for a header
+  CHUNK_NOT_OPEN = 3,     // nothing open, already open, or no chunk open
+  CHUNK_READ_ERROR = 5,   // short read of a header, data or a string; bad header
+  CHUNK_WRONG_SIGNATURE = 6,
 };
 
 constexpr std::uint32_t CHUNK_HEADER_SIZE = 12;
@@ -46,98 +46,100 @@ constexpr char DOCUMENT_SIGNATURE[] = "BRASK|VELDRANE";
 constexpr std::size_t DOCUMENT_SIGNATURE_LENGTH = sizeof(DOCUMENT_SIGNATURE) - 1;
 
 class ChunkReaderC {
-public:
-    // The registry is not owned; loaders create objects by class ID through it.
-    explicit ChunkReaderC(ClassRegistryC* registry = nullptr);
-    virtual ~ChunkReaderC();
-    ChunkReaderC(const ChunkReaderC&) = delete;
-    ChunkReaderC& operator=(const ChunkReaderC&) = delete;
+ public:
+  // The registry is not owned; loaders create objects by class ID through it.
+  explicit ChunkReaderC(ClassRegistryC* registry = nullptr);
+  virtual ~ChunkReaderC();
+  ChunkReaderC(const ChunkReaderC&) = delete;
+  ChunkReaderC& operator=(const ChunkReaderC&) = delete;
 
-    // Opens the file (binary) and checks the signature: 3 when a file is
-    // already open or it cannot be opened, 6 on a mismatch (the file is
-    // closed), 0 with the position just behind the signature.
-    virtual int open(const char* file_name, const void* signature, std::size_t signature_length);
-    virtual int close();
+  // Opens the file (binary) and checks the signature: 3 when a file is
+  // already open or it cannot be opened, 6 on a mismatch (the file is
+  // closed), 0 with the position just behind the signature.
+  virtual int open(const char* file_name, const void* signature, std::size_t signature_length);
+  virtual int close();
 
-    // Opens the next chunk: 0 (pushed), 1 at the end of the enclosing chunk,
-    // 2 at the end of the data, 3 when nothing is open, 5 on a short header,
-    // and a sticky 5 on a stored size below 12.
-    virtual int open_chunk();
-    // The innermost open chunk's id, version and data size (header excluded);
-    // 0 when none is open.
-    virtual std::uint32_t get_chunk_id() const;
-    virtual std::uint32_t get_chunk_version() const;
-    virtual std::uint32_t get_chunk_size() const;
-    virtual int get_chunk_depth() const;
-    // Moves to the end of the innermost chunk and pops it.
-    virtual int skip_chunk();
-    // skip_chunk; when that reaches the end of the data the status becomes 1.
-    virtual int close_chunk();
-    // Exactly count bytes, or 5 (sticky). Reads are not bounded by the chunk end.
-    virtual int read(void* buffer, std::size_t count);
-    // A stored string into a buffer of capacity bytes, NUL-terminated. A string
-    // longer than capacity - 1 is cut to fit and the rest of it skipped.
-    virtual int read_string(char* buffer, std::size_t capacity);
-    virtual int get_status() const;
+  // Opens the next chunk: 0 (pushed), 1 at the end of the enclosing chunk,
+  // 2 at the end of the data, 3 when nothing is open, 5 on a short header,
+  // and a sticky 5 on a stored size below 12.
+  virtual int open_chunk();
+  // The innermost open chunk's id, version and data size (header excluded);
+  // 0 when none is open.
+  virtual std::uint32_t get_chunk_id() const;
+  virtual std::uint32_t get_chunk_version() const;
+  virtual std::uint32_t get_chunk_size() const;
+  virtual int get_chunk_depth() const;
+  // Moves to the end of the innermost chunk and pops it.
+  virtual int skip_chunk();
+  // skip_chunk; when that reaches the end of the data the status becomes 1.
+  virtual int close_chunk();
+  // Exactly count bytes, or 5 (sticky). Reads are not bounded by the chunk end.
+  virtual int read(void* buffer, std::size_t count);
+  // A stored string into a buffer of capacity bytes, NUL-terminated. A string
+  // longer than capacity - 1 is cut to fit and the rest of it skipped.
+  virtual int read_string(char* buffer, std::size_t capacity);
+  virtual int get_status() const;
 
-    // Pending file references: the field is filled with the handle of the
-    // given file index once the whole document is read.
-    virtual void add_file_patch(FileHandleC** field, int file_index);
-    virtual int get_file_patch_count() const;
-    virtual FileHandleC** get_file_patch_address(int i) const;  // null out of range
-    virtual int get_file_patch_index(int i) const;              // -1 out of range
+  // Pending file references: the field is filled with the handle of the
+  // given file index once the whole document is read.
+  virtual void add_file_patch(FileHandleC** field, int file_index);
+  virtual int get_file_patch_count() const;
+  virtual FileHandleC** get_file_patch_address(int i) const;  // null out of range
+  virtual int get_file_patch_index(int i) const;              // -1 out of range
 
-    virtual ClassRegistryC* get_class_registry() const;
+  virtual ClassRegistryC* get_class_registry() const;
 
-    virtual int get_error_count() const;
-    virtual const char* get_error(int i) const;  // null out of range
-    virtual void add_error(const char* text);
+  virtual int get_error_count() const;
+  virtual const char* get_error(int i) const;  // null out of range
+  virtual void add_error(const char* text);
 
-    // Total size of the data, and the current read position (0 when nothing is open).
-    virtual std::uint64_t get_size() const;
-    virtual std::uint64_t get_position() const;
+  // Total size of the data, and the current read position (0 when nothing is open).
+  virtual std::uint64_t get_size() const;
+  virtual std::uint64_t get_position() const;
 
-    // Conveniences over read / read_string. Numbers are little-endian.
-    template <std::size_t N>
-    int read_string(char (&buffer)[N]) { return read_string(buffer, N); }
-    int read_string(std::string& text);
-    int read_u8(std::uint8_t& value);
-    int read_u16(std::uint16_t& value);
-    int read_u32(std::uint32_t& value);
-    int read_i32(std::int32_t& value);
-    int read_float(float& value);
-    int read_double(double& value);
-    int read_class_id(ClassIdC& class_id);
+  // Conveniences over read / read_string. Numbers are little-endian.
+  template <std::size_t N>
+  int read_string(char (&buffer)[N]) {
+    return read_string(buffer, N);
+  }
+  int read_string(std::string& text);
+  int read_u8(std::uint8_t& value);
+  int read_u16(std::uint16_t& value);
+  int read_u32(std::uint32_t& value);
+  int read_i32(std::int32_t& value);
+  int read_float(float& value);
+  int read_double(double& value);
+  int read_class_id(ClassIdC& class_id);
 
-protected:
-    // The source the walk runs over: the file reader uses stdio, the memory
-    // reader its block.
-    virtual bool source_open() const;                              // the "no file" test
-    virtual std::size_t read_bytes(void* buffer, std::size_t count);  // bytes actually read
-    virtual void seek(std::uint64_t position);
-    virtual std::uint64_t tell() const;
-    virtual bool at_data_end() const;     // end test of open_chunk
-    virtual std::uint64_t end_mark() const;  // position at which close_chunk sets 1
+ protected:
+  // The source the walk runs over: the file reader uses stdio, the memory
+  // reader its block.
+  virtual bool source_open() const;                                 // the "no file" test
+  virtual std::size_t read_bytes(void* buffer, std::size_t count);  // bytes actually read
+  virtual void seek(std::uint64_t position);
+  virtual std::uint64_t tell() const;
+  virtual bool at_data_end() const;        // end test of open_chunk
+  virtual std::uint64_t end_mark() const;  // position at which close_chunk sets 1
 
-    // Forgets the open chunks and the status (a new source is open).
-    void reset_walk();
+  // Forgets the open chunks and the status (a new source is open).
+  void reset_walk();
 
-private:
-    struct OpenChunkC {
-        std::uint32_t id;
-        std::uint32_t version;
-        std::uint32_t data_size;
-        std::uint64_t end;
-    };
+ private:
+  struct OpenChunkC {
+    std::uint32_t id;
+    std::uint32_t version;
+    std::uint32_t data_size;
+    std::uint64_t end;
+  };
 
-    int fail(int status);
-    int skip_string_rest(std::size_t count);
+  int fail(int status);
+  int skip_string_rest(std::size_t count);
 
-    std::FILE* m_file = nullptr;
-    std::uint64_t m_file_size = 0;
-    std::vector<OpenChunkC> m_chunks;
-    int m_status = CHUNK_OK;
-    ClassRegistryC* m_registry;
-    std::vector<std::pair<int, FileHandleC**>> m_file_patches;
-    std::vector<std::string> m_errors;
+  std::FILE* m_file = nullptr;
+  std::uint64_t m_file_size = 0;
+  std::vector<OpenChunkC> m_chunks;
+  int m_status = CHUNK_OK;
+  ClassRegistryC* m_registry;
+  std::vector<std::pair<int, FileHandleC**>> m_file_patches;
+  std::vector<std::string> m_errors;
 };

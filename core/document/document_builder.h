@@ -26,32 +26,32 @@ constexpr std::uint32_t DOCUMENT_FILE_ENTRY_OLD_VERSION = 0x10000;
 constexpr std::uint32_t DOCUMENT_FILE_FOLDER = 0x1;
 
 class DocumentBuilderC {
-public:
-    // The writer is not owned and must start empty.
-    explicit DocumentBuilderC(ChunkWriterC* writer);
+ public:
+  // The writer is not owned and must start empty.
+  explicit DocumentBuilderC(ChunkWriterC* writer);
 
-    ChunkWriterC* get_writer() const { return m_writer; }
+  ChunkWriterC* get_writer() const { return m_writer; }
 
-    int write_signature();
-    int write_creator(const char* text);
-    int write_music_file_name(const char* file_name);
+  int write_signature();
+  int write_creator(const char* text);
+  int write_music_file_name(const char* file_name);
 
-    // 0x5000 with the class ID and name; the device's own data follows, then end_chunk.
-    int begin_device(const ClassIdC& class_id, const char* class_name);
-    // 0x1000 for a file with its class ID and name; the importable's chunks
-    // follow, then end_chunk. parent_index is the enclosing folder entry or -1.
-    int begin_file_entry(const ClassIdC& class_id, const char* class_name, std::int32_t parent_index = -1);
-    // 0x1000 for a folder (complete).
-    int write_folder_entry(const char* folder_name, std::int32_t parent_index = -1);
-    // 0x2000; the composition's chunks follow, then end_chunk.
-    int begin_composition();
-    int end_chunk();
+  // 0x5000 with the class ID and name; the device's own data follows, then end_chunk.
+  int begin_device(const ClassIdC& class_id, const char* class_name);
+  // 0x1000 for a file with its class ID and name; the importable's chunks
+  // follow, then end_chunk. parent_index is the enclosing folder entry or -1.
+  int begin_file_entry(const ClassIdC& class_id, const char* class_name, std::int32_t parent_index = -1);
+  // 0x1000 for a folder (complete).
+  int write_folder_entry(const char* folder_name, std::int32_t parent_index = -1);
+  // 0x2000; the composition's chunks follow, then end_chunk.
+  int begin_composition();
+  int end_chunk();
 
-    // Complete entries whose data is the object's own save (null writes no data).
-    int write_file_entry(const ClassIdC& class_id, const char* class_name, EditableC* importable,
-                         std::int32_t parent_index = -1);
-    int write_composition(EditableC* scene);
+  // Complete entries whose data is the object's own save (null writes no data).
+  int write_file_entry(const ClassIdC& class_id, const char* class_name, EditableC* importable,
+                       std::int32_t parent_index = -1);
+  int write_composition(EditableC* scene);
 
-private:
-    ChunkWriterC* m_writer;
+ private:
+  ChunkWriterC* m_writer;
 };

@@ -7,33 +7,32 @@
 #include "core/document/chunk_reader.h"
 
 class MemoryChunkReaderC : public ChunkReaderC {
-public:
-    explicit MemoryChunkReaderC(ClassRegistryC* registry = nullptr);
-    ~MemoryChunkReaderC() override;
+ public:
+  explicit MemoryChunkReaderC(ClassRegistryC* registry = nullptr);
+  ~MemoryChunkReaderC() override;
 
-    // Stores the block and compares its first bytes with the signature: 0 with
-    // the position just behind it, or 6 (block forgotten) on a mismatch or a
-    // block shorter than the signature.
-    int open_memory(const void* data, std::size_t size, const void* signature,
-                    std::size_t signature_length);
+  // Stores the block and compares its first bytes with the signature: 0 with
+  // the position just behind it, or 6 (block forgotten) on a mismatch or a
+  // block shorter than the signature.
+  int open_memory(const void* data, std::size_t size, const void* signature, std::size_t signature_length);
 
-    // Not used on this reader: gives 3.
-    int open(const char* file_name, const void* signature, std::size_t signature_length) override;
-    // Forgets the block.
-    int close() override;
-    std::uint64_t get_size() const override;
-    std::uint64_t get_position() const override;
+  // Not used on this reader: gives 3.
+  int open(const char* file_name, const void* signature, std::size_t signature_length) override;
+  // Forgets the block.
+  int close() override;
+  std::uint64_t get_size() const override;
+  std::uint64_t get_position() const override;
 
-protected:
-    bool source_open() const override;
-    std::size_t read_bytes(void* buffer, std::size_t count) override;
-    void seek(std::uint64_t position) override;
-    std::uint64_t tell() const override;
-    bool at_data_end() const override;
-    std::uint64_t end_mark() const override;
+ protected:
+  bool source_open() const override;
+  std::size_t read_bytes(void* buffer, std::size_t count) override;
+  void seek(std::uint64_t position) override;
+  std::uint64_t tell() const override;
+  bool at_data_end() const override;
+  std::uint64_t end_mark() const override;
 
-private:
-    const unsigned char* m_data = nullptr;
-    std::size_t m_size = 0;
-    std::size_t m_position = 0;
+ private:
+  const unsigned char* m_data = nullptr;
+  std::size_t m_size = 0;
+  std::size_t m_position = 0;
 };

@@ -8,32 +8,32 @@
 #include <memory>
 
 class ReleasableObjectC {
-public:
-    ReleasableObjectC() = default;
-    ReleasableObjectC(const ReleasableObjectC&) = delete;
-    ReleasableObjectC& operator=(const ReleasableObjectC&) = delete;
+ public:
+  ReleasableObjectC() = default;
+  ReleasableObjectC(const ReleasableObjectC&) = delete;
+  ReleasableObjectC& operator=(const ReleasableObjectC&) = delete;
 
-    // A new blank object of the same class; null when out of memory.
-    virtual ReleasableObjectC* create() = 0;
-    // Destroys the object.
-    virtual void release();
-    virtual void set_alive(std::uint8_t alive);
-    virtual std::uint8_t get_alive() const;
+  // A new blank object of the same class; null when out of memory.
+  virtual ReleasableObjectC* create() = 0;
+  // Destroys the object.
+  virtual void release();
+  virtual void set_alive(std::uint8_t alive);
+  virtual std::uint8_t get_alive() const;
 
-protected:
-    virtual ~ReleasableObjectC() = default;
+ protected:
+  virtual ~ReleasableObjectC() = default;
 
-private:
-    std::uint8_t m_alive = 1;
+ private:
+  std::uint8_t m_alive = 1;
 };
 
 // release for a pointer that may be null.
 inline void release_object(ReleasableObjectC* object) {
-    if (object != nullptr) object->release();
+  if (object != nullptr) object->release();
 }
 
 struct ReleaseDeleter {
-    void operator()(ReleasableObjectC* object) const { release_object(object); }
+  void operator()(ReleasableObjectC* object) const { release_object(object); }
 };
 
 // Sole owner of a releasable object.

@@ -11,28 +11,38 @@ TimeBaseC::TimeBaseC(std::int32_t bpm, std::int32_t beat_subdivision, std::int32
                              : 0.0) {}
 
 double TimeBaseC::convert_to_ticks(double value, double units_per_second) const {
-    if (units_per_second == 0.0) return 0.0;
-    return value / units_per_second * m_ticks_per_second;
+  if (units_per_second == 0.0) return 0.0;
+  return value / units_per_second * m_ticks_per_second;
 }
 
 double TimeBaseC::convert_from_ticks(double ticks, double units_per_second) const {
-    if (m_ticks_per_second == 0.0) return 0.0;
-    return ticks / m_ticks_per_second * units_per_second;
+  if (m_ticks_per_second == 0.0) return 0.0;
+  return ticks / m_ticks_per_second * units_per_second;
 }
 
-std::int32_t TimeBaseC::get_bpm() const { return m_bpm; }
+std::int32_t TimeBaseC::get_bpm() const {
+  return m_bpm;
+}
 
-std::int32_t TimeBaseC::get_beat_subdivision() const { return m_beat_subdivision; }
+std::int32_t TimeBaseC::get_beat_subdivision() const {
+  return m_beat_subdivision;
+}
 
-std::int32_t TimeBaseC::get_grid_divisor() const { return m_grid_divisor; }
+std::int32_t TimeBaseC::get_grid_divisor() const {
+  return m_grid_divisor;
+}
 
-std::int32_t TimeBaseC::get_frame() const { return m_frame; }
+std::int32_t TimeBaseC::get_frame() const {
+  return m_frame;
+}
 
-void TimeBaseC::set_frame(std::int32_t frame) { m_frame = frame; }
+void TimeBaseC::set_frame(std::int32_t frame) {
+  m_frame = frame;
+}
 
 std::int32_t ticks_from_double(double value) {
-    if (std::isnan(value)) return 0;
-    if (value >= 2147483647.0) return INT32_MAX;
-    if (value <= -2147483648.0) return INT32_MIN;
-    return static_cast<std::int32_t>(value);
+  if (std::isnan(value)) return 0;
+  if (value >= 2147483647.0) return INT32_MAX;
+  if (value <= -2147483648.0) return INT32_MIN;
+  return static_cast<std::int32_t>(value);
 }

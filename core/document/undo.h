@@ -9,10 +9,10 @@ constexpr int UNDO_OBJECT_REMOVED = 1;
 constexpr int UNDO_OBJECT_ADDED = 2;
 
 class UndoC {
-public:
-    virtual ~UndoC() = default;
-    // An undo copy made by EditableC::clone; the record owns it.
-    virtual void add_restore_data(EditableC* undo_copy) = 0;
-    // An object removed (UNDO_OBJECT_REMOVED) or added (UNDO_OBJECT_ADDED) by the edit.
-    virtual void add_discardable_data(EditableC* object, int kind) = 0;
+ public:
+  virtual ~UndoC() = default;
+  // An undo copy made by EditableC::clone; the record owns it.
+  virtual void add_restore_data(EditableC* undo_copy) = 0;
+  // An object removed (UNDO_OBJECT_REMOVED) or added (UNDO_OBJECT_ADDED) by the edit.
+  virtual void add_discardable_data(EditableC* object, int kind) = 0;
 };

@@ -20,456 +20,478 @@ constexpr std::uint32_t CHUNK_FILE_KEY = 0x3000;
 
 // ease(u, a, b) of the evaluation.
 float ease(float u, float a, float b) {
-    if (u == 0.0f || u == 1.0f) return u;
-    const float sum = a + b;
-    if (sum == 0.0f) return u;
-    if (sum > 1.0f) {
-        a = a / sum;
-        b = b / sum;
-    }
-    const float k = 1.0f / (2.0f - a - b);
-    if (u < a) return (k / a) * u * u;
-    if (u < 1.0f - b) return k * (2.0f * u - a);
-    return 1.0f - (k / b) * (1.0f - u) * (1.0f - u);
+  if (u == 0.0f || u == 1.0f) return u;
+  const float sum = a + b;
+  if (sum == 0.0f) return u;
+  if (sum > 1.0f) {
+    a = a / sum;
+    b = b / sum;
+  }
+  const float k = 1.0f / (2.0f - a - b);
+  if (u < a) return (k / a) * u * u;
+  if (u < 1.0f - b) return k * (2.0f * u - a);
+  return 1.0f - (k / b) * (1.0f - u) * (1.0f - u);
 }
 
 // Remainder of integer division truncating toward zero.
-std::int64_t rem(std::int64_t value, std::int64_t divisor) { return value % divisor; }
+std::int64_t rem(std::int64_t value, std::int64_t divisor) {
+  return value % divisor;
+}
 
 }  // namespace
 
 int AnimControllerC::value_count_of_kind(int kind) {
-    switch (kind) {
-        case KIND_INT:
-        case KIND_FLOAT:
-            return 1;
-        case KIND_VECTOR2:
-            return 2;
-        case KIND_VECTOR3:
-            return 3;
-        case KIND_COLOR:
-            return 4;
-        default:
-            return 0;
-    }
+  switch (kind) {
+    case KIND_INT:
+    case KIND_FLOAT:
+      return 1;
+    case KIND_VECTOR2:
+      return 2;
+    case KIND_VECTOR3:
+      return 3;
+    case KIND_COLOR:
+      return 4;
+    default:
+      return 0;
+  }
 }
 
 AnimControllerC* AnimControllerC::create(int kind) {
-    AnimControllerC* controller = new AnimControllerC();
-    controller->set_kind(kind);
-    return controller;
+  AnimControllerC* controller = new AnimControllerC();
+  controller->set_kind(kind);
+  return controller;
 }
 
-AnimControllerC* AnimControllerC::create() { return new AnimControllerC(); }
+AnimControllerC* AnimControllerC::create() {
+  return new AnimControllerC();
+}
 
-EditableC* AnimControllerC::create_linked(EditableC* source) { return new AnimControllerC(source); }
+EditableC* AnimControllerC::create_linked(EditableC* source) {
+  return new AnimControllerC(source);
+}
 
 AnimControllerC::~AnimControllerC() {
-    if (get_original() == nullptr) release_keys();
+  if (get_original() == nullptr) release_keys();
 }
 
-void AnimControllerC::release_keys() { key_list::release_all(m_keys); }
+void AnimControllerC::release_keys() {
+  key_list::release_all(m_keys);
+}
 
 void AnimControllerC::copy(const EditableC* source) {
-    const AnimControllerC* other = dynamic_cast<const AnimControllerC*>(source);
-    if (other == nullptr || other == this) return;
-    m_start_ort = other->m_start_ort;
-    m_end_ort = other->m_end_ort;
-    m_value_count = other->m_value_count;
-    m_kind = other->m_kind;
-    if (get_original() == nullptr) release_keys();
-    m_keys.clear();
-    key_list::append_duplicates(m_keys, other->m_keys);
+  const AnimControllerC* other = dynamic_cast<const AnimControllerC*>(source);
+  if (other == nullptr || other == this) return;
+  m_start_ort = other->m_start_ort;
+  m_end_ort = other->m_end_ort;
+  m_value_count = other->m_value_count;
+  m_kind = other->m_kind;
+  if (get_original() == nullptr) release_keys();
+  m_keys.clear();
+  key_list::append_duplicates(m_keys, other->m_keys);
 }
 
 void AnimControllerC::restore(EditableC* source) {
-    const AnimControllerC* other = dynamic_cast<const AnimControllerC*>(source);
-    if (other == nullptr || other == this) return;
-    m_start_ort = other->m_start_ort;
-    m_end_ort = other->m_end_ort;
-    m_kind = other->m_kind;
-    m_value_count = other->m_value_count;
-    m_keys = other->m_keys;
+  const AnimControllerC* other = dynamic_cast<const AnimControllerC*>(source);
+  if (other == nullptr || other == this) return;
+  m_start_ort = other->m_start_ort;
+  m_end_ort = other->m_end_ort;
+  m_kind = other->m_kind;
+  m_value_count = other->m_value_count;
+  m_keys = other->m_keys;
 }
 
 void AnimControllerC::set_kind(int kind) {
-    m_kind = kind;
-    if (kind >= KIND_NONE && kind <= KIND_FILE) m_value_count = value_count_of_kind(kind);
+  m_kind = kind;
+  if (kind >= KIND_NONE && kind <= KIND_FILE) m_value_count = value_count_of_kind(kind);
 }
 
-int AnimControllerC::get_key_count() const { return static_cast<int>(m_keys.size()); }
+int AnimControllerC::get_key_count() const {
+  return static_cast<int>(m_keys.size());
+}
 
-KeyC* AnimControllerC::get_key(int i) const { return key_list::at(m_keys, i); }
+KeyC* AnimControllerC::get_key(int i) const {
+  return key_list::at(m_keys, i);
+}
 
-void AnimControllerC::remove_key(int i) { key_list::remove_at(m_keys, i, get_undo(), get_original() == nullptr); }
+void AnimControllerC::remove_key(int i) {
+  key_list::remove_at(m_keys, i, get_undo(), get_original() == nullptr);
+}
 
-KeyC* AnimControllerC::find_key(int32_t time) const { return key_list::find(m_keys, time); }
+KeyC* AnimControllerC::find_key(int32_t time) const {
+  return key_list::find(m_keys, time);
+}
 
 KeyC* AnimControllerC::add_key(int32_t time) {
-    KeyC* key = nullptr;
-    if (m_kind == KIND_FILE) {
-        FileKeyC* file_key = new FileKeyC();
-        // Take the file and scale of the key in force among the existing keys:
-        // the first key when the time is at or before it, else the last key at
-        // or before the time.
-        FileKeyC* in_force = nullptr;
-        if (!m_keys.empty()) {
-            if (time <= m_keys.front()->get_time()) {
-                in_force = m_keys.front()->as_file_key();
-            } else {
-                for (KeyC* existing : m_keys) {
-                    if (existing->get_time() > time) break;
-                    in_force = existing->as_file_key();
-                }
-            }
+  KeyC* key = nullptr;
+  if (m_kind == KIND_FILE) {
+    FileKeyC* file_key = new FileKeyC();
+    // Take the file and scale of the key in force among the existing keys:
+    // the first key when the time is at or before it, else the last key at
+    // or before the time.
+    FileKeyC* in_force = nullptr;
+    if (!m_keys.empty()) {
+      if (time <= m_keys.front()->get_time()) {
+        in_force = m_keys.front()->as_file_key();
+      } else {
+        for (KeyC* existing : m_keys) {
+          if (existing->get_time() > time) break;
+          in_force = existing->as_file_key();
         }
-        if (in_force != nullptr) {
-            file_key->set_file(in_force->get_file());
-            file_key->set_time_scale(in_force->get_time_scale());
-        }
-        file_key->set_time_offset(0);
-        key = file_key;
-    } else {
-        SplineKeyC* spline_key = SplineKeyC::create(m_value_count);
-        float values[MAX_VALUE_COUNT] = {0.0f, 0.0f, 0.0f, 0.0f};
-        evaluate(values, time);
-        std::copy_n(values, std::min(m_value_count, spline_key->get_value_count()), spline_key->values());
-        key = spline_key;
+      }
     }
-    key->set_time(time);
-    key->set_flags(m_kind == KIND_INT ? KeyC::FLAG_HOLD : m_kind == KIND_FILE ? KeyC::FLAG_FILE : KeyC::FLAG_SMOOTH);
-    m_keys.push_back(key);
-    sort_keys();
-    prepare();
-    if (get_undo() != nullptr) get_undo()->add_discardable_data(key, UNDO_OBJECT_ADDED);
-    return key;
+    if (in_force != nullptr) {
+      file_key->set_file(in_force->get_file());
+      file_key->set_time_scale(in_force->get_time_scale());
+    }
+    file_key->set_time_offset(0);
+    key = file_key;
+  } else {
+    SplineKeyC* spline_key = SplineKeyC::create(m_value_count);
+    float values[MAX_VALUE_COUNT] = {0.0f, 0.0f, 0.0f, 0.0f};
+    evaluate(values, time);
+    std::copy_n(values, std::min(m_value_count, spline_key->get_value_count()), spline_key->values());
+    key = spline_key;
+  }
+  key->set_time(time);
+  key->set_flags(m_kind == KIND_INT ? KeyC::FLAG_HOLD : m_kind == KIND_FILE ? KeyC::FLAG_FILE : KeyC::FLAG_SMOOTH);
+  m_keys.push_back(key);
+  sort_keys();
+  prepare();
+  if (get_undo() != nullptr) get_undo()->add_discardable_data(key, UNDO_OBJECT_ADDED);
+  return key;
 }
 
-void AnimControllerC::sort_keys() { key_list::sort_by_time(m_keys); }
+void AnimControllerC::sort_keys() {
+  key_list::sort_by_time(m_keys);
+}
 
-int32_t AnimControllerC::get_start_time() const { return m_keys.empty() ? 0 : m_keys.front()->get_time(); }
+int32_t AnimControllerC::get_start_time() const {
+  return m_keys.empty() ? 0 : m_keys.front()->get_time();
+}
 
-int32_t AnimControllerC::get_end_time() const { return m_keys.empty() ? 0 : m_keys.back()->get_time(); }
+int32_t AnimControllerC::get_end_time() const {
+  return m_keys.empty() ? 0 : m_keys.back()->get_time();
+}
 
 // ---------------------------------------------------------------------------
 // Tangents
 
 void AnimControllerC::tcb(int k, int p, int n) {
-    SplineKeyC* key = m_keys[k]->as_spline_key();
-    SplineKeyC* prev = m_keys[p]->as_spline_key();
-    SplineKeyC* next = m_keys[n]->as_spline_key();
-    if (key == nullptr || prev == nullptr || next == nullptr) return;
+  SplineKeyC* key = m_keys[k]->as_spline_key();
+  SplineKeyC* prev = m_keys[p]->as_spline_key();
+  SplineKeyC* next = m_keys[n]->as_spline_key();
+  if (key == nullptr || prev == nullptr || next == nullptr) return;
 
-    const std::int64_t span = std::int64_t(get_end_time()) - get_start_time();
-    std::int64_t tp = prev->get_time();
-    const std::int64_t tk = key->get_time();
-    std::int64_t tn = next->get_time();
-    if (tn <= tp) tn += span;
-    if (tp >= tk) tp -= span;
+  const std::int64_t span = std::int64_t(get_end_time()) - get_start_time();
+  std::int64_t tp = prev->get_time();
+  const std::int64_t tk = key->get_time();
+  std::int64_t tn = next->get_time();
+  if (tn <= tp) tn += span;
+  if (tp >= tk) tp -= span;
 
-    const float half = float(tn - tp) * 0.5f;
-    // Keys sharing one time leave no spacing to weigh the tangents by.
-    float fin = 1.0f;
-    float fout = 1.0f;
-    if (half != 0.0f) {
-        fin = float(tk - tp) / half;
-        fout = float(tn - tk) / half;
-    }
-    const float c = std::fabs(key->get_continuity());
-    fin = fin + c - c * fin;
-    fout = fout + c - c * fout;
+  const float half = float(tn - tp) * 0.5f;
+  // Keys sharing one time leave no spacing to weigh the tangents by.
+  float fin = 1.0f;
+  float fout = 1.0f;
+  if (half != 0.0f) {
+    fin = float(tk - tp) / half;
+    fout = float(tn - tk) / half;
+  }
+  const float c = std::fabs(key->get_continuity());
+  fin = fin + c - c * fin;
+  fout = fout + c - c * fout;
 
-    const float tm = 0.5f * (1.0f - key->get_tension());
-    const float cm = 1.0f - key->get_continuity();
-    const float cp = 2.0f - cm;
-    const float bm = 1.0f - key->get_bias();
-    const float bp = 2.0f - bm;
+  const float tm = 0.5f * (1.0f - key->get_tension());
+  const float cm = 1.0f - key->get_continuity();
+  const float cp = 2.0f - cm;
+  const float bm = 1.0f - key->get_bias();
+  const float bp = 2.0f - bm;
 
-    const int count = std::min({key->get_value_count(), prev->get_value_count(), next->get_value_count()});
-    for (int j = 0; j < count; ++j) {
-        const float din = key->values()[j] - prev->values()[j];
-        const float dout = next->values()[j] - key->values()[j];
-        key->in_tangent()[j] = tm * cm * bp * fin * din + tm * cp * bm * fin * dout;
-        key->out_tangent()[j] = tm * cp * bp * fout * din + tm * cm * bm * fout * dout;
-    }
+  const int count = std::min({key->get_value_count(), prev->get_value_count(), next->get_value_count()});
+  for (int j = 0; j < count; ++j) {
+    const float din = key->values()[j] - prev->values()[j];
+    const float dout = next->values()[j] - key->values()[j];
+    key->in_tangent()[j] = tm * cm * bp * fin * din + tm * cp * bm * fin * dout;
+    key->out_tangent()[j] = tm * cp * bp * fout * din + tm * cm * bm * fout * dout;
+  }
 }
 
 // Key i's outgoing tangent from key i + 1 (steps 5 and 6).
 void AnimControllerC::ease_out_from_next(int i) {
-    SplineKeyC* key = m_keys[i]->as_spline_key();
-    SplineKeyC* next = m_keys[i + 1]->as_spline_key();
-    if (key == nullptr || next == nullptr) return;
-    const float factor = (1.0f - key->get_tension()) / 2.0f;
-    const int count = std::min(key->get_value_count(), next->get_value_count());
-    for (int j = 0; j < count; ++j) {
-        key->out_tangent()[j] = factor * (3.0f * (next->values()[j] - key->values()[j]) - next->in_tangent()[j]);
-    }
+  SplineKeyC* key = m_keys[i]->as_spline_key();
+  SplineKeyC* next = m_keys[i + 1]->as_spline_key();
+  if (key == nullptr || next == nullptr) return;
+  const float factor = (1.0f - key->get_tension()) / 2.0f;
+  const int count = std::min(key->get_value_count(), next->get_value_count());
+  for (int j = 0; j < count; ++j) {
+    key->out_tangent()[j] = factor * (3.0f * (next->values()[j] - key->values()[j]) - next->in_tangent()[j]);
+  }
 }
 
 // Key i's incoming tangent from key i - 1 (steps 7 and 8).
 void AnimControllerC::ease_in_from_previous(int i) {
-    SplineKeyC* key = m_keys[i]->as_spline_key();
-    SplineKeyC* prev = m_keys[i - 1]->as_spline_key();
-    if (key == nullptr || prev == nullptr) return;
-    const float factor = (1.0f - key->get_tension()) / 2.0f;
-    const int count = std::min(key->get_value_count(), prev->get_value_count());
-    for (int j = 0; j < count; ++j) {
-        key->in_tangent()[j] = factor * (3.0f * (key->values()[j] - prev->values()[j]) - prev->out_tangent()[j]);
-    }
+  SplineKeyC* key = m_keys[i]->as_spline_key();
+  SplineKeyC* prev = m_keys[i - 1]->as_spline_key();
+  if (key == nullptr || prev == nullptr) return;
+  const float factor = (1.0f - key->get_tension()) / 2.0f;
+  const int count = std::min(key->get_value_count(), prev->get_value_count());
+  for (int j = 0; j < count; ++j) {
+    key->in_tangent()[j] = factor * (3.0f * (key->values()[j] - prev->values()[j]) - prev->out_tangent()[j]);
+  }
 }
 
 void AnimControllerC::prepare() {
-    const int n = get_key_count();
-    if (n < 2 || m_kind == KIND_FILE) return;
+  const int n = get_key_count();
+  if (n < 2 || m_kind == KIND_FILE) return;
 
-    if (get_undo() != nullptr) {
-        for (KeyC* key : m_keys) {
-            UndoC* previous = key->start_edit(get_undo());
-            key->set_undo(previous);
-        }
+  if (get_undo() != nullptr) {
+    for (KeyC* key : m_keys) {
+      UndoC* previous = key->start_edit(get_undo());
+      key->set_undo(previous);
     }
+  }
 
-    auto smooth = [this](int i) { return (m_keys[i]->get_flags() & KeyC::FLAG_SMOOTH) != 0; };
+  auto smooth = [this](int i) { return (m_keys[i]->get_flags() & KeyC::FLAG_SMOOTH) != 0; };
 
-    if (n == 2 && smooth(0) && smooth(1)) {
-        SplineKeyC* k0 = m_keys[0]->as_spline_key();
-        SplineKeyC* k1 = m_keys[1]->as_spline_key();
-        if (k0 == nullptr || k1 == nullptr) return;
-        const int count = std::min(k0->get_value_count(), k1->get_value_count());
-        for (int j = 0; j < count; ++j) {
-            const float d = k1->values()[j] - k0->values()[j];
-            k0->out_tangent()[j] = (1.0f - k0->get_tension()) * d;
-            k1->in_tangent()[j] = (1.0f - k1->get_tension()) * d;
-        }
-        return;
+  if (n == 2 && smooth(0) && smooth(1)) {
+    SplineKeyC* k0 = m_keys[0]->as_spline_key();
+    SplineKeyC* k1 = m_keys[1]->as_spline_key();
+    if (k0 == nullptr || k1 == nullptr) return;
+    const int count = std::min(k0->get_value_count(), k1->get_value_count());
+    for (int j = 0; j < count; ++j) {
+      const float d = k1->values()[j] - k0->values()[j];
+      k0->out_tangent()[j] = (1.0f - k0->get_tension()) * d;
+      k1->in_tangent()[j] = (1.0f - k1->get_tension()) * d;
     }
+    return;
+  }
 
-    for (int i = 1; i <= n - 2; ++i) {
-        if (smooth(i)) tcb(i, i - 1, i + 1);
+  for (int i = 1; i <= n - 2; ++i) {
+    if (smooth(i)) tcb(i, i - 1, i + 1);
+  }
+  for (int i = 0; i <= n - 2; ++i) {
+    if (!smooth(i) && smooth(i + 1)) ease_out_from_next(i);
+  }
+  if (smooth(0)) {
+    if (m_start_ort == ORT_LOOP) {
+      tcb(0, n - 2, 1);
+    } else {
+      ease_out_from_next(0);
     }
-    for (int i = 0; i <= n - 2; ++i) {
-        if (!smooth(i) && smooth(i + 1)) ease_out_from_next(i);
+  }
+  for (int i = 1; i <= n - 1; ++i) {
+    if (!smooth(i) && smooth(i - 1)) ease_in_from_previous(i);
+  }
+  if (smooth(n - 1)) {
+    if (m_end_ort == ORT_LOOP) {
+      tcb(n - 1, n - 2, 1);
+    } else {
+      ease_in_from_previous(n - 1);
     }
-    if (smooth(0)) {
-        if (m_start_ort == ORT_LOOP) {
-            tcb(0, n - 2, 1);
-        } else {
-            ease_out_from_next(0);
-        }
-    }
-    for (int i = 1; i <= n - 1; ++i) {
-        if (!smooth(i) && smooth(i - 1)) ease_in_from_previous(i);
-    }
-    if (smooth(n - 1)) {
-        if (m_end_ort == ORT_LOOP) {
-            tcb(n - 1, n - 2, 1);
-        } else {
-            ease_in_from_previous(n - 1);
-        }
-    }
+  }
 }
 
 // ---------------------------------------------------------------------------
 // Evaluation
 
 int AnimControllerC::range_key(int32_t* time) const {
-    const int n = get_key_count();
-    const std::int64_t first = m_keys.front()->get_time();
-    const std::int64_t last = m_keys.back()->get_time();
-    const std::int64_t span = last - first;
-    std::int64_t t = *time;
-    if (t < first) {
-        const bool wrap = m_start_ort == ORT_REPEAT || m_start_ort == ORT_LOOP;
-        if (!wrap || span <= 0) return 0;
-        t = last + rem(t - first, span);
-    } else if (t >= last) {
-        const bool wrap = m_end_ort == ORT_REPEAT || m_end_ort == ORT_LOOP;
-        if (!wrap || span <= 0) return n - 1;
-        t = first + rem(t - first, span);
-    }
-    *time = static_cast<int32_t>(t);
-    if (t <= first) return 0;
-    if (t >= last) return n - 1;
-    return -1;
+  const int n = get_key_count();
+  const std::int64_t first = m_keys.front()->get_time();
+  const std::int64_t last = m_keys.back()->get_time();
+  const std::int64_t span = last - first;
+  std::int64_t t = *time;
+  if (t < first) {
+    const bool wrap = m_start_ort == ORT_REPEAT || m_start_ort == ORT_LOOP;
+    if (!wrap || span <= 0) return 0;
+    t = last + rem(t - first, span);
+  } else if (t >= last) {
+    const bool wrap = m_end_ort == ORT_REPEAT || m_end_ort == ORT_LOOP;
+    if (!wrap || span <= 0) return n - 1;
+    t = first + rem(t - first, span);
+  }
+  *time = static_cast<int32_t>(t);
+  if (t <= first) return 0;
+  if (t >= last) return n - 1;
+  return -1;
 }
 
 int AnimControllerC::upper_key(int32_t time) const {
-    const auto it = std::upper_bound(m_keys.begin(), m_keys.end(), time,
-                                     [](int32_t t, const KeyC* key) { return t < key->get_time(); });
-    return static_cast<int>(it - m_keys.begin());
+  const auto it = std::upper_bound(m_keys.begin(), m_keys.end(), time,
+                                   [](int32_t t, const KeyC* key) { return t < key->get_time(); });
+  return static_cast<int>(it - m_keys.begin());
 }
 
 void AnimControllerC::evaluate(float* values, int32_t time) const {
-    const int count = std::clamp(m_value_count, 0, MAX_VALUE_COUNT);
-    std::fill_n(values, count, 0.0f);
-    if (m_keys.empty() || m_kind == KIND_FILE) return;
+  const int count = std::clamp(m_value_count, 0, MAX_VALUE_COUNT);
+  std::fill_n(values, count, 0.0f);
+  if (m_keys.empty() || m_kind == KIND_FILE) return;
 
-    auto copy_values = [&](const KeyC* key) {
-        const SplineKeyC* spline = const_cast<KeyC*>(key)->as_spline_key();
-        if (spline == nullptr) return;
-        std::copy_n(spline->values(), std::min(count, spline->get_value_count()), values);
-    };
+  auto copy_values = [&](const KeyC* key) {
+    const SplineKeyC* spline = const_cast<KeyC*>(key)->as_spline_key();
+    if (spline == nullptr) return;
+    std::copy_n(spline->values(), std::min(count, spline->get_value_count()), values);
+  };
 
-    if (m_keys.size() == 1) {
-        copy_values(m_keys.front());
-        return;
-    }
-    int32_t t = time;
-    const int edge = range_key(&t);
-    if (edge >= 0) {
-        copy_values(m_keys[static_cast<std::size_t>(edge)]);
-        return;
-    }
-    const int i = upper_key(t);
-    if (i <= 0 || i >= get_key_count()) {
-        copy_values(m_keys[i <= 0 ? 0 : m_keys.size() - 1]);
-        return;
-    }
-    const KeyC* k0 = m_keys[static_cast<std::size_t>(i - 1)];
-    const KeyC* k1 = m_keys[static_cast<std::size_t>(i)];
-    const std::int64_t t0 = k0->get_time();
-    const std::int64_t t1 = k1->get_time();
-    if ((k0->get_flags() & KeyC::FLAG_HOLD) != 0 || t1 <= t0) {
-        copy_values(k0);
-        return;
-    }
-    const SplineKeyC* s0 = const_cast<KeyC*>(k0)->as_spline_key();
-    const SplineKeyC* s1 = const_cast<KeyC*>(k1)->as_spline_key();
-    if (s0 == nullptr || s1 == nullptr) {
-        copy_values(k0);
-        return;
-    }
-    const int used = std::min({count, s0->get_value_count(), s1->get_value_count()});
-    const float u = float(std::int64_t(t) - t0) / float(t1 - t0);
-    const float s = ease(u, s0->get_ease_from(), s1->get_ease_to());
-    const int f0 = k0->get_flags();
-    const int f1 = k1->get_flags();
-    const float* p0 = s0->values();
-    const float* p1 = s1->values();
-    if ((f0 & KeyC::FLAG_LINEAR) != 0 && (f1 & (KeyC::FLAG_LINEAR | KeyC::FLAG_HOLD)) != 0) {
-        for (int j = 0; j < used; ++j) values[j] = p0[j] + s * (p1[j] - p0[j]);
-        return;
-    }
-    const float s2 = s * s;
-    const float s3 = s2 * s;
-    const float h00 = 2.0f * s3 - 3.0f * s2 + 1.0f;
-    const float h01 = -2.0f * s3 + 3.0f * s2;
-    const float h10 = s3 - 2.0f * s2 + s;
-    const float h11 = s3 - s2;
-    const float* out0 = s0->out_tangent();
-    const float* in1 = s1->in_tangent();
-    for (int j = 0; j < used; ++j) values[j] = h00 * p0[j] + h01 * p1[j] + h10 * out0[j] + h11 * in1[j];
+  if (m_keys.size() == 1) {
+    copy_values(m_keys.front());
+    return;
+  }
+  int32_t t = time;
+  const int edge = range_key(&t);
+  if (edge >= 0) {
+    copy_values(m_keys[static_cast<std::size_t>(edge)]);
+    return;
+  }
+  const int i = upper_key(t);
+  if (i <= 0 || i >= get_key_count()) {
+    copy_values(m_keys[i <= 0 ? 0 : m_keys.size() - 1]);
+    return;
+  }
+  const KeyC* k0 = m_keys[static_cast<std::size_t>(i - 1)];
+  const KeyC* k1 = m_keys[static_cast<std::size_t>(i)];
+  const std::int64_t t0 = k0->get_time();
+  const std::int64_t t1 = k1->get_time();
+  if ((k0->get_flags() & KeyC::FLAG_HOLD) != 0 || t1 <= t0) {
+    copy_values(k0);
+    return;
+  }
+  const SplineKeyC* s0 = const_cast<KeyC*>(k0)->as_spline_key();
+  const SplineKeyC* s1 = const_cast<KeyC*>(k1)->as_spline_key();
+  if (s0 == nullptr || s1 == nullptr) {
+    copy_values(k0);
+    return;
+  }
+  const int used = std::min({count, s0->get_value_count(), s1->get_value_count()});
+  const float u = float(std::int64_t(t) - t0) / float(t1 - t0);
+  const float s = ease(u, s0->get_ease_from(), s1->get_ease_to());
+  const int f0 = k0->get_flags();
+  const int f1 = k1->get_flags();
+  const float* p0 = s0->values();
+  const float* p1 = s1->values();
+  if ((f0 & KeyC::FLAG_LINEAR) != 0 && (f1 & (KeyC::FLAG_LINEAR | KeyC::FLAG_HOLD)) != 0) {
+    for (int j = 0; j < used; ++j) values[j] = p0[j] + s * (p1[j] - p0[j]);
+    return;
+  }
+  const float s2 = s * s;
+  const float s3 = s2 * s;
+  const float h00 = 2.0f * s3 - 3.0f * s2 + 1.0f;
+  const float h01 = -2.0f * s3 + 3.0f * s2;
+  const float h10 = s3 - 2.0f * s2 + s;
+  const float h11 = s3 - s2;
+  const float* out0 = s0->out_tangent();
+  const float* in1 = s1->in_tangent();
+  for (int j = 0; j < used; ++j) values[j] = h00 * p0[j] + h01 * p1[j] + h10 * out0[j] + h11 * in1[j];
 }
 
 void AnimControllerC::get_file_value(FileHandleC** file, int32_t* file_time, int32_t time) const {
-    *file = nullptr;
-    *file_time = 0;
-    if (m_keys.empty()) return;
-    int32_t t = time;
-    int index = 0;
-    if (m_keys.size() > 1) {
-        index = range_key(&t);
-        if (index < 0) index = upper_key(t) - 1;
-        index = std::clamp(index, 0, get_key_count() - 1);
-    }
-    const FileKeyC* key = m_keys[static_cast<std::size_t>(index)]->as_file_key();
-    if (key == nullptr) return;
-    *file = key->get_file();
-    const float elapsed = float(std::int64_t(t) - key->get_time() + key->get_time_offset());
-    *file_time = saturate_to_int(elapsed * key->get_time_scale());
+  *file = nullptr;
+  *file_time = 0;
+  if (m_keys.empty()) return;
+  int32_t t = time;
+  int index = 0;
+  if (m_keys.size() > 1) {
+    index = range_key(&t);
+    if (index < 0) index = upper_key(t) - 1;
+    index = std::clamp(index, 0, get_key_count() - 1);
+  }
+  const FileKeyC* key = m_keys[static_cast<std::size_t>(index)]->as_file_key();
+  if (key == nullptr) return;
+  *file = key->get_file();
+  const float elapsed = float(std::int64_t(t) - key->get_time() + key->get_time_offset());
+  *file_time = saturate_to_int(elapsed * key->get_time_scale());
 }
 
 void AnimControllerC::get_color(ColorC& out, int32_t time) const {
-    float v[MAX_VALUE_COUNT] = {0.0f, 0.0f, 0.0f, 0.0f};
-    evaluate(v, time);
-    out = ColorC(v[0], v[1], v[2], v[3]);
+  float v[MAX_VALUE_COUNT] = {0.0f, 0.0f, 0.0f, 0.0f};
+  evaluate(v, time);
+  out = ColorC(v[0], v[1], v[2], v[3]);
 }
 
 void AnimControllerC::get_vector3(Vector3C& out, int32_t time) const {
-    float v[MAX_VALUE_COUNT] = {0.0f, 0.0f, 0.0f, 0.0f};
-    evaluate(v, time);
-    out = Vector3C(v[0], v[1], v[2]);
+  float v[MAX_VALUE_COUNT] = {0.0f, 0.0f, 0.0f, 0.0f};
+  evaluate(v, time);
+  out = Vector3C(v[0], v[1], v[2]);
 }
 
 void AnimControllerC::get_vector2(Vector2C& out, int32_t time) const {
-    float v[MAX_VALUE_COUNT] = {0.0f, 0.0f, 0.0f, 0.0f};
-    evaluate(v, time);
-    out = Vector2C(v[0], v[1]);
+  float v[MAX_VALUE_COUNT] = {0.0f, 0.0f, 0.0f, 0.0f};
+  evaluate(v, time);
+  out = Vector2C(v[0], v[1]);
 }
 
 void AnimControllerC::get_float(float& out, int32_t time) const {
-    float v[MAX_VALUE_COUNT] = {0.0f, 0.0f, 0.0f, 0.0f};
-    evaluate(v, time);
-    out = v[0];
+  float v[MAX_VALUE_COUNT] = {0.0f, 0.0f, 0.0f, 0.0f};
+  evaluate(v, time);
+  out = v[0];
 }
 
 void AnimControllerC::get_int(int32_t& out, int32_t time) const {
-    float v[MAX_VALUE_COUNT] = {0.0f, 0.0f, 0.0f, 0.0f};
-    evaluate(v, time);
-    out = saturate_to_int(v[0]);
+  float v[MAX_VALUE_COUNT] = {0.0f, 0.0f, 0.0f, 0.0f};
+  evaluate(v, time);
+  out = saturate_to_int(v[0]);
 }
 
 // ---------------------------------------------------------------------------
 // Document
 
 int AnimControllerC::save(ChunkWriterC* writer) {
-    int r = writer->begin_chunk(CHUNK_SETTINGS, 1);
-    if (r == CHUNK_WRITE_OK) r = writer->write_u8(static_cast<std::uint8_t>(m_value_count));
-    if (r == CHUNK_WRITE_OK) r = writer->write_u8(static_cast<std::uint8_t>(m_kind));
-    if (r == CHUNK_WRITE_OK) r = writer->write_u8(static_cast<std::uint8_t>(m_start_ort));
-    if (r == CHUNK_WRITE_OK) r = writer->write_u8(static_cast<std::uint8_t>(m_end_ort));
+  int r = writer->begin_chunk(CHUNK_SETTINGS, 1);
+  if (r == CHUNK_WRITE_OK) r = writer->write_u8(static_cast<std::uint8_t>(m_value_count));
+  if (r == CHUNK_WRITE_OK) r = writer->write_u8(static_cast<std::uint8_t>(m_kind));
+  if (r == CHUNK_WRITE_OK) r = writer->write_u8(static_cast<std::uint8_t>(m_start_ort));
+  if (r == CHUNK_WRITE_OK) r = writer->write_u8(static_cast<std::uint8_t>(m_end_ort));
+  if (r == CHUNK_WRITE_OK) r = writer->end_chunk();
+  for (KeyC* key : m_keys) {
+    if (r != CHUNK_WRITE_OK) break;
+    // The chunk follows the key's class, so that it loads as the same class.
+    r = writer->begin_chunk(key->as_file_key() != nullptr ? CHUNK_FILE_KEY : CHUNK_SPLINE_KEY, 1);
+    if (r == CHUNK_WRITE_OK) r = key->save(writer);
     if (r == CHUNK_WRITE_OK) r = writer->end_chunk();
-    for (KeyC* key : m_keys) {
-        if (r != CHUNK_WRITE_OK) break;
-        // The chunk follows the key's class, so that it loads as the same class.
-        r = writer->begin_chunk(key->as_file_key() != nullptr ? CHUNK_FILE_KEY : CHUNK_SPLINE_KEY, 1);
-        if (r == CHUNK_WRITE_OK) r = key->save(writer);
-        if (r == CHUNK_WRITE_OK) r = writer->end_chunk();
-    }
-    return r;
+  }
+  return r;
 }
 
 int AnimControllerC::load(ChunkReaderC* reader) {
-    const int r = chunk_io::walk_chunks(reader, [&](std::uint32_t id, std::uint32_t version) -> int {
-        if (version != 1) return CHUNK_OK;
-        if (id == CHUNK_SETTINGS) {
-            std::uint8_t b[4] = {0, 0, 0, 0};
-            const int rr = reader->read(b, 4);
-            if (rr != CHUNK_OK) return rr;
-            const int count = b[0];
-            const int kind = b[1];
-            // Settings that disagree with the keys this controller holds or
-            // creates are refused: an unknown kind, a value count other than
-            // the kind's, or another kind than a fixed one.
-            const bool known = kind >= KIND_NONE && kind <= KIND_FILE && count == value_count_of_kind(kind);
-            const bool same = kind == m_kind && count == m_value_count;
-            const bool free = m_kind == KIND_NONE && m_keys.empty();
-            if (known && (same || free)) {
-                m_value_count = count;
-                m_kind = kind;
-                m_start_ort = b[2];
-                m_end_ort = b[3];
-            }
-            return CHUNK_OK;
-        }
-        if (id == CHUNK_SPLINE_KEY) {
-            if (m_kind == KIND_FILE) return CHUNK_OK;  // wrong key class: dropped
-            SplineKeyC* key = SplineKeyC::create(m_value_count);
-            m_keys.push_back(key);
-            return key->load(reader);
-        }
-        if (id == CHUNK_FILE_KEY) {
-            if (m_kind != KIND_FILE) return CHUNK_OK;  // wrong key class: dropped
-            FileKeyC* key = new FileKeyC();
-            m_keys.push_back(key);
-            return key->load(reader);
-        }
-        return CHUNK_OK;
-    });
-    if (r == CHUNK_END) {
-        sort_keys();
-        prepare();
-        return CHUNK_OK;
+  const int r = chunk_io::walk_chunks(reader, [&](std::uint32_t id, std::uint32_t version) -> int {
+    if (version != 1) return CHUNK_OK;
+    if (id == CHUNK_SETTINGS) {
+      std::uint8_t b[4] = {0, 0, 0, 0};
+      const int rr = reader->read(b, 4);
+      if (rr != CHUNK_OK) return rr;
+      const int count = b[0];
+      const int kind = b[1];
+      // Settings that disagree with the keys this controller holds or
+      // creates are refused: an unknown kind, a value count other than
+      // the kind's, or another kind than a fixed one.
+      const bool known = kind >= KIND_NONE && kind <= KIND_FILE && count == value_count_of_kind(kind);
+      const bool same = kind == m_kind && count == m_value_count;
+      const bool free = m_kind == KIND_NONE && m_keys.empty();
+      if (known && (same || free)) {
+        m_value_count = count;
+        m_kind = kind;
+        m_start_ort = b[2];
+        m_end_ort = b[3];
+      }
+      return CHUNK_OK;
     }
-    return r;
+    if (id == CHUNK_SPLINE_KEY) {
+      if (m_kind == KIND_FILE) return CHUNK_OK;  // wrong key class: dropped
+      SplineKeyC* key = SplineKeyC::create(m_value_count);
+      m_keys.push_back(key);
+      return key->load(reader);
+    }
+    if (id == CHUNK_FILE_KEY) {
+      if (m_kind != KIND_FILE) return CHUNK_OK;  // wrong key class: dropped
+      FileKeyC* key = new FileKeyC();
+      m_keys.push_back(key);
+      return key->load(reader);
+    }
+    return CHUNK_OK;
+  });
+  if (r == CHUNK_END) {
+    sort_keys();
+    prepare();
+    return CHUNK_OK;
+  }
+  return r;
 }

@@ -23,92 +23,92 @@ class Vector2C;
 class Vector3C;
 
 class AnimControllerC : public EditableC {
-public:
-    // Kinds.
-    static constexpr int KIND_NONE = 0;
-    static constexpr int KIND_INT = 1;
-    static constexpr int KIND_FLOAT = 2;
-    static constexpr int KIND_VECTOR2 = 3;
-    static constexpr int KIND_VECTOR3 = 4;
-    static constexpr int KIND_COLOR = 5;
-    static constexpr int KIND_FILE = 6;
-    // Range types before the first and after the last key; any other value holds.
-    static constexpr int ORT_HOLD = 1;
-    static constexpr int ORT_REPEAT = 2;
-    static constexpr int ORT_LOOP = 3;
-    // The evaluation buffers of the get_ operations hold this many floats.
-    static constexpr int MAX_VALUE_COUNT = 4;
+ public:
+  // Kinds.
+  static constexpr int KIND_NONE = 0;
+  static constexpr int KIND_INT = 1;
+  static constexpr int KIND_FLOAT = 2;
+  static constexpr int KIND_VECTOR2 = 3;
+  static constexpr int KIND_VECTOR3 = 4;
+  static constexpr int KIND_COLOR = 5;
+  static constexpr int KIND_FILE = 6;
+  // Range types before the first and after the last key; any other value holds.
+  static constexpr int ORT_HOLD = 1;
+  static constexpr int ORT_REPEAT = 2;
+  static constexpr int ORT_LOOP = 3;
+  // The evaluation buffers of the get_ operations hold this many floats.
+  static constexpr int MAX_VALUE_COUNT = 4;
 
-    AnimControllerC() = default;
-    explicit AnimControllerC(EditableC* source) : EditableC(source) {}
+  AnimControllerC() = default;
+  explicit AnimControllerC(EditableC* source) : EditableC(source) {}
 
-    // A controller of that kind with no keys, both range types 1.
-    static AnimControllerC* create(int kind);
-    // A blank controller (kind 0).
-    AnimControllerC* create() override;
-    EditableC* create_linked(EditableC* source) override;
-    void copy(const EditableC* source) override;
-    void restore(EditableC* source) override;
-    int save(ChunkWriterC* writer) override;
-    int load(ChunkReaderC* reader) override;
+  // A controller of that kind with no keys, both range types 1.
+  static AnimControllerC* create(int kind);
+  // A blank controller (kind 0).
+  AnimControllerC* create() override;
+  EditableC* create_linked(EditableC* source) override;
+  void copy(const EditableC* source) override;
+  void restore(EditableC* source) override;
+  int save(ChunkWriterC* writer) override;
+  int load(ChunkReaderC* reader) override;
 
-    virtual int get_key_count() const;
-    // Null when i is negative or not below the count.
-    virtual KeyC* get_key(int i) const;
-    // Takes key i out; an undo object receives it (kind 1), otherwise it is
-    // released. Out of range: nothing. The spline is not recomputed.
-    virtual void remove_key(int i);
-    // The first key whose time equals the time, or null.
-    virtual KeyC* find_key(int32_t time) const;
-    // A new key at that time holding the curve's value there; sorted in and
-    // the spline recomputed.
-    virtual KeyC* add_key(int32_t time);
-    virtual void set_start_ort(int type) { m_start_ort = type; }
-    virtual void set_end_ort(int type) { m_end_ort = type; }
-    virtual int get_start_ort() const { return m_start_ort; }
-    virtual int get_end_ort() const { return m_end_ort; }
-    // Sorts by ascending time; keys of equal time keep their order.
-    virtual void sort_keys();
-    // Computes the tangents of the spline keys.
-    virtual void prepare();
-    // The file and file time in force at the time (file controllers).
-    virtual void get_file_value(FileHandleC** file, int32_t* file_time, int32_t time) const;
-    virtual void get_color(ColorC& out, int32_t time) const;
-    virtual void get_vector3(Vector3C& out, int32_t time) const;
-    virtual void get_vector2(Vector2C& out, int32_t time) const;
-    virtual void get_float(float& out, int32_t time) const;
-    // Value 0 truncated toward zero (saturating at the int range, NaN gives 0).
-    virtual void get_int(int32_t& out, int32_t time) const;
-    // Writes value count floats (at most MAX_VALUE_COUNT).
-    virtual void evaluate(float* values, int32_t time) const;
-    virtual int32_t get_start_time() const;
-    virtual int32_t get_end_time() const;
-    virtual int get_kind() const { return m_kind; }
-    // Kinds 0 to 6 also set the value count; other kinds leave it.
-    virtual void set_kind(int kind);
-    virtual int get_value_count() const { return m_value_count; }
+  virtual int get_key_count() const;
+  // Null when i is negative or not below the count.
+  virtual KeyC* get_key(int i) const;
+  // Takes key i out; an undo object receives it (kind 1), otherwise it is
+  // released. Out of range: nothing. The spline is not recomputed.
+  virtual void remove_key(int i);
+  // The first key whose time equals the time, or null.
+  virtual KeyC* find_key(int32_t time) const;
+  // A new key at that time holding the curve's value there; sorted in and
+  // the spline recomputed.
+  virtual KeyC* add_key(int32_t time);
+  virtual void set_start_ort(int type) { m_start_ort = type; }
+  virtual void set_end_ort(int type) { m_end_ort = type; }
+  virtual int get_start_ort() const { return m_start_ort; }
+  virtual int get_end_ort() const { return m_end_ort; }
+  // Sorts by ascending time; keys of equal time keep their order.
+  virtual void sort_keys();
+  // Computes the tangents of the spline keys.
+  virtual void prepare();
+  // The file and file time in force at the time (file controllers).
+  virtual void get_file_value(FileHandleC** file, int32_t* file_time, int32_t time) const;
+  virtual void get_color(ColorC& out, int32_t time) const;
+  virtual void get_vector3(Vector3C& out, int32_t time) const;
+  virtual void get_vector2(Vector2C& out, int32_t time) const;
+  virtual void get_float(float& out, int32_t time) const;
+  // Value 0 truncated toward zero (saturating at the int range, NaN gives 0).
+  virtual void get_int(int32_t& out, int32_t time) const;
+  // Writes value count floats (at most MAX_VALUE_COUNT).
+  virtual void evaluate(float* values, int32_t time) const;
+  virtual int32_t get_start_time() const;
+  virtual int32_t get_end_time() const;
+  virtual int get_kind() const { return m_kind; }
+  // Kinds 0 to 6 also set the value count; other kinds leave it.
+  virtual void set_kind(int kind);
+  virtual int get_value_count() const { return m_value_count; }
 
-    // Value count a kind needs (0 for unknown kinds).
-    static int value_count_of_kind(int kind);
+  // Value count a kind needs (0 for unknown kinds).
+  static int value_count_of_kind(int kind);
 
-protected:
-    ~AnimControllerC() override;
+ protected:
+  ~AnimControllerC() override;
 
-private:
-    void release_keys();
-    // Wraps or clamps the time into the key range; answers the key index to
-    // take as it stands (first or last), or -1 when time lies inside and
-    // *time holds the (possibly wrapped) time.
-    int range_key(int32_t* time) const;
-    // Index of the first key whose time is greater than time (1..n-1 inside).
-    int upper_key(int32_t time) const;
-    void tcb(int k, int p, int n);
-    void ease_out_from_next(int i);
-    void ease_in_from_previous(int i);
+ private:
+  void release_keys();
+  // Wraps or clamps the time into the key range; answers the key index to
+  // take as it stands (first or last), or -1 when time lies inside and
+  // *time holds the (possibly wrapped) time.
+  int range_key(int32_t* time) const;
+  // Index of the first key whose time is greater than time (1..n-1 inside).
+  int upper_key(int32_t time) const;
+  void tcb(int k, int p, int n);
+  void ease_out_from_next(int i);
+  void ease_in_from_previous(int i);
 
-    std::vector<KeyC*> m_keys;
-    int m_start_ort = ORT_HOLD;
-    int m_end_ort = ORT_HOLD;
-    int m_value_count = 0;
-    int m_kind = KIND_NONE;
+  std::vector<KeyC*> m_keys;
+  int m_start_ort = ORT_HOLD;
+  int m_end_ort = ORT_HOLD;
+  int m_value_count = 0;
+  int m_kind = KIND_NONE;
 };

@@ -12,47 +12,47 @@ class UndoC;
 // A time and a flag byte: the key of time segments, and the base of the
 // animation keys.
 class KeyC : public EditableC {
-public:
-    // Flag bits.
-    static constexpr int32_t FLAG_UNSTORED = 0x1;  // never written to documents
-    static constexpr int32_t FLAG_LINEAR = 0x2;
-    static constexpr int32_t FLAG_SMOOTH = 0x4;
-    static constexpr int32_t FLAG_HOLD = 0x8;
-    static constexpr int32_t FLAG_FILE = 0x10;
+ public:
+  // Flag bits.
+  static constexpr int32_t FLAG_UNSTORED = 0x1;  // never written to documents
+  static constexpr int32_t FLAG_LINEAR = 0x2;
+  static constexpr int32_t FLAG_SMOOTH = 0x4;
+  static constexpr int32_t FLAG_HOLD = 0x8;
+  static constexpr int32_t FLAG_FILE = 0x10;
 
-    KeyC() = default;
-    explicit KeyC(EditableC* source) : EditableC(source) {}
+  KeyC() = default;
+  explicit KeyC(EditableC* source) : EditableC(source) {}
 
-    // A plain key: flags 0, time 0.
-    KeyC* create() override;
-    EditableC* create_linked(EditableC* source) override;
-    void copy(const EditableC* source) override;
-    void restore(EditableC* source) override;
-    // Version byte 2, i32 time, flag byte without bit 0x1.
-    int save(ChunkWriterC* writer) override;
-    int load(ChunkReaderC* reader) override;
+  // A plain key: flags 0, time 0.
+  KeyC* create() override;
+  EditableC* create_linked(EditableC* source) override;
+  void copy(const EditableC* source) override;
+  void restore(EditableC* source) override;
+  // Version byte 2, i32 time, flag byte without bit 0x1.
+  int save(ChunkWriterC* writer) override;
+  int load(ChunkReaderC* reader) override;
 
-    virtual int32_t get_time() const { return m_time; }
-    virtual void set_time(int32_t time) { m_time = time; }
-    virtual void set_flags(int32_t flags) { m_flags = flags; }
-    virtual void add_flags(int32_t flags) { m_flags |= flags; }
-    virtual void del_flags(int32_t flags) { m_flags &= ~flags; }
-    virtual void toggle_flags(int32_t flags) { m_flags ^= flags; }
-    virtual int32_t get_flags() const { return m_flags; }
+  virtual int32_t get_time() const { return m_time; }
+  virtual void set_time(int32_t time) { m_time = time; }
+  virtual void set_flags(int32_t flags) { m_flags = flags; }
+  virtual void add_flags(int32_t flags) { m_flags |= flags; }
+  virtual void del_flags(int32_t flags) { m_flags &= ~flags; }
+  virtual void toggle_flags(int32_t flags) { m_flags ^= flags; }
+  virtual int32_t get_flags() const { return m_flags; }
 
-    // The key as its concrete animation class, or null.
-    virtual SplineKeyC* as_spline_key() { return nullptr; }
-    virtual FileKeyC* as_file_key() { return nullptr; }
+  // The key as its concrete animation class, or null.
+  virtual SplineKeyC* as_spline_key() { return nullptr; }
+  virtual FileKeyC* as_file_key() { return nullptr; }
 
-protected:
-    ~KeyC() override = default;
+ protected:
+  ~KeyC() override = default;
 
-    // Writes and reads the time and the flag byte.
-    int save_time_and_flags(ChunkWriterC* writer) const;
-    int load_time_and_flags(ChunkReaderC* reader);
+  // Writes and reads the time and the flag byte.
+  int save_time_and_flags(ChunkWriterC* writer) const;
+  int load_time_and_flags(ChunkReaderC* reader);
 
-    int32_t m_flags = 0;
-    int32_t m_time = 0;
+  int32_t m_flags = 0;
+  int32_t m_time = 0;
 };
 
 // Operations of the owners of key lists (time segments, animation controllers).

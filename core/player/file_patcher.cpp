@@ -2,7 +2,9 @@
 
 #include "core/document/chunk_reader.h"
 
-void FilePatcherC::add_entry(FileHandleC* handle) { m_entries.push_back(handle); }
+void FilePatcherC::add_entry(FileHandleC* handle) {
+  m_entries.push_back(handle);
+}
 
 FileHandleC* FilePatcherC::get_entry(int index) const {
   if (index < 0 || static_cast<std::size_t>(index) >= m_entries.size()) return nullptr;

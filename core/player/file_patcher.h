@@ -18,7 +18,7 @@ class ChunkReaderC;
 class FileHandleC;
 
 class FilePatcherC {
-public:
+ public:
   // Appends the handle of the next file entry; null stands for an entry whose
   // object was not made or was given up.
   void add_entry(FileHandleC* handle);
@@ -37,7 +37,7 @@ public:
   // Gives the number of patches that failed.
   int apply(ChunkReaderC* reader) const;
 
-private:
+ private:
   bool is_dead(int patch) const;
 
   std::vector<FileHandleC*> m_entries;

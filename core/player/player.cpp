@@ -119,8 +119,7 @@ int read_class_entry(ChunkReaderC* reader, const char* what, T*& object) {
   ClassRegistryC* registry = reader->get_class_registry();
   object = as_role<T>(registry != nullptr ? registry->create_object(class_id) : nullptr);
   if (object != nullptr) return CHUNK_OK;
-  const std::string line =
-      what + class_name + format_class_id(class_id) + " cannot be created. Propably missing DLL.";
+  const std::string line = what + class_name + format_class_id(class_id) + " cannot be created. Propably missing DLL.";
   reader->add_error(line.c_str());
   return CHUNK_READ_ERROR;
 }
@@ -132,55 +131,63 @@ PlayerC::PlayerC() = default;
 PlayerC::~PlayerC() {
   release_document();
   destroy_devices();
-  time_base_.reset();
+  m_time_base.reset();
   close_sound();
-  // registry_ goes last, as a member declared first.
+  // m_registry goes last, as a member declared first.
 }
 
 void PlayerC::release_document() {
-  context_.set_scene(nullptr);
-  context_.set_file_list(nullptr);
-  release_object(scene_);
-  scene_ = nullptr;
-  release_object(file_list_);
-  file_list_ = nullptr;
+  m_context.set_scene(nullptr);
+  m_context.set_file_list(nullptr);
+  release_object(m_scene);
+  m_scene = nullptr;
+  release_object(m_file_list);
+  m_file_list = nullptr;
 }
 
 void PlayerC::destroy_devices() {
-  context_.set_device_list(nullptr);
-  device_list_.reset();
+  m_context.set_device_list(nullptr);
+  m_device_list.reset();
 }
 
 bool PlayerC::init(void* instance, bool fullscreen) {
   g_instance = instance;
-  fullscreen_ = fullscreen;
-  device_list_ = std::make_unique<DeviceListC>();
-  registry_.register_class(scene_importer_desc());
-  registry_.register_class(scene_to_image_importer_desc());
-  registry_.register_class(scene_effect_desc());
+  m_fullscreen = fullscreen;
+  m_device_list = std::make_unique<DeviceListC>();
+  m_registry.register_class(scene_importer_desc());
+  m_registry.register_class(scene_to_image_importer_desc());
+  m_registry.register_class(scene_effect_desc());
   return true;
 }
 
 void PlayerC::set_resolution(int width, int height) {
-  fullscreen_width_ = width;
-  fullscreen_height_ = height;
+  m_fullscreen_width = width;
+  m_fullscreen_height = height;
 }
 
 void PlayerC::set_music_data(const void* data, std::size_t size) {
-  music_data_ = data;
-  music_data_size_ = size;
+  m_music_data = data;
+  m_music_data_size = size;
 }
 
-void PlayerC::set_progress_callback(ProgressCallback callback) { progress_ = std::move(callback); }
+void PlayerC::set_progress_callback(ProgressCallback callback) {
+  m_progress = std::move(callback);
+}
 
-void PlayerC::register_class(PluginClass::ClassDescC* desc) { registry_.register_class(desc); }
+void PlayerC::register_class(PluginClass::ClassDescC* desc) {
+  m_registry.register_class(desc);
+}
 
-void PlayerC::load_plugins(const char* folder) { registry_.load_plugins(folder); }
+void PlayerC::load_plugins(const char* folder) {
+  m_registry.load_plugins(folder);
+}
 
-void PlayerC::set_clock_source(ClockSource clock) { clock_ = std::move(clock); }
+void PlayerC::set_clock_source(ClockSource clock) {
+  m_clock = std::move(clock);
+}
 
 void PlayerC::report_progress(float value) const {
-  if (progress_) progress_(value);
+  if (m_progress) m_progress(value);
 }
 
 // ---------------------------------------------------------------------------
@@ -188,12 +195,11 @@ void PlayerC::report_progress(float value) const {
 
 int PlayerC::load_document(const char* file_name) {
   release_document();
-  scene_ = new SceneC();
-  file_list_ = new FileListC();
+  m_scene = new SceneC();
+  m_file_list = new FileListC();
 
-  ChunkReaderC reader(&registry_);
-  const int opened = reader.open(file_name != nullptr ? file_name : "", DOCUMENT_SIGNATURE,
-                                 DOCUMENT_SIGNATURE_LENGTH);
+  ChunkReaderC reader(&m_registry);
+  const int opened = reader.open(file_name != nullptr ? file_name : "", DOCUMENT_SIGNATURE, DOCUMENT_SIGNATURE_LENGTH);
   if (opened != CHUNK_OK) return report_open_failure(opened);
   const int result = read_document(&reader);
   reader.close();
@@ -203,10 +209,10 @@ int PlayerC::load_document(const char* file_name) {
 int PlayerC::load_document_memory(const void* data, std::size_t size) {
   release_document();
   if (data == nullptr || size == 0) return CHUNK_NOT_OPEN;
-  scene_ = new SceneC();
-  file_list_ = new FileListC();
+  m_scene = new SceneC();
+  m_file_list = new FileListC();
 
-  MemoryChunkReaderC reader(&registry_);
+  MemoryChunkReaderC reader(&m_registry);
   const int opened = reader.open_memory(data, size, DOCUMENT_SIGNATURE, DOCUMENT_SIGNATURE_LENGTH);
   if (opened != CHUNK_OK) return report_open_failure(opened);
   const int result = read_document(&reader);
@@ -246,7 +252,7 @@ int PlayerC::read_file_entry(ChunkReaderC* reader, std::uint32_t version, FilePa
     std::string name;
     const int r = reader->read_string(name);
     if (r != CHUNK_OK) return r;
-    FileHandleC* handle = file_list_->add_folder(name.c_str(), nullptr);
+    FileHandleC* handle = m_file_list->add_folder(name.c_str(), nullptr);
     if (handle != nullptr) handle->set_folder_index(parent);
     patcher.add_entry(handle);
     return CHUNK_OK;
@@ -262,7 +268,7 @@ int PlayerC::read_file_entry(ChunkReaderC* reader, std::uint32_t version, FilePa
   }
   const int first_patch = FilePatcherC::mark(reader);
   importable->load(reader);
-  FileHandleC* handle = file_list_->add_file(importable, nullptr);
+  FileHandleC* handle = m_file_list->add_file(importable, nullptr);
   if (handle == nullptr) {
     // Nobody took the importable: give it up, and with it the references it
     // registered while it loaded.
@@ -280,7 +286,7 @@ int PlayerC::read_device(ChunkReaderC* reader) {
   const int r = read_class_entry(reader, "- Device driver: Device driver ", driver);
   if (r != CHUNK_OK) return r;
   driver->load(reader);
-  device_list_->add_device(driver);
+  m_device_list->add_device(driver);
   return CHUNK_OK;
 }
 
@@ -288,9 +294,9 @@ int PlayerC::read_document(ChunkReaderC* reader) {
   if (reader == nullptr) return CHUNK_NOT_OPEN;
   ClassRegistryC* registry = reader->get_class_registry();
   // A player that was not initialised still gets somewhere to put devices.
-  if (!device_list_) device_list_ = std::make_unique<DeviceListC>();
-  if (scene_ == nullptr) scene_ = new SceneC();
-  if (file_list_ == nullptr) file_list_ = new FileListC();
+  if (!m_device_list) m_device_list = std::make_unique<DeviceListC>();
+  if (m_scene == nullptr) m_scene = new SceneC();
+  if (m_file_list == nullptr) m_file_list = new FileListC();
 
   report_progress(0.0f);
 
@@ -308,10 +314,10 @@ int PlayerC::read_document(ChunkReaderC* reader) {
           result = read_file_entry(reader, version, patcher);
           break;
         case TOP_COMPOSITION:
-          result = scene_->load(reader);
+          result = m_scene->load(reader);
           break;
         case TOP_MUSIC:
-          result = reader->read_string(music_file_name_);
+          result = reader->read_string(m_music_file_name);
           break;
         case TOP_DEVICE:
           result = read_device(reader);
@@ -322,9 +328,8 @@ int PlayerC::read_document(ChunkReaderC* reader) {
     }
     reader->close_chunk();
     const std::uint64_t size = reader->get_size();
-    report_progress(size == 0 ? 0.0f
-                              : static_cast<float>(static_cast<double>(reader->get_position()) /
-                                                   static_cast<double>(size)));
+    report_progress(
+        size == 0 ? 0.0f : static_cast<float>(static_cast<double>(reader->get_position()) / static_cast<double>(size)));
     if (result != CHUNK_OK && result != CHUNK_END) return result;
     walk = reader->open_chunk();
   }
@@ -332,19 +337,17 @@ int PlayerC::read_document(ChunkReaderC* reader) {
 
   patcher.apply(reader);
 
-  const int device_count = device_list_->get_device_count();
+  const int device_count = m_device_list->get_device_count();
   for (int i = 0; i < device_count; ++i) {
-    DeviceInterfaceC* device = device_list_->get_device(static_cast<unsigned>(i));
-    if (device != nullptr && device->get_super_class_id() == SuperClassIdC(SUPERCLASS_DEVICEDRIVER))
-      return CHUNK_OK;
+    DeviceInterfaceC* device = m_device_list->get_device(static_cast<unsigned>(i));
+    if (device != nullptr && device->get_super_class_id() == SuperClassIdC(SUPERCLASS_DEVICEDRIVER)) return CHUNK_OK;
   }
 
   DeviceDriverC* fallback =
       as_role<DeviceDriverC>(registry != nullptr ? registry->create_object(CLASS_OPENGL_DEVICEDRIVER) : nullptr);
-  platform::message_box("No default device driver.", LOAD_ERROR_CAPTION,
-                        platform::MB_OK | platform::MB_ICONERROR);
+  platform::message_box("No default device driver.", LOAD_ERROR_CAPTION, platform::MB_OK | platform::MB_ICONERROR);
   if (fallback != nullptr) {
-    device_list_->add_device(fallback);
+    m_device_list->add_device(fallback);
   } else {
     reader->add_error("Load Doc: Could not initialise graphics device.");
   }
@@ -383,7 +386,7 @@ const char* PlayerC::get_fmod_error_text(int error_code) {
 }
 
 std::int64_t PlayerC::now_milliseconds() const {
-  return clock_ ? clock_() : platform::clock_milliseconds();
+  return m_clock ? m_clock() : platform::clock_milliseconds();
 }
 
 bool PlayerC::open_music() {
@@ -399,16 +402,16 @@ bool PlayerC::open_music() {
     sound_stream_close(g_music.stream);
     g_music.stream = nullptr;
   }
-  if (music_data_ != nullptr) {
+  if (m_music_data != nullptr) {
     platform::debug_output("load music data from memory\n");
-    if (music_data_size_ > static_cast<std::size_t>(std::numeric_limits<int>::max())) return false;
-    g_music.stream = sound_stream_open(music_data_, MUSIC_MODE_MEMORY, static_cast<int>(music_data_size_));
+    if (m_music_data_size > static_cast<std::size_t>(std::numeric_limits<int>::max())) return false;
+    g_music.stream = sound_stream_open(m_music_data, MUSIC_MODE_MEMORY, static_cast<int>(m_music_data_size));
     return g_music.stream != nullptr;
   }
-  if (music_file_name_.empty()) return true;
-  g_music.stream = sound_stream_open(music_file_name_.c_str(), MUSIC_MODE_FILE, 0);
+  if (m_music_file_name.empty()) return true;
+  g_music.stream = sound_stream_open(m_music_file_name.c_str(), MUSIC_MODE_FILE, 0);
   if (g_music.stream == nullptr) {
-    const std::string bare = bare_file_name(music_file_name_);
+    const std::string bare = bare_file_name(m_music_file_name);
     g_music.stream = sound_stream_open(bare.c_str(), MUSIC_MODE_FILE_RETRY, 0);
   }
   return g_music.stream != nullptr;
@@ -420,9 +423,9 @@ void PlayerC::start_music() {
     g_music.channel = sound_stream_play(-1, g_music.stream);
     sound_set_pan(g_music.channel, -1);
     g_music.play_failed = g_music.channel < 0;
-    if (g_music.play_failed) clock_start_ = now_milliseconds();
+    if (g_music.play_failed) m_clock_start = now_milliseconds();
   } else {
-    clock_start_ = now_milliseconds();
+    m_clock_start = now_milliseconds();
   }
 }
 
@@ -433,7 +436,7 @@ void PlayerC::stop_music() {
 int PlayerC::get_time() {
   if (g_music.library_ready && g_music.stream != nullptr && !g_music.play_failed)
     return sound_stream_get_time(g_music.stream);
-  return saturating_difference(now_milliseconds(), clock_start_);
+  return saturating_difference(now_milliseconds(), m_clock_start);
 }
 
 void PlayerC::close_sound() {
@@ -445,9 +448,9 @@ void PlayerC::close_sound() {
 
 void PlayerC::initialize_all(int reason) {
   EvaluationContextC context;
-  context.set_scene(scene_);
-  context.set_file_list(file_list_);
-  context.set_device_list(device_list_.get());
+  context.set_scene(m_scene);
+  context.set_file_list(m_file_list);
+  context.set_device_list(m_device_list.get());
   context.initialize_all(reason);
 }
 
@@ -455,26 +458,25 @@ void PlayerC::initialize_all(int reason) {
 // Play loop
 
 int PlayerC::run() {
-  if (scene_ == nullptr || file_list_ == nullptr || !device_list_) return PLAYER_RUN_FAILED;
+  if (m_scene == nullptr || m_file_list == nullptr || !m_device_list) return PLAYER_RUN_FAILED;
 
-  time_base_ = std::make_unique<TimeBaseC>(scene_->get_bpm(), scene_->get_beat_subdivision(),
-                                           scene_->get_grid_divisor());
-  context_.set_scene(scene_);
-  context_.set_file_list(file_list_);
-  context_.set_device_list(device_list_.get());
+  m_time_base =
+      std::make_unique<TimeBaseC>(m_scene->get_bpm(), m_scene->get_beat_subdivision(), m_scene->get_grid_divisor());
+  m_context.set_scene(m_scene);
+  m_context.set_file_list(m_file_list);
+  m_context.set_device_list(m_device_list.get());
 
   open_music();
 
-  const int device_count = device_list_->get_device_count();
+  const int device_count = m_device_list->get_device_count();
   for (int i = 0; i < device_count; ++i) {
-    DeviceInterfaceC* device = device_list_->get_device(static_cast<unsigned>(i));
-    if (device == nullptr || device->get_super_class_id() != SuperClassIdC(SUPERCLASS_DEVICEDRIVER))
-      continue;
+    DeviceInterfaceC* device = m_device_list->get_device(static_cast<unsigned>(i));
+    if (device == nullptr || device->get_super_class_id() != SuperClassIdC(SUPERCLASS_DEVICEDRIVER)) continue;
     DeviceDriverC* driver = dynamic_cast<DeviceDriverC*>(device);
     if (driver == nullptr) continue;
 
-    const int w = scene_->get_layout_width();
-    const int h = scene_->get_layout_height();
+    const int w = m_scene->get_layout_width();
+    const int h = m_scene->get_layout_height();
     const int bpp = platform::desktop_bits_per_pixel();
     // A driver without a viewport interface keeps its rectangles.
     if (auto* viewport = dynamic_cast<ViewportInterfaceC*>(driver->query_interface(SUPERCLASS_VIEWPORT))) {
@@ -483,19 +485,19 @@ int PlayerC::run() {
       viewport->set_layout_rect(box);
     }
     bool ok;
-    if (fullscreen_) {
-      if (fullscreen_width_ == 0 || fullscreen_height_ == 0) {
-        fullscreen_width_ = w;
-        fullscreen_height_ = h;
+    if (m_fullscreen) {
+      if (m_fullscreen_width == 0 || m_fullscreen_height == 0) {
+        m_fullscreen_width = w;
+        m_fullscreen_height = h;
       }
-      ok = driver->init(g_instance, nullptr, DEVICE_WINDOW_ID, DeviceDriverC::MODE_FULLSCREEN, fullscreen_width_,
-                        fullscreen_height_, bpp, &context_);
+      ok = driver->init(g_instance, nullptr, DEVICE_WINDOW_ID, DeviceDriverC::MODE_FULLSCREEN, m_fullscreen_width,
+                        m_fullscreen_height, bpp, &m_context);
     } else {
-      ok = driver->init(g_instance, nullptr, DEVICE_WINDOW_ID, DeviceDriverC::MODE_WINDOWED, w, h, bpp, &context_);
+      ok = driver->init(g_instance, nullptr, DEVICE_WINDOW_ID, DeviceDriverC::MODE_WINDOWED, w, h, bpp, &m_context);
     }
     if (!ok) {
-      platform::message_box(fullscreen_ ? "Could not initialise graphics device (init fullscreen)."
-                                        : "Could not initialise graphics device (init windowed).",
+      platform::message_box(m_fullscreen ? "Could not initialise graphics device (init fullscreen)."
+                                         : "Could not initialise graphics device (init windowed).",
                             "Error", platform::MB_OK);
       return PLAYER_RUN_FAILED;
     }
@@ -503,14 +505,14 @@ int PlayerC::run() {
 
   initialize_all(EffectC::INIT_START);
 
-  DeviceDriverC* device = dynamic_cast<DeviceDriverC*>(device_list_->find_by_super_class(SUPERCLASS_DEVICEDRIVER));
+  DeviceDriverC* device = dynamic_cast<DeviceDriverC*>(m_device_list->find_by_super_class(SUPERCLASS_DEVICEDRIVER));
   if (device == nullptr) return PLAYER_RUN_FAILED;
 
   start_music();
 
-  const std::int32_t end = scene_->get_end_time();
-  const double rate = static_cast<double>(scene_->get_bpm()) * static_cast<double>(scene_->get_beat_subdivision()) *
-                      256.0 / 60.0;
+  const std::int32_t end = m_scene->get_end_time();
+  const double rate =
+      static_cast<double>(m_scene->get_bpm()) * static_cast<double>(m_scene->get_beat_subdivision()) * 256.0 / 60.0;
 
   std::uint32_t last_message = 0;
   while (last_message != PLAYER_STOP_MESSAGE) {
@@ -525,14 +527,14 @@ int PlayerC::run() {
     const std::int32_t t = ticks_from_double(static_cast<double>(get_time()) * rate * 0.001);
     if (t >= end) break;
 
-    time_base_->set_frame(1);
+    m_time_base->set_frame(1);
     device->activate();
     device->begin_draw();
-    device->clear(DeviceDriverC::CLEAR_ALL, scene_->get_layout_color(), 1.0f, 0);
+    device->clear(DeviceDriverC::CLEAR_ALL, m_scene->get_layout_color(), 1.0f, 0);
     device->push_state();
 
-    for (int li = scene_->get_layer_count() - 1; li >= 0; --li) {
-      LayerC* layer = scene_->get_layer(li);
+    for (int li = m_scene->get_layer_count() - 1; li >= 0; --li) {
+      LayerC* layer = m_scene->get_layer(li);
       if (layer == nullptr) continue;
       TimeSegmentC* segment = layer->get_time_segment();
       if (segment == nullptr || !segment->is_visible(t)) continue;
@@ -542,8 +544,7 @@ int PlayerC::run() {
         if (effect == nullptr) continue;
         TimeSegmentC* effect_segment = effect->get_time_segment();
         if (effect_segment == nullptr || !effect_segment->is_visible(lt)) continue;
-        effect->render(saturating_difference(lt, effect_segment->get_start()), device_list_.get(),
-                       time_base_.get());
+        effect->render(saturating_difference(lt, effect_segment->get_start()), m_device_list.get(), m_time_base.get());
       }
     }
 
@@ -555,7 +556,7 @@ int PlayerC::run() {
   stop_music();
   release_document();
   destroy_devices();
-  time_base_.reset();
+  m_time_base.reset();
   close_sound();
   return PLAYER_RUN_OK;
 }

@@ -35,7 +35,7 @@ constexpr int PLAYER_RUN_FAILED = -1;
 constexpr std::uint32_t PLAYER_STOP_MESSAGE = 0x806E;
 
 class PlayerC {
-public:
+ public:
   using ProgressCallback = std::function<void(float)>;
   // Milliseconds of a monotonic clock (the clock without music).
   using ClockSource = std::function<std::int64_t()>;
@@ -78,20 +78,20 @@ public:
   static const char* get_fmod_error_text(int error_code);
 
   // Read access for the shell and for tests.
-  SceneC* get_scene() const { return scene_; }
-  FileListC* get_file_list() const { return file_list_; }
-  DeviceListC* get_device_list() const { return device_list_.get(); }
-  TimeBaseC* get_time_base() const { return time_base_.get(); }
-  ClassRegistryC* get_class_registry() { return &registry_; }
-  const std::string& get_music_file_name() const { return music_file_name_; }
-  bool is_fullscreen() const { return fullscreen_; }
-  int get_fullscreen_width() const { return fullscreen_width_; }
-  int get_fullscreen_height() const { return fullscreen_height_; }
+  SceneC* get_scene() const { return m_scene; }
+  FileListC* get_file_list() const { return m_file_list; }
+  DeviceListC* get_device_list() const { return m_device_list.get(); }
+  TimeBaseC* get_time_base() const { return m_time_base.get(); }
+  ClassRegistryC* get_class_registry() { return &m_registry; }
+  const std::string& get_music_file_name() const { return m_music_file_name; }
+  bool is_fullscreen() const { return m_fullscreen; }
+  int get_fullscreen_width() const { return m_fullscreen_width; }
+  int get_fullscreen_height() const { return m_fullscreen_height; }
 
   // Replaces the monotonic clock behind the clock without music (tests).
   void set_clock_source(ClockSource clock);
 
-private:
+ private:
   void release_document();
   void destroy_devices();
   void close_sound();
@@ -102,21 +102,21 @@ private:
   void report_progress(float value) const;
 
   // Declared first so that it is destroyed last.
-  ClassRegistryC registry_;
-  std::unique_ptr<DeviceListC> device_list_;
-  std::unique_ptr<TimeBaseC> time_base_;
-  FileListC* file_list_ = nullptr;
-  SceneC* scene_ = nullptr;
-  bool fullscreen_ = false;
-  std::string music_file_name_;
-  EvaluationContextC context_;
+  ClassRegistryC m_registry;
+  std::unique_ptr<DeviceListC> m_device_list;
+  std::unique_ptr<TimeBaseC> m_time_base;
+  FileListC* m_file_list = nullptr;
+  SceneC* m_scene = nullptr;
+  bool m_fullscreen = false;
+  std::string m_music_file_name;
+  EvaluationContextC m_context;
   // Milliseconds of the monotonic clock when the clock without music started,
   // kept whole; only differences are narrowed.
-  std::int64_t clock_start_ = 0;
-  const void* music_data_ = nullptr;
-  std::size_t music_data_size_ = 0;
-  int fullscreen_width_ = 0;
-  int fullscreen_height_ = 0;
-  ProgressCallback progress_;
-  ClockSource clock_;
+  std::int64_t m_clock_start = 0;
+  const void* m_music_data = nullptr;
+  std::size_t m_music_data_size = 0;
+  int m_fullscreen_width = 0;
+  int m_fullscreen_height = 0;
+  ProgressCallback m_progress;
+  ClockSource m_clock;
 };

@@ -24,15 +24,14 @@ void assign_in_order(void* const* addresses, Fn&... pointers) {
 }  // namespace
 
 const char* const SOUND_ENTRY_POINT_NAMES[SOUND_ENTRY_POINT_COUNT] = {
-    "_FSOUND_Stream_Close@4",   "_FSOUND_Stream_Open@16",  "_FSOUND_GetError@0",
-    "_FSOUND_Init@12",          "_FSOUND_Close@0",         "_FSOUND_SetOutput@4",
-    "_FSOUND_Stream_Play@8",    "_FSOUND_Stream_SetTime@8", "_FSOUND_Stream_GetTime@4",
-    "_FSOUND_Stream_Stop@4",    "_FSOUND_SetPan@8",        "_FSOUND_SetBufferSize@4",
+    "_FSOUND_Stream_Close@4",   "_FSOUND_Stream_Open@16", "_FSOUND_GetError@0",    "_FSOUND_Init@12",
+    "_FSOUND_Close@0",          "_FSOUND_SetOutput@4",    "_FSOUND_Stream_Play@8", "_FSOUND_Stream_SetTime@8",
+    "_FSOUND_Stream_GetTime@4", "_FSOUND_Stream_Stop@4",  "_FSOUND_SetPan@8",      "_FSOUND_SetBufferSize@4",
 };
 
 bool SoundLibraryTableC::is_complete() const {
-  return stream_close && stream_open && get_error && init && close && set_output && stream_play &&
-         stream_set_time && stream_get_time && stream_stop && set_pan && set_buffer_size;
+  return stream_close && stream_open && get_error && init && close && set_output && stream_play && stream_set_time &&
+         stream_get_time && stream_stop && set_pan && set_buffer_size;
 }
 
 std::string sound_plain_entry_name(const char* decorated_name) {
@@ -53,25 +52,35 @@ bool bind_sound_entry_points(const std::function<void*(const char* decorated_nam
   }
   SoundLibraryTableC table;
   assign_in_order(found, table.stream_close, table.stream_open, table.get_error, table.init, table.close,
-                  table.set_output, table.stream_play, table.stream_set_time, table.stream_get_time,
-                  table.stream_stop, table.set_pan, table.set_buffer_size);
+                  table.set_output, table.stream_play, table.stream_set_time, table.stream_get_time, table.stream_stop,
+                  table.set_pan, table.set_buffer_size);
   g_table = table;
   return true;
 }
 
-void set_sound_library_table(const SoundLibraryTableC& table) { g_table = table; }
+void set_sound_library_table(const SoundLibraryTableC& table) {
+  g_table = table;
+}
 
-const SoundLibraryTableC& get_sound_library_table() { return g_table; }
+const SoundLibraryTableC& get_sound_library_table() {
+  return g_table;
+}
 
-void reset_sound_library_table() { g_table = SoundLibraryTableC(); }
+void reset_sound_library_table() {
+  g_table = SoundLibraryTableC();
+}
 
-bool sound_set_output(int /*output_type*/) { return false; }
+bool sound_set_output(int /*output_type*/) {
+  return false;
+}
 
 bool sound_init(int mix_rate, int channels, unsigned flags) {
   return g_table.init ? g_table.init(mix_rate, channels, flags) != 0 : false;
 }
 
-int sound_get_error() { return g_table.get_error ? g_table.get_error() : NO_LIBRARY_ERROR; }
+int sound_get_error() {
+  return g_table.get_error ? g_table.get_error() : NO_LIBRARY_ERROR;
+}
 
 SoundStreamHandle sound_stream_open(const void* name_or_data, unsigned mode, int length) {
   if (!g_table.stream_open) return nullptr;

@@ -20,8 +20,7 @@ using SoundStreamHandle = FsoundStream*;
 // a boolean answer is a signed char, non-zero for success).
 extern "C" {
 using SoundStreamCloseFn = signed char (*)(SoundStreamHandle stream);
-using SoundStreamOpenFn = SoundStreamHandle (*)(const char* name_or_data, unsigned mode, int offset,
-                                                int length);
+using SoundStreamOpenFn = SoundStreamHandle (*)(const char* name_or_data, unsigned mode, int offset, int length);
 using SoundGetErrorFn = int (*)();
 using SoundInitFn = signed char (*)(int mix_rate, int max_software_channels, unsigned flags);
 using SoundCloseFn = void (*)();

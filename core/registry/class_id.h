@@ -6,38 +6,38 @@
 
 // Two words naming a class across documents and plug-ins; (0, 0) is null.
 class ClassIdC {
-public:
-    constexpr ClassIdC() = default;
-    constexpr ClassIdC(std::uint32_t word1, std::uint32_t word2) : m_word1(word1), m_word2(word2) {}
-    constexpr ClassIdC(const ClassIdC&) = default;
-    ClassIdC& operator=(const ClassIdC&) = default;
-    virtual ~ClassIdC() = default;
+ public:
+  constexpr ClassIdC() = default;
+  constexpr ClassIdC(std::uint32_t word1, std::uint32_t word2) : m_word1(word1), m_word2(word2) {}
+  constexpr ClassIdC(const ClassIdC&) = default;
+  ClassIdC& operator=(const ClassIdC&) = default;
+  virtual ~ClassIdC() = default;
 
-    bool operator==(const ClassIdC& other) const { return m_word1 == other.m_word1 && m_word2 == other.m_word2; }
-    bool operator!=(const ClassIdC& other) const { return !(*this == other); }
+  bool operator==(const ClassIdC& other) const { return m_word1 == other.m_word1 && m_word2 == other.m_word2; }
+  bool operator!=(const ClassIdC& other) const { return !(*this == other); }
 
-    std::uint32_t get_word1() const { return m_word1; }
-    std::uint32_t get_word2() const { return m_word2; }
+  std::uint32_t get_word1() const { return m_word1; }
+  std::uint32_t get_word2() const { return m_word2; }
 
-    std::uint32_t m_word1 = 0;
-    std::uint32_t m_word2 = 0;
+  std::uint32_t m_word1 = 0;
+  std::uint32_t m_word2 = 0;
 };
 
 // One word naming a role; 0 is null.
 class SuperClassIdC {
-public:
-    constexpr SuperClassIdC() = default;
-    constexpr SuperClassIdC(std::uint32_t value) : m_value(value) {}  // implicit: compares with the constants
-    constexpr SuperClassIdC(const SuperClassIdC&) = default;
-    SuperClassIdC& operator=(const SuperClassIdC&) = default;
-    virtual ~SuperClassIdC() = default;
+ public:
+  constexpr SuperClassIdC() = default;
+  constexpr SuperClassIdC(std::uint32_t value) : m_value(value) {}  // implicit: compares with the constants
+  constexpr SuperClassIdC(const SuperClassIdC&) = default;
+  SuperClassIdC& operator=(const SuperClassIdC&) = default;
+  virtual ~SuperClassIdC() = default;
 
-    std::uint32_t get_value() const { return m_value; }
-    bool operator==(const SuperClassIdC& other) const { return m_value == other.m_value; }
-    bool operator!=(const SuperClassIdC& other) const { return m_value != other.m_value; }
+  std::uint32_t get_value() const { return m_value; }
+  bool operator==(const SuperClassIdC& other) const { return m_value == other.m_value; }
+  bool operator!=(const SuperClassIdC& other) const { return m_value != other.m_value; }
 
-private:
-    std::uint32_t m_value = 0;
+ private:
+  std::uint32_t m_value = 0;
 };
 
 // Roles.

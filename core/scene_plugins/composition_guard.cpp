@@ -13,15 +13,14 @@ std::vector<const SceneC*>& active_scenes() {
 }  // namespace
 
 CompositionGuardC::CompositionGuardC(const SceneC* scene)
-    : scene_(scene),
-      entered_(!is_active(scene) && active_scenes().size() < static_cast<std::size_t>(MAX_DEPTH)) {
-  if (entered_) active_scenes().push_back(scene_);
+    : m_scene(scene), m_entered(!is_active(scene) && active_scenes().size() < static_cast<std::size_t>(MAX_DEPTH)) {
+  if (m_entered) active_scenes().push_back(m_scene);
 }
 
 CompositionGuardC::~CompositionGuardC() {
-  if (!entered_) return;
+  if (!m_entered) return;
   auto& scenes = active_scenes();
-  auto it = std::find(scenes.rbegin(), scenes.rend(), scene_);
+  auto it = std::find(scenes.rbegin(), scenes.rend(), m_scene);
   if (it != scenes.rend()) scenes.erase(std::next(it).base());
 }
 

@@ -17,11 +17,11 @@ class CompositionGuardC {
   CompositionGuardC& operator=(const CompositionGuardC&) = delete;
 
   // False when the composition was not entered: draw nothing then.
-  bool entered() const { return entered_; }
+  bool entered() const { return m_entered; }
 
   static bool is_active(const SceneC* scene);
 
  private:
-  const SceneC* scene_;
-  bool entered_;
+  const SceneC* m_scene;
+  bool m_entered;
 };

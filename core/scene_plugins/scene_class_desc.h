@@ -31,10 +31,10 @@ class SceneClassDescC : public PluginClass::ClassDescC {
   const ClassIdC& get_required_device(int i) override;
 
  private:
-  int class_type_;
-  ClassIdC class_id_;
-  std::uint32_t super_class_id_;
-  const char* name_;
-  const char* help_file_;
-  CreateFunction create_;
+  int m_class_type;
+  ClassIdC m_class_id;
+  std::uint32_t m_super_class_id;
+  const char* m_name;
+  const char* m_help_file;
+  CreateFunction m_create;
 };

@@ -56,24 +56,24 @@ void render_composition_layers(SceneC* scene, std::int32_t time, DeviceListC* de
 }
 
 SceneEffectC::SceneEffectC() {
-  transform_ = ParamListGroupC::create(this, "Transform", GROUP_TRANSFORM);
-  attributes_ = ParamListGroupC::create(this, "Attributes", GROUP_ATTRIBUTES);
-  if (transform_ != nullptr) {
-    transform_->add_param(Vector2ParamC::create(transform_, "Position", Vector2C(0, 0), PARAM_POSITION,
-                                                ParamC::STYLE_POSITION, true, Vector2C(0, 0), Vector2C(0, 0), 0.1F));
-    transform_->add_param(Vector2ParamC::create(transform_, "Scale", Vector2C(1, 1), PARAM_SCALE, ParamC::STYLE_SCALE,
-                                                true, Vector2C(0, 0), Vector2C(0, 0), 0.01F));
+  m_transform = ParamListGroupC::create(this, "Transform", GROUP_TRANSFORM);
+  m_attributes = ParamListGroupC::create(this, "Attributes", GROUP_ATTRIBUTES);
+  if (m_transform != nullptr) {
+    m_transform->add_param(Vector2ParamC::create(m_transform, "Position", Vector2C(0, 0), PARAM_POSITION,
+                                                 ParamC::STYLE_POSITION, true, Vector2C(0, 0), Vector2C(0, 0), 0.1F));
+    m_transform->add_param(Vector2ParamC::create(m_transform, "Scale", Vector2C(1, 1), PARAM_SCALE, ParamC::STYLE_SCALE,
+                                                 true, Vector2C(0, 0), Vector2C(0, 0), 0.01F));
   }
-  if (attributes_ != nullptr) {
-    attributes_->add_param(FileParamC::create(attributes_, "Scene", SuperClassIdC(NULL_SUPERCLASS),
-                                              CLASS_SCENE_IMPORT, PARAM_SCENE, ParamC::STYLE_FILE, true));
-    IntParamC* clear = IntParamC::create(attributes_, "Clear Layout", 1, PARAM_CLEAR_LAYOUT, ParamC::STYLE_LABELS, true,
-                                         0, 1, 1);
+  if (m_attributes != nullptr) {
+    m_attributes->add_param(FileParamC::create(m_attributes, "Scene", SuperClassIdC(NULL_SUPERCLASS),
+                                               CLASS_SCENE_IMPORT, PARAM_SCENE, ParamC::STYLE_FILE, true));
+    IntParamC* clear =
+        IntParamC::create(m_attributes, "Clear Layout", 1, PARAM_CLEAR_LAYOUT, ParamC::STYLE_LABELS, true, 0, 1, 1);
     if (clear != nullptr) {
       clear->add_label(1, "On");
       clear->add_label(0, "Off");
     }
-    attributes_->add_param(clear);
+    m_attributes->add_param(clear);
   }
 }
 
@@ -81,41 +81,47 @@ SceneEffectC::SceneEffectC(EditableC* source) : EffectC(source) {}
 
 SceneEffectC::~SceneEffectC() {
   if (get_original() == nullptr) {
-    release_object(transform_);
-    release_object(attributes_);
+    release_object(m_transform);
+    release_object(m_attributes);
   }
 }
 
-SceneEffectC* SceneEffectC::create() { return new SceneEffectC(); }
+SceneEffectC* SceneEffectC::create() {
+  return new SceneEffectC();
+}
 
-EditableC* SceneEffectC::create_linked(EditableC* source) { return new SceneEffectC(source); }
+EditableC* SceneEffectC::create_linked(EditableC* source) {
+  return new SceneEffectC(source);
+}
 
 void SceneEffectC::copy(const EditableC* source) {
   EffectC::copy(source);
   const auto* other = dynamic_cast<const SceneEffectC*>(source);
   if (other == nullptr) return;
-  if (transform_ != nullptr && other->transform_ != nullptr) transform_->copy(other->transform_);
-  if (attributes_ != nullptr && other->attributes_ != nullptr) attributes_->copy(other->attributes_);
+  if (m_transform != nullptr && other->m_transform != nullptr) m_transform->copy(other->m_transform);
+  if (m_attributes != nullptr && other->m_attributes != nullptr) m_attributes->copy(other->m_attributes);
 }
 
 void SceneEffectC::restore(EditableC* source) {
   EffectC::restore(source);
   auto* other = dynamic_cast<SceneEffectC*>(source);
   if (other == nullptr) return;
-  transform_ = other->transform_;
-  attributes_ = other->attributes_;
+  m_transform = other->m_transform;
+  m_attributes = other->m_attributes;
 }
 
 int SceneEffectC::save(ChunkWriterC* writer) {
   const struct {
     std::uint32_t id;
     EditableC* part;
-  } chunks[] = {{0x1000, nullptr}, {0x2000, transform_}, {0x3000, attributes_}};
+  } chunks[] = {{0x1000, nullptr}, {0x2000, m_transform}, {0x3000, m_attributes}};
   for (const auto& chunk : chunks) {
     int result = writer->begin_chunk(chunk.id, 1);
     if (result != CHUNK_WRITE_OK) return result;
-    if (chunk.id == 0x1000) result = EffectC::save(writer);
-    else if (chunk.part != nullptr) result = chunk.part->save(writer);
+    if (chunk.id == 0x1000)
+      result = EffectC::save(writer);
+    else if (chunk.part != nullptr)
+      result = chunk.part->save(writer);
     if (result != CHUNK_WRITE_OK) return result;
     result = writer->end_chunk();
     if (result != CHUNK_WRITE_OK) return result;
@@ -127,40 +133,50 @@ int SceneEffectC::load(ChunkReaderC* reader) {
   return chunk_io::walk_chunks(reader, [&](std::uint32_t id, std::uint32_t version) -> int {
     if (version != 1) return CHUNK_OK;
     switch (id) {
-      case 0x1000: return EffectC::load(reader);
-      case 0x2000: return transform_ != nullptr ? transform_->load(reader) : CHUNK_OK;
-      case 0x3000: return attributes_ != nullptr ? attributes_->load(reader) : CHUNK_OK;
-      default: return CHUNK_OK;
+      case 0x1000:
+        return EffectC::load(reader);
+      case 0x2000:
+        return m_transform != nullptr ? m_transform->load(reader) : CHUNK_OK;
+      case 0x3000:
+        return m_attributes != nullptr ? m_attributes->load(reader) : CHUNK_OK;
+      default:
+        return CHUNK_OK;
     }
   });
 }
 
-int SceneEffectC::get_param_group_count() { return 2; }
+int SceneEffectC::get_param_group_count() {
+  return 2;
+}
 
 ParamGroupC* SceneEffectC::get_param_group(int i) {
-  if (i == 0) return transform_;
-  if (i == 1) return attributes_;
+  if (i == 0) return m_transform;
+  if (i == 1) return m_attributes;
   return nullptr;
 }
 
-ClassIdC SceneEffectC::get_class_id() const { return CLASS_SCENE_EFFECT; }
+ClassIdC SceneEffectC::get_class_id() const {
+  return CLASS_SCENE_EFFECT;
+}
 
-const char* SceneEffectC::get_class_name() const { return "Scene Effect"; }
+const char* SceneEffectC::get_class_name() const {
+  return "Scene Effect";
+}
 
 Vector2ParamC* SceneEffectC::position_param() const {
-  return transform_ != nullptr ? dynamic_cast<Vector2ParamC*>(transform_->find_param(PARAM_POSITION)) : nullptr;
+  return m_transform != nullptr ? dynamic_cast<Vector2ParamC*>(m_transform->find_param(PARAM_POSITION)) : nullptr;
 }
 
 Vector2ParamC* SceneEffectC::scale_param() const {
-  return transform_ != nullptr ? dynamic_cast<Vector2ParamC*>(transform_->find_param(PARAM_SCALE)) : nullptr;
+  return m_transform != nullptr ? dynamic_cast<Vector2ParamC*>(m_transform->find_param(PARAM_SCALE)) : nullptr;
 }
 
 FileParamC* SceneEffectC::scene_param() const {
-  return attributes_ != nullptr ? dynamic_cast<FileParamC*>(attributes_->find_param(PARAM_SCENE)) : nullptr;
+  return m_attributes != nullptr ? dynamic_cast<FileParamC*>(m_attributes->find_param(PARAM_SCENE)) : nullptr;
 }
 
 IntParamC* SceneEffectC::clear_param() const {
-  return attributes_ != nullptr ? dynamic_cast<IntParamC*>(attributes_->find_param(PARAM_CLEAR_LAYOUT)) : nullptr;
+  return m_attributes != nullptr ? dynamic_cast<IntParamC*>(m_attributes->find_param(PARAM_CLEAR_LAYOUT)) : nullptr;
 }
 
 void SceneEffectC::accept_file(std::int32_t time, FileHandleC* file) {
@@ -181,8 +197,8 @@ ParamC* SceneEffectC::get_standard_param(int kind) {
 bool SceneEffectC::hit_test(const Vector2C& point) {
   bool inside = false;
   for (int i = 0, j = 3; i < 4; j = i++) {
-    const Vector2C& a = corners_[i];
-    const Vector2C& b = corners_[j];
+    const Vector2C& a = m_corners[i];
+    const Vector2C& b = m_corners[j];
     if ((a.y <= point.y && point.y < b.y) || (b.y <= point.y && point.y < a.y)) {
       const float x = a.x + (b.x - a.x) * (point.y - a.y) / (b.y - a.y);
       if (x > point.x) inside = !inside;
@@ -210,7 +226,7 @@ void SceneEffectC::render(std::int32_t time, DeviceListC* devices, TimeBaseC* ti
   scaling.set_scale(scale);
   Matrix2C translation;
   translation.set_trans(position);
-  transform_matrix_ = scaling * translation;
+  m_transform_matrix = scaling * translation;
 
   // 3. The rectangle: the nested layout's size, or 50 x 50 without a composition. Only a Scene
   // importer's composition counts; any other importable is treated as none.
@@ -220,12 +236,12 @@ void SceneEffectC::render(std::int32_t time, DeviceListC* devices, TimeBaseC* ti
   const float hw = width / 2.0F;
   const float hh = height / 2.0F;
   const Vector2C corners[4] = {Vector2C(-hw, -hh), Vector2C(hw, -hh), Vector2C(hw, hh), Vector2C(-hw, hh)};
-  for (int i = 0; i < 4; ++i) corners_[i] = corners[i] * transform_matrix_;
-  bbox_.min = corners_[0];
-  bbox_.max = corners_[0];
-  for (const Vector2C& c : corners_) {
-    bbox_.min = Vector2C(std::min(bbox_.min.x, c.x), std::min(bbox_.min.y, c.y));
-    bbox_.max = Vector2C(std::max(bbox_.max.x, c.x), std::max(bbox_.max.y, c.y));
+  for (int i = 0; i < 4; ++i) m_corners[i] = corners[i] * m_transform_matrix;
+  m_bbox.min = m_corners[0];
+  m_bbox.max = m_corners[0];
+  for (const Vector2C& c : m_corners) {
+    m_bbox.min = Vector2C(std::min(m_bbox.min.x, c.x), std::min(m_bbox.min.y, c.y));
+    m_bbox.max = Vector2C(std::max(m_bbox.max.x, c.x), std::max(m_bbox.max.y, c.y));
   }
 
   // 4. Device and viewport.
@@ -236,8 +252,8 @@ void SceneEffectC::render(std::int32_t time, DeviceListC* devices, TimeBaseC* ti
   if (viewport == nullptr) return;
 
   // A box without extent (a scale of 0) shows nothing.
-  const float box_width = std::fabs(bbox_.max.x - bbox_.min.x);
-  const float box_height = std::fabs(bbox_.max.y - bbox_.min.y);
+  const float box_width = std::fabs(m_bbox.max.x - m_bbox.min.x);
+  const float box_height = std::fabs(m_bbox.max.y - m_bbox.min.y);
   if (!(box_width > 0.0F) || !(box_height > 0.0F) || !std::isfinite(box_width) || !std::isfinite(box_height)) return;
 
   // A composition that shows itself is drawn once, not again inside itself.
@@ -249,11 +265,11 @@ void SceneEffectC::render(std::int32_t time, DeviceListC* devices, TimeBaseC* ti
   const BBox2C old_view = viewport->get_view_rect();
   const float sx = width / box_width;
   const float sy = height / box_height;
-  const BBox2C box = bbox_;
+  const BBox2C box = m_bbox;
   const auto map = [&](const Vector2C& q) { return Vector2C((q.x - box.min.x) * sx, (q.y - box.min.y) * sy); };
   const BBox2C new_view(map(old_view.min), map(old_view.max));
-  const BBox2C new_layout = BBox2C(Vector2C(0, 0), Vector2C(width, height)).trim(BBox2C(map(old_layout.min),
-                                                                                        map(old_layout.max)));
+  const BBox2C new_layout =
+      BBox2C(Vector2C(0, 0), Vector2C(width, height)).trim(BBox2C(map(old_layout.min), map(old_layout.max)));
   viewport->set_layout_rect(new_layout);
   viewport->set_view_rect(new_view);
 
@@ -274,9 +290,13 @@ void SceneEffectC::render(std::int32_t time, DeviceListC* devices, TimeBaseC* ti
   viewport->set_view_rect(old_view);
 }
 
-BBox2C SceneEffectC::get_bbox() { return bbox_; }
+BBox2C SceneEffectC::get_bbox() {
+  return m_bbox;
+}
 
-const Matrix2C* SceneEffectC::get_transform() { return &transform_matrix_; }
+const Matrix2C* SceneEffectC::get_transform() {
+  return &m_transform_matrix;
+}
 
 SceneEffectDescC::SceneEffectDescC()
     : SceneClassDescC(CLASS_TYPE_EFFECT, CLASS_SCENE_EFFECT, SUPERCLASS_EFFECT, "Scene Effect",

@@ -43,7 +43,7 @@ class SceneEffectC : public EffectC {
   const Matrix2C* get_transform() override;
 
   // The corners of the rectangle drawn by the last render.
-  const Vector2C& get_corner(int i) const { return corners_[i & 3]; }
+  const Vector2C& get_corner(int i) const { return m_corners[i & 3]; }
 
  protected:
   ~SceneEffectC() override;
@@ -54,11 +54,11 @@ class SceneEffectC : public EffectC {
   FileParamC* scene_param() const;
   IntParamC* clear_param() const;
 
-  ParamListGroupC* transform_ = nullptr;
-  ParamListGroupC* attributes_ = nullptr;
-  Matrix2C transform_matrix_;
-  BBox2C bbox_;
-  Vector2C corners_[4];
+  ParamListGroupC* m_transform = nullptr;
+  ParamListGroupC* m_attributes = nullptr;
+  Matrix2C m_transform_matrix;
+  BBox2C m_bbox;
+  Vector2C m_corners[4];
 };
 
 // Draws the visible layers of a composition at `time`, last layer first and, inside each, last

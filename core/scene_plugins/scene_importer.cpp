@@ -51,91 +51,121 @@ std::vector<FileHandleC*> collect_references(const SceneC* scene) {
 
 }  // namespace
 
-SceneImporterC::SceneImporterC() : scene_(new SceneC()) {}
+SceneImporterC::SceneImporterC() : m_scene(new SceneC()) {}
 
 SceneImporterC::SceneImporterC(EditableC* source) : ImportableC(source) {
   const auto* other = dynamic_cast<const SceneImporterC*>(source);
-  if (other != nullptr && other->scene_ != nullptr) scene_ = dynamic_cast<SceneC*>(other->scene_->clone());
-  if (scene_ == nullptr) scene_ = new SceneC();
+  if (other != nullptr && other->m_scene != nullptr) m_scene = dynamic_cast<SceneC*>(other->m_scene->clone());
+  if (m_scene == nullptr) m_scene = new SceneC();
 }
 
-SceneImporterC::~SceneImporterC() { release_object(scene_); }
+SceneImporterC::~SceneImporterC() {
+  release_object(m_scene);
+}
 
-SceneImporterC* SceneImporterC::create() { return new SceneImporterC(); }
+SceneImporterC* SceneImporterC::create() {
+  return new SceneImporterC();
+}
 
-EditableC* SceneImporterC::create_linked(EditableC* source) { return new SceneImporterC(source); }
+EditableC* SceneImporterC::create_linked(EditableC* source) {
+  return new SceneImporterC(source);
+}
 
 void SceneImporterC::copy(const EditableC* source) {
   const auto* other = dynamic_cast<const SceneImporterC*>(source);
-  if (other != nullptr && other->scene_ != nullptr) scene_->copy(other->scene_);
+  if (other != nullptr && other->m_scene != nullptr) m_scene->copy(other->m_scene);
 }
 
 void SceneImporterC::restore(EditableC* source) {
   auto* other = dynamic_cast<SceneImporterC*>(source);
-  if (other != nullptr && other->scene_ != nullptr) scene_->restore(other->scene_);
+  if (other != nullptr && other->m_scene != nullptr) m_scene->restore(other->m_scene);
 }
 
 int SceneImporterC::save(ChunkWriterC* writer) {
   int result = writer->begin_chunk(0x1000, 1);
   if (result != CHUNK_WRITE_OK) return result;
-  result = scene_->save(writer);
+  result = m_scene->save(writer);
   if (result != CHUNK_WRITE_OK) return result;
   return writer->end_chunk();
 }
 
 int SceneImporterC::load(ChunkReaderC* reader) {
   return chunk_io::walk_chunks(reader, [&](std::uint32_t id, std::uint32_t version) {
-    return id == 0x1000 && version == 1 ? scene_->load(reader) : CHUNK_OK;
+    return id == 0x1000 && version == 1 ? m_scene->load(reader) : CHUNK_OK;
   });
 }
 
-const char* SceneImporterC::get_filename() const { return scene_->get_name(); }
+const char* SceneImporterC::get_filename() const {
+  return m_scene->get_name();
+}
 
 bool SceneImporterC::create_new(void*) {
-  scene_->set_name("Scene");
+  m_scene->set_name("Scene");
   return true;
 }
 
-bool SceneImporterC::open_editor(DeviceListC*, TimeBaseC*, void*) { return true; }
-
-bool SceneImporterC::has_editor() const { return true; }
-
-void SceneImporterC::initialize(int reason, DeviceListC* devices, TimeBaseC* time_base) {
-  scene_->initialize_effects(reason, devices, time_base);
+bool SceneImporterC::open_editor(DeviceListC*, TimeBaseC*, void*) {
+  return true;
 }
 
-int SceneImporterC::get_reference_count() { return static_cast<int>(collect_references(scene_).size()); }
+bool SceneImporterC::has_editor() const {
+  return true;
+}
+
+void SceneImporterC::initialize(int reason, DeviceListC* devices, TimeBaseC* time_base) {
+  m_scene->initialize_effects(reason, devices, time_base);
+}
+
+int SceneImporterC::get_reference_count() {
+  return static_cast<int>(collect_references(m_scene).size());
+}
 
 FileHandleC* SceneImporterC::get_reference(int i) {
-  const std::vector<FileHandleC*> files = collect_references(scene_);
+  const std::vector<FileHandleC*> files = collect_references(m_scene);
   if (i < 0 || i >= static_cast<int>(files.size())) return nullptr;
   return files[static_cast<std::size_t>(i)];
 }
 
-SuperClassIdC SceneImporterC::get_super_class_id() const { return SuperClassIdC(SUPERCLASS_IMPORT); }
+SuperClassIdC SceneImporterC::get_super_class_id() const {
+  return SuperClassIdC(SUPERCLASS_IMPORT);
+}
 
-ClassIdC SceneImporterC::get_class_id() const { return CLASS_SCENE_IMPORT; }
+ClassIdC SceneImporterC::get_class_id() const {
+  return CLASS_SCENE_IMPORT;
+}
 
-const char* SceneImporterC::get_class_name() const { return "Scene"; }
+const char* SceneImporterC::get_class_name() const {
+  return "Scene";
+}
 
 const char* SceneImporterC::get_info() {
   static char info[256];
-  std::snprintf(info, sizeof info, "%d x %d, %d layers", scene_->get_layout_width(), scene_->get_layout_height(),
-                scene_->get_layer_count());
+  std::snprintf(info, sizeof info, "%d x %d, %d layers", m_scene->get_layout_width(), m_scene->get_layout_height(),
+                m_scene->get_layer_count());
   return info;
 }
 
 void SceneImporterC::evaluate_at(std::int32_t, DeviceListC*, TimeBaseC*) {}
 
-std::int32_t SceneImporterC::get_duration(TimeBaseC*) { return scene_->get_end_time(); }
+std::int32_t SceneImporterC::get_duration(TimeBaseC*) {
+  return m_scene->get_end_time();
+}
 
-float SceneImporterC::get_start_time(TimeBaseC*) { return 0.0F; }
+float SceneImporterC::get_start_time(TimeBaseC*) {
+  return 0.0F;
+}
 
-float SceneImporterC::get_end_time(TimeBaseC*) { return scene_end_time(scene_); }
+float SceneImporterC::get_end_time(TimeBaseC*) {
+  return scene_end_time(m_scene);
+}
 
-ClassIdC SceneImporterC::get_preferred_effect() const { return CLASS_SCENE_EFFECT; }
+ClassIdC SceneImporterC::get_preferred_effect() const {
+  return CLASS_SCENE_EFFECT;
+}
 
-bool SceneImporterC::equals(const ImportableC*) const { return false; }
+bool SceneImporterC::equals(const ImportableC*) const {
+  return false;
+}
 
 float scene_end_time(const SceneC* scene) {
   if (scene == nullptr) return 0.0F;

@@ -41,13 +41,13 @@ class SceneImporterC : public ImportableC {
   ClassIdC get_preferred_effect() const override;
   bool equals(const ImportableC* other) const override;
 
-  SceneC* get_scene() const { return scene_; }
+  SceneC* get_scene() const { return m_scene; }
 
  protected:
   ~SceneImporterC() override;
 
  private:
-  SceneC* scene_ = nullptr;
+  SceneC* m_scene = nullptr;
 };
 
 // (end time x grid divisor) / 256, rounded toward zero, as a float.

@@ -62,14 +62,14 @@ SceneToImageImporterC::SceneToImageImporterC() {
   if (std::find(state.importers.begin(), state.importers.end(), this) == state.importers.end()) {
     state.importers.push_back(this);
   }
-  listed_ = true;
+  m_listed = true;
   state.up_to_date = false;
 }
 
 SceneToImageImporterC::SceneToImageImporterC(EditableC* source) : ImageImportableC(source) {}
 
 SceneToImageImporterC::~SceneToImageImporterC() {
-  if (!listed_) return;
+  if (!m_listed) return;
   SharedStateC& state = shared();
   state.importers.erase(std::remove(state.importers.begin(), state.importers.end(), this), state.importers.end());
   if (!state.importers.empty()) {
@@ -80,9 +80,13 @@ SceneToImageImporterC::~SceneToImageImporterC() {
   }
 }
 
-SceneToImageImporterC* SceneToImageImporterC::create() { return new SceneToImageImporterC(); }
+SceneToImageImporterC* SceneToImageImporterC::create() {
+  return new SceneToImageImporterC();
+}
 
-EditableC* SceneToImageImporterC::create_linked(EditableC* source) { return new SceneToImageImporterC(source); }
+EditableC* SceneToImageImporterC::create_linked(EditableC* source) {
+  return new SceneToImageImporterC(source);
+}
 
 void SceneToImageImporterC::set_alive(std::uint8_t alive) {
   ImageImportableC::set_alive(alive);
@@ -92,17 +96,20 @@ void SceneToImageImporterC::set_alive(std::uint8_t alive) {
 void SceneToImageImporterC::copy(const EditableC* source) {
   const auto* other = dynamic_cast<const SceneToImageImporterC*>(source);
   if (other == nullptr) return;
-  scene_file_ = other->scene_file_;
-  name_ = other->name_;
-  buffer_index_ = other->buffer_index_;
+  m_scene_file = other->m_scene_file;
+  m_name = other->m_name;
+  m_buffer_index = other->m_buffer_index;
 }
 
-void SceneToImageImporterC::restore(EditableC* source) { copy(source); }
+void SceneToImageImporterC::restore(EditableC* source) {
+  copy(source);
+}
 
 int SceneToImageImporterC::save(ChunkWriterC* writer) {
   int result = writer->begin_chunk(0x1000, 1);
-  if (result == CHUNK_WRITE_OK) result = writer->write_name(name_.c_str());
-  if (result == CHUNK_WRITE_OK) result = writer->write_i32(scene_file_ != nullptr ? scene_file_->get_save_index() : -1);
+  if (result == CHUNK_WRITE_OK) result = writer->write_name(m_name.c_str());
+  if (result == CHUNK_WRITE_OK)
+    result = writer->write_i32(m_scene_file != nullptr ? m_scene_file->get_save_index() : -1);
   if (result == CHUNK_WRITE_OK) result = writer->end_chunk();
   return result;
 }
@@ -115,41 +122,57 @@ int SceneToImageImporterC::load(ChunkReaderC* reader) {
     int result = reader->read_string(name);
     if (result == CHUNK_OK) result = reader->read_i32(index);
     if (result != CHUNK_OK) return result;
-    name_ = name;
+    m_name = name;
     // Indices below -1 name no entry; the patcher checks the rest against the file list.
-    if (index >= 0) reader->add_file_patch(&scene_file_, index);
+    if (index >= 0) reader->add_file_patch(&m_scene_file, index);
     return CHUNK_OK;
   });
 }
 
-const char* SceneToImageImporterC::get_filename() const { return name_.c_str(); }
+const char* SceneToImageImporterC::get_filename() const {
+  return m_name.c_str();
+}
 
 bool SceneToImageImporterC::create_new(void*) {
-  name_ = "Scene to Image";
+  m_name = "Scene to Image";
   return true;
 }
 
-bool SceneToImageImporterC::open_editor(DeviceListC*, TimeBaseC*, void*) { return true; }
+bool SceneToImageImporterC::open_editor(DeviceListC*, TimeBaseC*, void*) {
+  return true;
+}
 
-bool SceneToImageImporterC::has_editor() const { return true; }
+bool SceneToImageImporterC::has_editor() const {
+  return true;
+}
 
 void SceneToImageImporterC::initialize(int reason, DeviceListC* devices, TimeBaseC*) {
   if (reason == INIT_START) rebuild_buffers(devices);
 }
 
-int SceneToImageImporterC::get_reference_count() { return scene_file_ != nullptr ? 1 : 0; }
+int SceneToImageImporterC::get_reference_count() {
+  return m_scene_file != nullptr ? 1 : 0;
+}
 
-FileHandleC* SceneToImageImporterC::get_reference(int i) { return i == 0 ? scene_file_ : nullptr; }
+FileHandleC* SceneToImageImporterC::get_reference(int i) {
+  return i == 0 ? m_scene_file : nullptr;
+}
 
-SuperClassIdC SceneToImageImporterC::get_super_class_id() const { return SuperClassIdC(SUPERCLASS_IMAGEIMPORT); }
+SuperClassIdC SceneToImageImporterC::get_super_class_id() const {
+  return SuperClassIdC(SUPERCLASS_IMAGEIMPORT);
+}
 
-ClassIdC SceneToImageImporterC::get_class_id() const { return CLASS_SCENETOIMAGE_IMPORT; }
+ClassIdC SceneToImageImporterC::get_class_id() const {
+  return CLASS_SCENETOIMAGE_IMPORT;
+}
 
-const char* SceneToImageImporterC::get_class_name() const { return "Scene to Image"; }
+const char* SceneToImageImporterC::get_class_name() const {
+  return "Scene to Image";
+}
 
 SceneC* SceneToImageImporterC::get_nested_scene() const {
-  if (scene_file_ == nullptr) return nullptr;
-  const auto* importer = dynamic_cast<const SceneImporterC*>(scene_file_->get_importable());
+  if (m_scene_file == nullptr) return nullptr;
+  const auto* importer = dynamic_cast<const SceneImporterC*>(m_scene_file->get_importable());
   return importer != nullptr ? importer->get_scene() : nullptr;
 }
 
@@ -172,7 +195,7 @@ void SceneToImageImporterC::rebuild_buffers(DeviceListC* devices) {
     if (importer->get_alive() == 0) continue;
     const SceneC* scene = importer->get_nested_scene();
     if (scene == nullptr) {
-      importer->buffer_index_ = -1;
+      importer->m_buffer_index = -1;
       continue;
     }
     const int width = round_to_power_of_two_scene(scene->get_layout_width());
@@ -183,7 +206,7 @@ void SceneToImageImporterC::rebuild_buffers(DeviceListC* devices) {
       table.push_back({nullptr, width, height});
       it = table.end() - 1;
     }
-    importer->buffer_index_ = static_cast<std::int32_t>(it - table.begin());
+    importer->m_buffer_index = static_cast<std::int32_t>(it - table.begin());
   }
 
   // 2. Buffers of sizes still in use move over.
@@ -224,8 +247,9 @@ void SceneToImageImporterC::evaluate_at(std::int32_t time, DeviceListC* devices,
   // 1-2. The buffer.
   if (!state.up_to_date) rebuild_buffers(devices);
   SceneC* scene = get_nested_scene();
-  if (scene == nullptr || buffer_index_ < 0 || buffer_index_ >= static_cast<std::int32_t>(state.buffers.size())) return;
-  GraphicsBufferC* buffer = state.buffers[static_cast<std::size_t>(buffer_index_)].buffer;
+  if (scene == nullptr || m_buffer_index < 0 || m_buffer_index >= static_cast<std::int32_t>(state.buffers.size()))
+    return;
+  GraphicsBufferC* buffer = state.buffers[static_cast<std::size_t>(m_buffer_index)].buffer;
   if (buffer == nullptr) return;
 
   // 3. The device draws into the buffer.
@@ -271,13 +295,21 @@ std::int32_t SceneToImageImporterC::get_duration(TimeBaseC*) {
   return scene != nullptr ? scene->get_end_time() : 0;
 }
 
-float SceneToImageImporterC::get_start_time(TimeBaseC*) { return 0.0F; }
+float SceneToImageImporterC::get_start_time(TimeBaseC*) {
+  return 0.0F;
+}
 
-float SceneToImageImporterC::get_end_time(TimeBaseC*) { return scene_end_time(get_nested_scene()); }
+float SceneToImageImporterC::get_end_time(TimeBaseC*) {
+  return scene_end_time(get_nested_scene());
+}
 
-ClassIdC SceneToImageImporterC::get_preferred_effect() const { return ClassIdC(0, 100); }
+ClassIdC SceneToImageImporterC::get_preferred_effect() const {
+  return ClassIdC(0, 100);
+}
 
-bool SceneToImageImporterC::equals(const ImportableC*) const { return false; }
+bool SceneToImageImporterC::equals(const ImportableC*) const {
+  return false;
+}
 
 float SceneToImageImporterC::get_width() {
   const SceneC* scene = get_nested_scene();
@@ -289,25 +321,37 @@ float SceneToImageImporterC::get_height() {
   return scene != nullptr ? static_cast<float>(scene->get_layout_height()) : 0.0F;
 }
 
-std::int32_t SceneToImageImporterC::get_pixel_width() { return 0; }
-std::int32_t SceneToImageImporterC::get_pixel_height() { return 0; }
-std::int32_t SceneToImageImporterC::get_pixel_pitch() { return 0; }
-std::int32_t SceneToImageImporterC::get_pixel_bits() { return 0; }
-const std::uint8_t* SceneToImageImporterC::get_pixels() { return nullptr; }
+std::int32_t SceneToImageImporterC::get_pixel_width() {
+  return 0;
+}
+std::int32_t SceneToImageImporterC::get_pixel_height() {
+  return 0;
+}
+std::int32_t SceneToImageImporterC::get_pixel_pitch() {
+  return 0;
+}
+std::int32_t SceneToImageImporterC::get_pixel_bits() {
+  return 0;
+}
+const std::uint8_t* SceneToImageImporterC::get_pixels() {
+  return nullptr;
+}
 
 void SceneToImageImporterC::bind_texture(DeviceInterfaceC* device, std::uint32_t flags) {
   const SharedStateC& state = shared();
-  if (buffer_index_ < 0 || buffer_index_ >= static_cast<std::int32_t>(state.buffers.size())) return;
-  GraphicsBufferC* buffer = state.buffers[static_cast<std::size_t>(buffer_index_)].buffer;
+  if (m_buffer_index < 0 || m_buffer_index >= static_cast<std::int32_t>(state.buffers.size())) return;
+  GraphicsBufferC* buffer = state.buffers[static_cast<std::size_t>(m_buffer_index)].buffer;
   if (buffer != nullptr) buffer->bind_texture(device, flags);
 }
 
-int SceneToImageImporterC::get_buffer_count() { return static_cast<int>(shared().buffers.size()); }
+int SceneToImageImporterC::get_buffer_count() {
+  return static_cast<int>(shared().buffers.size());
+}
 
 GraphicsBufferC* SceneToImageImporterC::get_buffer(int index) {
   const auto& buffers = shared().buffers;
   return index >= 0 && index < static_cast<int>(buffers.size()) ? buffers[static_cast<std::size_t>(index)].buffer
-                                                                 : nullptr;
+                                                                : nullptr;
 }
 
 int SceneToImageImporterC::get_buffer_width(int index) {

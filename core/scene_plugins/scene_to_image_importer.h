@@ -60,9 +60,9 @@ class SceneToImageImporterC : public ImageImportableC {
   const std::uint8_t* get_pixels() override;
   void bind_texture(DeviceInterfaceC* device, std::uint32_t flags) override;
 
-  void set_scene_file(FileHandleC* file) { scene_file_ = file; }
-  FileHandleC* get_scene_file() const { return scene_file_; }
-  std::int32_t get_buffer_index() const { return buffer_index_; }
+  void set_scene_file(FileHandleC* file) { m_scene_file = file; }
+  FileHandleC* get_scene_file() const { return m_scene_file; }
+  std::int32_t get_buffer_index() const { return m_buffer_index; }
   // The nested composition: the scene file's importable when it is a Scene importer; else null.
   SceneC* get_nested_scene() const;
 
@@ -78,10 +78,10 @@ class SceneToImageImporterC : public ImageImportableC {
   ~SceneToImageImporterC() override;
 
  private:
-  FileHandleC* scene_file_ = nullptr;
-  std::string name_;
-  std::int32_t buffer_index_ = -1;
-  bool listed_ = false;
+  FileHandleC* m_scene_file = nullptr;
+  std::string m_name;
+  std::int32_t m_buffer_index = -1;
+  bool m_listed = false;
 };
 
 // The texture side for a layout side: the nearer of the two powers of two around it (the larger on a

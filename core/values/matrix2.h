@@ -6,27 +6,27 @@
 #include "core/values/vector2.h"
 
 class Matrix2C {
-public:
-    // All three rows (0, 0).
-    Matrix2C() = default;
+ public:
+  // All three rows (0, 0).
+  Matrix2C() = default;
 
-    void set_identity();
-    // Identity with the translation v.
-    void set_trans(const Vector2C& v);
-    // Identity with the axes scaled by v.
-    void set_scale(const Vector2C& v);
-    // Identity rotated by the angle (radians): rows (cos, sin), (-sin, cos).
-    void set_rot(float angle);
-    // this . b: transforming by the product equals transforming by this, then by b.
-    Matrix2C operator*(const Matrix2C& b) const;
+  void set_identity();
+  // Identity with the translation v.
+  void set_trans(const Vector2C& v);
+  // Identity with the axes scaled by v.
+  void set_scale(const Vector2C& v);
+  // Identity rotated by the angle (radians): rows (cos, sin), (-sin, cos).
+  void set_rot(float angle);
+  // this . b: transforming by the product equals transforming by this, then by b.
+  Matrix2C operator*(const Matrix2C& b) const;
 
-    bool operator==(const Matrix2C& other) const {
-        return m[0] == other.m[0] && m[1] == other.m[1] && m[2] == other.m[2];
-    }
-    bool operator!=(const Matrix2C& other) const { return !(*this == other); }
+  bool operator==(const Matrix2C& other) const {
+    return m[0] == other.m[0] && m[1] == other.m[1] && m[2] == other.m[2];
+  }
+  bool operator!=(const Matrix2C& other) const { return !(*this == other); }
 
-    Vector2C& operator[](int row) { return m[row]; }
-    const Vector2C& operator[](int row) const { return m[row]; }
+  Vector2C& operator[](int row) { return m[row]; }
+  const Vector2C& operator[](int row) const { return m[row]; }
 
-    Vector2C m[3];
+  Vector2C m[3];
 };

@@ -23,7 +23,9 @@ Controller::~Controller() {
   }
 }
 
-int Controller::RegisterStreamFactory() { return ::RegisterStreamFactory(TYPE, nullptr, nullptr); }
+int Controller::RegisterStreamFactory() {
+  return ::RegisterStreamFactory(TYPE, nullptr, nullptr);
+}
 
 void Controller::Load(Stream& stream, StreamLink& link) {
   Object::Load(stream, link);
@@ -84,9 +86,13 @@ StringTree* Controller::BuildStringTree(bool full) const {
   return tree;
 }
 
-int Controller::GetMemorySize() const { return Object::GetMemorySize() + 36; }
+int Controller::GetMemorySize() const {
+  return Object::GetMemorySize() + 36;
+}
 
-int Controller::GetStreamSize() const { return Object::GetStreamSize() + STREAM_SIZE; }
+int Controller::GetStreamSize() const {
+  return Object::GetStreamSize() + STREAM_SIZE;
+}
 
 Object* Controller::FindByName(const char* name) {
   if (Object* found = Object::FindByName(name)) return found;
@@ -103,9 +109,13 @@ void Controller::CollectByName(const char* name, std::vector<Object*>& found) {
   if (m_next) m_next->CollectByName(name, found);
 }
 
-void Controller::SetObject(Object* object) { m_object = object; }
+void Controller::SetObject(Object* object) {
+  m_object = object;
+}
 
-bool Controller::MatchesParamId(int) const { return false; }
+bool Controller::MatchesParamId(int) const {
+  return false;
+}
 
 bool Controller::IsInChain(const Controller* start) const {
   for (const Controller* c = start; c != nullptr; c = c->m_next) {

@@ -7,7 +7,9 @@ const TypeRecord SmartColorRGBDataContainer::TYPE("QsgSmartColorRGBDataContainer
 
 SmartColorRGBDataContainer::SmartColorRGBDataContainer(int count) : SmartTypedDataContainer(count) {}
 
-int SmartColorRGBDataContainer::RegisterStreamFactory() { return ::RegisterStreamFactory(TYPE, &SmartColorRGBDataContainer::CreateFromStream, nullptr); }
+int SmartColorRGBDataContainer::RegisterStreamFactory() {
+  return ::RegisterStreamFactory(TYPE, &SmartColorRGBDataContainer::CreateFromStream, nullptr);
+}
 
 Object* SmartColorRGBDataContainer::CreateFromStream(Stream& stream) {
   SmartColorRGBDataContainer* container = new SmartColorRGBDataContainer();

@@ -16,7 +16,6 @@ class SmartColorRGBDataContainer final : public SmartTypedDataContainer<ColorRGB
   static Object* CreateFromStream(Stream& stream);
 
   const TypeRecord* GetTypeRecord() const override { return &TYPE; }
-
 };
 
 // A counted reference to the container, or to a new empty one when it is null.

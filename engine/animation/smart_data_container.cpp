@@ -9,13 +9,17 @@
 
 const TypeRecord SmartDataContainer::TYPE("QsgSmartDataContainer", &Object::TYPE);
 
-int SmartDataContainer::RegisterStreamFactory() { return ::RegisterStreamFactory(TYPE, nullptr, nullptr); }
+int SmartDataContainer::RegisterStreamFactory() {
+  return ::RegisterStreamFactory(TYPE, nullptr, nullptr);
+}
 
 SmartDataContainer::~SmartDataContainer() {
   if (m_usage != USAGE_NONE && m_buffer_handle != 0 && BuffersSupported()) DeleteBufferObject();
 }
 
-bool SmartDataContainer::BuffersSupported() { return GLEW_ARB_vertex_buffer_object != 0; }
+bool SmartDataContainer::BuffersSupported() {
+  return GLEW_ARB_vertex_buffer_object != 0;
+}
 
 void SmartDataContainer::DeleteBufferObject() {
   GLuint handle = m_buffer_handle;
@@ -61,7 +65,9 @@ bool SmartDataContainer::UnbindBuffer() {
   return true;
 }
 
-const void* SmartDataContainer::GetDrawPointer() const { return m_buffer_handle != 0 ? nullptr : GetData(); }
+const void* SmartDataContainer::GetDrawPointer() const {
+  return m_buffer_handle != 0 ? nullptr : GetData();
+}
 
 StringTree* SmartDataContainer::BuildStringTree(bool full) const {
   if (!full) return StringTree::CreateDeferred(this);

@@ -7,7 +7,9 @@ const TypeRecord SmartIntDataContainer::TYPE("QsgSmartIntDataContainer", &SmartD
 
 SmartIntDataContainer::SmartIntDataContainer(int count) : SmartTypedDataContainer(count) {}
 
-int SmartIntDataContainer::RegisterStreamFactory() { return ::RegisterStreamFactory(TYPE, &SmartIntDataContainer::CreateFromStream, nullptr); }
+int SmartIntDataContainer::RegisterStreamFactory() {
+  return ::RegisterStreamFactory(TYPE, &SmartIntDataContainer::CreateFromStream, nullptr);
+}
 
 Object* SmartIntDataContainer::CreateFromStream(Stream& stream) {
   SmartIntDataContainer* container = new SmartIntDataContainer();

@@ -8,10 +8,18 @@
 #include "engine/foundation/stream.h"
 #include "engine/foundation/string_tree.h"
 
-inline std::string FormatElement(const char* label, int32_t value) { return FormatInt(label, value); }
-inline std::string FormatElement(const char* label, const Vector3& value) { return FormatVector3(label, value); }
-inline std::string FormatElement(const char* label, const Vector2& value) { return FormatVector2(label, value); }
-inline std::string FormatElement(const char* label, const ColorRGB& value) { return FormatColorRGB(label, value); }
+inline std::string FormatElement(const char* label, int32_t value) {
+  return FormatInt(label, value);
+}
+inline std::string FormatElement(const char* label, const Vector3& value) {
+  return FormatVector3(label, value);
+}
+inline std::string FormatElement(const char* label, const Vector2& value) {
+  return FormatVector2(label, value);
+}
+inline std::string FormatElement(const char* label, const ColorRGB& value) {
+  return FormatColorRGB(label, value);
+}
 
 // The shared body of the four concrete containers: a vector of Element, read
 // and written as count and elements.

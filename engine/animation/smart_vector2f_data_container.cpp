@@ -7,7 +7,9 @@ const TypeRecord SmartVector2fDataContainer::TYPE("QsgSmartVector2fDataContainer
 
 SmartVector2fDataContainer::SmartVector2fDataContainer(int count) : SmartTypedDataContainer(count) {}
 
-int SmartVector2fDataContainer::RegisterStreamFactory() { return ::RegisterStreamFactory(TYPE, &SmartVector2fDataContainer::CreateFromStream, nullptr); }
+int SmartVector2fDataContainer::RegisterStreamFactory() {
+  return ::RegisterStreamFactory(TYPE, &SmartVector2fDataContainer::CreateFromStream, nullptr);
+}
 
 Object* SmartVector2fDataContainer::CreateFromStream(Stream& stream) {
   SmartVector2fDataContainer* container = new SmartVector2fDataContainer();

@@ -7,7 +7,9 @@ const TypeRecord SmartVector3fDataContainer::TYPE("QsgSmartVector3fDataContainer
 
 SmartVector3fDataContainer::SmartVector3fDataContainer(int count) : SmartTypedDataContainer(count) {}
 
-int SmartVector3fDataContainer::RegisterStreamFactory() { return ::RegisterStreamFactory(TYPE, &SmartVector3fDataContainer::CreateFromStream, nullptr); }
+int SmartVector3fDataContainer::RegisterStreamFactory() {
+  return ::RegisterStreamFactory(TYPE, &SmartVector3fDataContainer::CreateFromStream, nullptr);
+}
 
 Object* SmartVector3fDataContainer::CreateFromStream(Stream& stream) {
   SmartVector3fDataContainer* container = new SmartVector3fDataContainer();

@@ -30,9 +30,13 @@ Object* AlphaState::CreateFromStream(Stream& stream) {
   return state;
 }
 
-int AlphaState::RegisterDefaultState() { return render_state_detail::InstallDefault(g_default, new AlphaState()); }
+int AlphaState::RegisterDefaultState() {
+  return render_state_detail::InstallDefault(g_default, new AlphaState());
+}
 
-void AlphaState::ReleaseDefaultState() { render_state_detail::ReleaseDefault(g_default); }
+void AlphaState::ReleaseDefaultState() {
+  render_state_detail::ReleaseDefault(g_default);
+}
 
 void AlphaState::Load(Stream& stream, StreamLink& link) {
   RenderState::Load(stream, link);
@@ -64,4 +68,6 @@ int AlphaState::GetMemorySize() const {
   return RenderState::GetMemorySize() + static_cast<int>(sizeof(AlphaState) - sizeof(RenderState));
 }
 
-int AlphaState::GetStreamSize() const { return RenderState::GetStreamSize() + STREAM_SIZE; }
+int AlphaState::GetStreamSize() const {
+  return RenderState::GetStreamSize() + STREAM_SIZE;
+}

@@ -31,7 +31,9 @@ StringTree* BillboardNode::BuildStringTree(bool full) const {
   return tree;
 }
 
-int BillboardNode::GetMemorySize() const { return Node::GetMemorySize() + 4; }
+int BillboardNode::GetMemorySize() const {
+  return Node::GetMemorySize() + 4;
+}
 
 void BillboardNode::UpdateWorldState(float time) {
   m_last_time = time;
@@ -59,8 +61,7 @@ void BillboardNode::UpdateFacing(const Camera& camera) {
     world_scale = largest_scale;
   }
   // The camera location in the node's model space.
-  const Vector3 c =
-      Vector3::MultiplyMatrix(camera.GetLocation() - world_translate, world_rotate) / world_scale;
+  const Vector3 c = Vector3::MultiplyMatrix(camera.GetLocation() - world_translate, world_rotate) / world_scale;
   const float length_squared = c.x * c.x + c.z * c.z;
   Matrix3 facing = Matrix3::IDENTITY;
   if (length_squared < FLT_EPSILON) {

@@ -61,7 +61,9 @@ int BlendingState::RegisterDefaultState() {
   return render_state_detail::InstallDefault(g_default, new BlendingState());
 }
 
-void BlendingState::ReleaseDefaultState() { render_state_detail::ReleaseDefault(g_default); }
+void BlendingState::ReleaseDefaultState() {
+  render_state_detail::ReleaseDefault(g_default);
+}
 
 void BlendingState::Load(Stream& stream, StreamLink& link) {
   RenderState::Load(stream, link);
@@ -119,4 +121,6 @@ int BlendingState::GetMemorySize() const {
   return RenderState::GetMemorySize() + static_cast<int>(sizeof(BlendingState) - sizeof(RenderState));
 }
 
-int BlendingState::GetStreamSize() const { return RenderState::GetStreamSize() + STREAM_SIZE; }
+int BlendingState::GetStreamSize() const {
+  return RenderState::GetStreamSize() + STREAM_SIZE;
+}

@@ -13,9 +13,15 @@ const TypeRecord Camera::TYPE("QsgCamera", &Object::TYPE);
 
 namespace {
 
-Vector3 Translation(const Matrix4& m) { return Vector3(m(0, 3), m(1, 3), m(2, 3)); }
-Vector3 Column(const Matrix4& m, int c) { return Vector3(m(0, c), m(1, c), m(2, c)); }
-Vector3 Column(const Matrix3& m, int c) { return Vector3(m(0, c), m(1, c), m(2, c)); }
+Vector3 Translation(const Matrix4& m) {
+  return Vector3(m(0, 3), m(1, 3), m(2, 3));
+}
+Vector3 Column(const Matrix4& m, int c) {
+  return Vector3(m(0, c), m(1, c), m(2, c));
+}
+Vector3 Column(const Matrix3& m, int c) {
+  return Vector3(m(0, c), m(1, c), m(2, c));
+}
 
 }  // namespace
 
@@ -33,7 +39,9 @@ Camera::Camera() {
   ComputeFramePlanes();
 }
 
-int Camera::RegisterStreamFactory() { return ::RegisterStreamFactory(TYPE, &Camera::CreateFromStream, nullptr); }
+int Camera::RegisterStreamFactory() {
+  return ::RegisterStreamFactory(TYPE, &Camera::CreateFromStream, nullptr);
+}
 
 Object* Camera::CreateFromStream(Stream& stream) {
   Camera* camera = new Camera();
@@ -66,7 +74,8 @@ void Camera::Load(Stream& stream, StreamLink& link) {
     stream.Read(plane.constant);
     if (i < MAX_PLANES) m_planes[i] = plane;
   }
-  m_plane_quantity = std::min(std::max(quantity, static_cast<int32_t>(FRUSTUM_PLANES)), static_cast<int32_t>(MAX_PLANES));
+  m_plane_quantity =
+      std::min(std::max(quantity, static_cast<int32_t>(FRUSTUM_PLANES)), static_cast<int32_t>(MAX_PLANES));
   stream.Read(type);
   stream.Read(fov);
   stream.Read(target_distance);
@@ -141,9 +150,13 @@ StringTree* Camera::BuildStringTree(bool full) const {
   return tree;
 }
 
-int Camera::GetMemorySize() const { return Object::GetMemorySize() + 120 + 16 * MAX_PLANES + 48; }
+int Camera::GetMemorySize() const {
+  return Object::GetMemorySize() + 120 + 16 * MAX_PLANES + 48;
+}
 
-int Camera::GetStreamSize() const { return Object::GetStreamSize() + STREAM_SIZE + 16 * m_plane_quantity; }
+int Camera::GetStreamSize() const {
+  return Object::GetStreamSize() + STREAM_SIZE + 16 * m_plane_quantity;
+}
 
 void Camera::Update(float time) {
   for (Controller* c = GetFirstController(); c != nullptr; c = c->GetNextController()) c->Update(time);
@@ -154,11 +167,15 @@ void Camera::Update(float time) {
 
 void Camera::ApplyResize(int, int) {}
 
-void Camera::ApplyFrustum() { ComputeSidePlanes(); }
+void Camera::ApplyFrustum() {
+  ComputeSidePlanes();
+}
 
 void Camera::ApplyViewport() {}
 
-void Camera::ApplyFrame() { ComputeFramePlanes(); }
+void Camera::ApplyFrame() {
+  ComputeFramePlanes();
+}
 
 void Camera::ComputeSidePlanes() {
   const float n = near_distance;
@@ -294,9 +311,13 @@ void Camera::SetTargetFromMatrix(const Matrix4& world) {
   ApplyFrame();
 }
 
-void Camera::UpdateDirection() { m_direction = m_target_position - m_location; }
+void Camera::UpdateDirection() {
+  m_direction = m_target_position - m_location;
+}
 
-void Camera::UpdateTargetDistance() { target_distance = (m_target_position - m_location).Length(); }
+void Camera::UpdateTargetDistance() {
+  target_distance = (m_target_position - m_location).Length();
+}
 
 void Camera::PushPlane(const Plane& plane) {
   if (m_plane_quantity < MAX_PLANES) m_planes[m_plane_quantity++] = plane;

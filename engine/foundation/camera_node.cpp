@@ -8,9 +8,13 @@ const TypeRecord CameraNode::TYPE("QsgCameraNode", &Node::TYPE);
 
 CameraNode::CameraNode(int quantity, int grow_by, Camera* camera) : Node(quantity, grow_by), m_camera(camera) {}
 
-CameraNode::~CameraNode() { m_camera = nullptr; }
+CameraNode::~CameraNode() {
+  m_camera = nullptr;
+}
 
-int CameraNode::RegisterStreamFactory() { return ::RegisterStreamFactory(TYPE, &CameraNode::CreateFromStream, nullptr); }
+int CameraNode::RegisterStreamFactory() {
+  return ::RegisterStreamFactory(TYPE, &CameraNode::CreateFromStream, nullptr);
+}
 
 Object* CameraNode::CreateFromStream(Stream& stream) {
   CameraNode* node = new CameraNode(1, 1, nullptr);
@@ -47,9 +51,13 @@ StringTree* CameraNode::BuildStringTree(bool full) const {
   return tree;
 }
 
-int CameraNode::GetMemorySize() const { return Node::GetMemorySize() + 8; }
+int CameraNode::GetMemorySize() const {
+  return Node::GetMemorySize() + 8;
+}
 
-int CameraNode::GetStreamSize() const { return Node::GetStreamSize() + 4; }
+int CameraNode::GetStreamSize() const {
+  return Node::GetStreamSize() + 4;
+}
 
 Object* CameraNode::FindByName(const char* name) {
   if (Object* found = Node::FindByName(name)) return found;

@@ -6,11 +6,16 @@
 
 const TypeRecord CameraTargetNode::TYPE("QsgCameraTargetNode", &Node::TYPE);
 
-CameraTargetNode::CameraTargetNode(int quantity, int grow_by, Camera* camera) : Node(quantity, grow_by), m_camera(camera) {}
+CameraTargetNode::CameraTargetNode(int quantity, int grow_by, Camera* camera)
+    : Node(quantity, grow_by), m_camera(camera) {}
 
-CameraTargetNode::~CameraTargetNode() { m_camera = nullptr; }
+CameraTargetNode::~CameraTargetNode() {
+  m_camera = nullptr;
+}
 
-int CameraTargetNode::RegisterStreamFactory() { return ::RegisterStreamFactory(TYPE, &CameraTargetNode::CreateFromStream, nullptr); }
+int CameraTargetNode::RegisterStreamFactory() {
+  return ::RegisterStreamFactory(TYPE, &CameraTargetNode::CreateFromStream, nullptr);
+}
 
 Object* CameraTargetNode::CreateFromStream(Stream& stream) {
   CameraTargetNode* node = new CameraTargetNode(1, 1, nullptr);
@@ -47,9 +52,13 @@ StringTree* CameraTargetNode::BuildStringTree(bool full) const {
   return tree;
 }
 
-int CameraTargetNode::GetMemorySize() const { return Node::GetMemorySize() + 8; }
+int CameraTargetNode::GetMemorySize() const {
+  return Node::GetMemorySize() + 8;
+}
 
-int CameraTargetNode::GetStreamSize() const { return Node::GetStreamSize() + 4; }
+int CameraTargetNode::GetStreamSize() const {
+  return Node::GetStreamSize() + 4;
+}
 
 Object* CameraTargetNode::FindByName(const char* name) {
   if (Object* found = Node::FindByName(name)) return found;

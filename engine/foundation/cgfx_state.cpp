@@ -12,7 +12,9 @@ RefPtr<RenderState> g_default;
 
 }  // namespace
 
-int CgFXState::RegisterStreamFactory() { return ::RegisterStreamFactory(TYPE, &CgFXState::CreateFromStream, nullptr); }
+int CgFXState::RegisterStreamFactory() {
+  return ::RegisterStreamFactory(TYPE, &CgFXState::CreateFromStream, nullptr);
+}
 
 Object* CgFXState::CreateFromStream(Stream& stream) {
   CgFXState* state = new CgFXState();
@@ -20,9 +22,13 @@ Object* CgFXState::CreateFromStream(Stream& stream) {
   return state;
 }
 
-int CgFXState::RegisterDefaultState() { return render_state_detail::InstallDefault(g_default, new CgFXState()); }
+int CgFXState::RegisterDefaultState() {
+  return render_state_detail::InstallDefault(g_default, new CgFXState());
+}
 
-void CgFXState::ReleaseDefaultState() { render_state_detail::ReleaseDefault(g_default); }
+void CgFXState::ReleaseDefaultState() {
+  render_state_detail::ReleaseDefault(g_default);
+}
 
 StringTree* CgFXState::BuildStringTree(bool full) const {
   if (!full) return StringTree::CreateDeferred(this);

@@ -20,7 +20,9 @@ CullState::CullState() : enabled(true), front_face(0), cull_face(1) {
   InsertUserData(1276, &cull_face);
 }
 
-int CullState::RegisterStreamFactory() { return ::RegisterStreamFactory(TYPE, &CullState::CreateFromStream, nullptr); }
+int CullState::RegisterStreamFactory() {
+  return ::RegisterStreamFactory(TYPE, &CullState::CreateFromStream, nullptr);
+}
 
 Object* CullState::CreateFromStream(Stream& stream) {
   CullState* state = new CullState();
@@ -28,9 +30,13 @@ Object* CullState::CreateFromStream(Stream& stream) {
   return state;
 }
 
-int CullState::RegisterDefaultState() { return render_state_detail::InstallDefault(g_default, new CullState()); }
+int CullState::RegisterDefaultState() {
+  return render_state_detail::InstallDefault(g_default, new CullState());
+}
 
-void CullState::ReleaseDefaultState() { render_state_detail::ReleaseDefault(g_default); }
+void CullState::ReleaseDefaultState() {
+  render_state_detail::ReleaseDefault(g_default);
+}
 
 void CullState::Load(Stream& stream, StreamLink& link) {
   RenderState::Load(stream, link);
@@ -62,4 +68,6 @@ int CullState::GetMemorySize() const {
   return RenderState::GetMemorySize() + static_cast<int>(sizeof(CullState) - sizeof(RenderState));
 }
 
-int CullState::GetStreamSize() const { return RenderState::GetStreamSize() + STREAM_SIZE; }
+int CullState::GetStreamSize() const {
+  return RenderState::GetStreamSize() + STREAM_SIZE;
+}

@@ -6,7 +6,9 @@
 
 const TypeRecord DirectionalLight::TYPE("QsgDirectionalLight", &Light::TYPE);
 
-DirectionalLight::DirectionalLight() { InsertUserData(1724, &roll); }
+DirectionalLight::DirectionalLight() {
+  InsertUserData(1724, &roll);
+}
 
 int DirectionalLight::RegisterStreamFactory() {
   return ::RegisterStreamFactory(TYPE, &DirectionalLight::CreateFromStream, nullptr);
@@ -48,9 +50,13 @@ StringTree* DirectionalLight::BuildStringTree(bool full) const {
   return tree;
 }
 
-int DirectionalLight::GetMemorySize() const { return Light::GetMemorySize() + 44; }
+int DirectionalLight::GetMemorySize() const {
+  return Light::GetMemorySize() + 44;
+}
 
-int DirectionalLight::GetStreamSize() const { return Object::GetStreamSize() + STREAM_SIZE; }
+int DirectionalLight::GetStreamSize() const {
+  return Object::GetStreamSize() + STREAM_SIZE;
+}
 
 void DirectionalLight::UpdateTarget(const Matrix4& target_world) {
   target_position = light_detail::Translation(target_world);

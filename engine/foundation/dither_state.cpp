@@ -12,7 +12,9 @@ RefPtr<RenderState> g_default;
 
 }  // namespace
 
-DitherState::DitherState() : enabled(false) { InsertUserData(1324, &enabled); }
+DitherState::DitherState() : enabled(false) {
+  InsertUserData(1324, &enabled);
+}
 
 int DitherState::RegisterStreamFactory() {
   return ::RegisterStreamFactory(TYPE, &DitherState::CreateFromStream, nullptr);
@@ -24,9 +26,13 @@ Object* DitherState::CreateFromStream(Stream& stream) {
   return state;
 }
 
-int DitherState::RegisterDefaultState() { return render_state_detail::InstallDefault(g_default, new DitherState()); }
+int DitherState::RegisterDefaultState() {
+  return render_state_detail::InstallDefault(g_default, new DitherState());
+}
 
-void DitherState::ReleaseDefaultState() { render_state_detail::ReleaseDefault(g_default); }
+void DitherState::ReleaseDefaultState() {
+  render_state_detail::ReleaseDefault(g_default);
+}
 
 void DitherState::Load(Stream& stream, StreamLink& link) {
   RenderState::Load(stream, link);
@@ -50,4 +56,6 @@ int DitherState::GetMemorySize() const {
   return RenderState::GetMemorySize() + static_cast<int>(sizeof(DitherState) - sizeof(RenderState));
 }
 
-int DitherState::GetStreamSize() const { return RenderState::GetStreamSize() + STREAM_SIZE; }
+int DitherState::GetStreamSize() const {
+  return RenderState::GetStreamSize() + STREAM_SIZE;
+}

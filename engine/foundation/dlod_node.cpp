@@ -18,7 +18,9 @@ DlodNode::DlodNode(int quantity, int grow_by)
       m_world_min_squared(static_cast<std::size_t>(std::max(quantity, 0)), 0.0f),
       m_world_max_squared(static_cast<std::size_t>(std::max(quantity, 0)), 0.0f) {}
 
-int DlodNode::RegisterStreamFactory() { return ::RegisterStreamFactory(TYPE, &DlodNode::CreateFromStream, nullptr); }
+int DlodNode::RegisterStreamFactory() {
+  return ::RegisterStreamFactory(TYPE, &DlodNode::CreateFromStream, nullptr);
+}
 
 Object* DlodNode::CreateFromStream(Stream& stream) {
   DlodNode* node = new DlodNode(1, 1);

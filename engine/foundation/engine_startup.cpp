@@ -29,6 +29,7 @@
 #include "engine/foundation/light_target_node.h"
 #include "engine/foundation/material_state.h"
 #include "engine/foundation/node.h"
+#include "engine/foundation/object.h"
 #include "engine/foundation/point_light.h"
 #include "engine/foundation/polygon_offset_state.h"
 #include "engine/foundation/polyline.h"
@@ -38,6 +39,7 @@
 #include "engine/foundation/shade_state.h"
 #include "engine/foundation/spatial.h"
 #include "engine/foundation/spot_light.h"
+#include "engine/foundation/stream_factory_map.h"
 #include "engine/foundation/switch_node.h"
 #include "engine/foundation/texture.h"
 #include "engine/foundation/texture_state.h"
@@ -46,8 +48,6 @@
 #include "engine/foundation/wireframe_state.h"
 #include "engine/foundation/z_buffer_state.h"
 #include "engine/render/effect_state.h"
-#include "engine/foundation/object.h"
-#include "engine/foundation/stream_factory_map.h"
 
 namespace {
 
@@ -181,4 +181,6 @@ void StopEngine() {
   g_started = false;
 }
 
-bool IsEngineStarted() { return g_started; }
+bool IsEngineStarted() {
+  return g_started;
+}

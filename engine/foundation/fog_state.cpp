@@ -31,7 +31,9 @@ FogState::FogState()
   InsertUserData(1380, &apply_function);
 }
 
-int FogState::RegisterStreamFactory() { return ::RegisterStreamFactory(TYPE, &FogState::CreateFromStream, nullptr); }
+int FogState::RegisterStreamFactory() {
+  return ::RegisterStreamFactory(TYPE, &FogState::CreateFromStream, nullptr);
+}
 
 Object* FogState::CreateFromStream(Stream& stream) {
   FogState* state = new FogState();
@@ -39,9 +41,13 @@ Object* FogState::CreateFromStream(Stream& stream) {
   return state;
 }
 
-int FogState::RegisterDefaultState() { return render_state_detail::InstallDefault(g_default, new FogState()); }
+int FogState::RegisterDefaultState() {
+  return render_state_detail::InstallDefault(g_default, new FogState());
+}
 
-void FogState::ReleaseDefaultState() { render_state_detail::ReleaseDefault(g_default); }
+void FogState::ReleaseDefaultState() {
+  render_state_detail::ReleaseDefault(g_default);
+}
 
 void FogState::Load(Stream& stream, StreamLink& link) {
   RenderState::Load(stream, link);
@@ -88,4 +94,6 @@ int FogState::GetMemorySize() const {
   return RenderState::GetMemorySize() + static_cast<int>(sizeof(FogState) - sizeof(RenderState));
 }
 
-int FogState::GetStreamSize() const { return RenderState::GetStreamSize() + STREAM_SIZE; }
+int FogState::GetStreamSize() const {
+  return RenderState::GetStreamSize() + STREAM_SIZE;
+}

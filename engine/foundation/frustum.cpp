@@ -58,7 +58,8 @@ bool FrustumIntersectsBox(const Frustum& f, const OrientedBox& box) {
   const float l_far = 2.0f * f.l_bound * f.d_max;
   const float u_far = 2.0f * f.u_bound * f.d_max;
   const Vector3 side_normals[4] = {f.d_min * f.l_axis - f.l_bound * f.d_axis, f.d_min * f.l_axis + f.l_bound * f.d_axis,
-                                   f.d_min * f.u_axis - f.u_bound * f.d_axis, f.d_min * f.u_axis + f.u_bound * f.d_axis};
+                                   f.d_min * f.u_axis - f.u_bound * f.d_axis,
+                                   f.d_min * f.u_axis + f.u_bound * f.d_axis};
   const Interval side_intervals[4] = {{-l_far, 0.0f}, {0.0f, l_far}, {-u_far, 0.0f}, {0.0f, u_far}};
   for (int i = 0; i < 4; ++i) {
     if (Separates(c, box, side_normals[i], side_intervals[i])) return false;

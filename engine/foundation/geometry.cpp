@@ -97,7 +97,9 @@ Geometry::~Geometry() {
   SetPixelShaderConstants(nullptr);
 }
 
-int Geometry::RegisterStreamFactory() { return ::RegisterStreamFactory(TYPE, nullptr, nullptr); }
+int Geometry::RegisterStreamFactory() {
+  return ::RegisterStreamFactory(TYPE, nullptr, nullptr);
+}
 
 void Geometry::Load(Stream& stream, StreamLink& link) {
   Spatial::Load(stream, link);
@@ -170,9 +172,13 @@ StringTree* Geometry::BuildStringTree(bool full) const {
   return tree;
 }
 
-int Geometry::GetMemorySize() const { return Spatial::GetMemorySize() + 4 + 16 + 8 * (8 + RS_QUANTITY + 4); }
+int Geometry::GetMemorySize() const {
+  return Spatial::GetMemorySize() + 4 + 16 + 8 * (8 + RS_QUANTITY + 4);
+}
 
-int Geometry::GetStreamSize() const { return Spatial::GetStreamSize() + STREAM_SIZE; }
+int Geometry::GetStreamSize() const {
+  return Spatial::GetStreamSize() + STREAM_SIZE;
+}
 
 void Geometry::PostLoad() {
   Spatial::PostLoad();
@@ -196,7 +202,9 @@ void Geometry::ApplyResolvedStates(Renderer& renderer) {
   renderer.ApplyStates(m_states);
 }
 
-void Geometry::Draw(Renderer& renderer) { ApplyResolvedStates(renderer); }
+void Geometry::Draw(Renderer& renderer) {
+  ApplyResolvedStates(renderer);
+}
 
 void Geometry::UpdateWorldState(float time) {
   Spatial::UpdateWorldState(time);
@@ -209,9 +217,13 @@ void Geometry::ComputeWorldBound() {
   bound = model_bound.Transform(Quaternion::ToRotationMatrix(local_rotate), local_translate, scale);
 }
 
-void Geometry::PassRenderStates(RenderStateStack& stack) { stack.Resolve(m_states); }
+void Geometry::PassRenderStates(RenderStateStack& stack) {
+  stack.Resolve(m_states);
+}
 
-int Geometry::GetReadableVertexCount() const { return std::max(0, std::min(m_vertex_quantity, Count(m_vertices))); }
+int Geometry::GetReadableVertexCount() const {
+  return std::max(0, std::min(m_vertex_quantity, Count(m_vertices)));
+}
 
 void Geometry::ComputeModelBound() {
   const int count = GetReadableVertexCount();
@@ -277,6 +289,10 @@ Vector3* Geometry::GetVector3fData(const RefPtr<SmartVector3fDataContainer>& con
   return container ? container->GetElements() : nullptr;
 }
 
-Vector3* Geometry::GetNormalData() const { return GetVector3fData(m_normals); }
+Vector3* Geometry::GetNormalData() const {
+  return GetVector3fData(m_normals);
+}
 
-ColorRGB* Geometry::GetColorData() const { return m_colors ? m_colors->GetElements() : nullptr; }
+ColorRGB* Geometry::GetColorData() const {
+  return m_colors ? m_colors->GetElements() : nullptr;
+}

@@ -39,11 +39,17 @@ HostParamRegistryHooks& Hooks() {
 
 }  // namespace
 
-void SetHostParamRegistryHooks(const HostParamRegistryHooks& hooks) { Hooks() = hooks; }
+void SetHostParamRegistryHooks(const HostParamRegistryHooks& hooks) {
+  Hooks() = hooks;
+}
 
-const HostParamRegistryHooks& GetHostParamRegistryHooks() { return Hooks(); }
+const HostParamRegistryHooks& GetHostParamRegistryHooks() {
+  return Hooks();
+}
 
-Image::Image() { SetHostLink(true); }
+Image::Image() {
+  SetHostLink(true);
+}
 
 Image::Image(const char* name) {
   SetHostLink(true);
@@ -51,7 +57,9 @@ Image::Image(const char* name) {
   EnterCatalogue();
 }
 
-Image::~Image() { LeaveCatalogue(); }
+Image::~Image() {
+  LeaveCatalogue();
+}
 
 void Image::EnterCatalogue() {
   if (GetName() != nullptr) Catalogue()[GetName()] = this;
@@ -73,7 +81,9 @@ void Image::LeaveCatalogue() {
   }
 }
 
-int Image::RegisterStreamFactory() { return ::RegisterStreamFactory(TYPE, &Image::CreateFromStream, nullptr); }
+int Image::RegisterStreamFactory() {
+  return ::RegisterStreamFactory(TYPE, &Image::CreateFromStream, nullptr);
+}
 
 Object* Image::CreateFromStream(Stream& stream) {
   Image* image = new Image();
@@ -103,7 +113,9 @@ StringTree* Image::BuildStringTree(bool full) const {
   return tree;
 }
 
-int Image::GetMemorySize() const { return Object::GetMemorySize() + 8; }
+int Image::GetMemorySize() const {
+  return Object::GetMemorySize() + 8;
+}
 
 int Image::ResolveHostFiles(PlayerContext* context) {
   m_host_file = FindHostFileHandle(context, GetName(), SuperClassIdC(kImageImportSuperclass), ClassIdC());
@@ -134,7 +146,8 @@ void Image::Update(float time) {
 namespace {
 
 // The file and file time the image's exposed parameter yields at the time.
-bool ExposedFile(const PlayerContext* context, int32_t object_id, int32_t time, FileHandleC*& file, int32_t& file_time) {
+bool ExposedFile(const PlayerContext* context, int32_t object_id, int32_t time, FileHandleC*& file,
+                 int32_t& file_time) {
   file = nullptr;
   file_time = 0;
   const HostParamRegistryHooks& hooks = GetHostParamRegistryHooks();
@@ -186,7 +199,8 @@ int Image::BindHostTexture(bool& uploaded, bool& bound_by_name) {
 bool Image::ExposeParameter(PlayerContext* context, int group_key) {
   const HostParamRegistryHooks& hooks = GetHostParamRegistryHooks();
   if (context == nullptr || context->param_registry == nullptr || !GetHostLink() || !hooks.IsComplete()) return false;
-  FileParamC* parameter = FileParamC::create(nullptr, "Image", SuperClassIdC(kImageImportSuperclass), ClassIdC(), 0, 8, true);
+  FileParamC* parameter =
+      FileParamC::create(nullptr, "Image", SuperClassIdC(kImageImportSuperclass), ClassIdC(), 0, 8, true);
   if (parameter == nullptr) return false;
   if (m_host_file == nullptr) ResolveHostFiles(context);
   if (m_host_file != nullptr) parameter->set_value(0, m_host_file);

@@ -24,7 +24,9 @@ Light::Light() {
   InsertUserData(1133, &specular_after_texture);
 }
 
-int Light::RegisterStreamFactory() { return ::RegisterStreamFactory(TYPE, nullptr, nullptr); }
+int Light::RegisterStreamFactory() {
+  return ::RegisterStreamFactory(TYPE, nullptr, nullptr);
+}
 
 void Light::Load(Stream& stream, StreamLink& link) {
   Object::Load(stream, link);
@@ -79,9 +81,13 @@ StringTree* Light::BuildStringTree(bool full) const {
   return tree;
 }
 
-int Light::GetMemorySize() const { return Object::GetMemorySize() + 72; }
+int Light::GetMemorySize() const {
+  return Object::GetMemorySize() + 72;
+}
 
-int Light::GetStreamSize() const { return Object::GetStreamSize() + STREAM_SIZE; }
+int Light::GetStreamSize() const {
+  return Object::GetStreamSize() + STREAM_SIZE;
+}
 
 void Light::Update(float time) {
   for (Controller* c = GetFirstController(); c != nullptr; c = c->GetNextController()) c->Update(time);

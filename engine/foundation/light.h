@@ -47,16 +47,16 @@ class Light : public Object {
   int32_t type = FREE;
   Vector3 target_position{0.0f, 0.0f, 0.0f};
   float target_distance = 0.0f;
-  ColorRGB ambient{0.0f, 0.0f, 0.0f};           // parameter ID 1124
-  ColorRGB diffuse{0.0f, 0.0f, 0.0f};           // 1125
-  ColorRGB specular{0.0f, 0.0f, 0.0f};          // 1126
-  float constant_attenuation = 1.0f;            // 1127
-  float linear_attenuation = 0.0f;              // 1128
-  float quadratic_attenuation = 0.0f;           // 1129
-  float intensity = 1.0f;                       // 1130
-  bool attenuate = false;                       // 1131
-  bool on = true;                               // 1132
-  bool specular_after_texture = true;           // 1133
+  ColorRGB ambient{0.0f, 0.0f, 0.0f};   // parameter ID 1124
+  ColorRGB diffuse{0.0f, 0.0f, 0.0f};   // 1125
+  ColorRGB specular{0.0f, 0.0f, 0.0f};  // 1126
+  float constant_attenuation = 1.0f;    // 1127
+  float linear_attenuation = 0.0f;      // 1128
+  float quadratic_attenuation = 0.0f;   // 1129
+  float intensity = 1.0f;               // 1130
+  bool attenuate = false;               // 1131
+  bool on = true;                       // 1132
+  bool specular_after_texture = true;   // 1133
 
  protected:
   Light();
@@ -68,6 +68,10 @@ namespace light_detail {
 Vector3 AimDirection(const Vector3& location, const Vector3& target, const Vector3& up_hint, int view_axis,
                      bool view_flip, float roll_degrees);
 // Translation (last column) and third column of a world matrix.
-inline Vector3 Translation(const Matrix4& m) { return Vector3(m(0, 3), m(1, 3), m(2, 3)); }
-inline Vector3 Column(const Matrix4& m, int c) { return Vector3(m(0, c), m(1, c), m(2, c)); }
+inline Vector3 Translation(const Matrix4& m) {
+  return Vector3(m(0, 3), m(1, 3), m(2, 3));
+}
+inline Vector3 Column(const Matrix4& m, int c) {
+  return Vector3(m(0, c), m(1, c), m(2, c));
+}
 }  // namespace light_detail

@@ -8,9 +8,13 @@ const TypeRecord LightNode::TYPE("QsgLightNode", &Node::TYPE);
 
 LightNode::LightNode(int quantity, int grow_by, Light* light) : Node(quantity, grow_by), m_light(light) {}
 
-LightNode::~LightNode() { m_light = nullptr; }
+LightNode::~LightNode() {
+  m_light = nullptr;
+}
 
-int LightNode::RegisterStreamFactory() { return ::RegisterStreamFactory(TYPE, &LightNode::CreateFromStream, nullptr); }
+int LightNode::RegisterStreamFactory() {
+  return ::RegisterStreamFactory(TYPE, &LightNode::CreateFromStream, nullptr);
+}
 
 Object* LightNode::CreateFromStream(Stream& stream) {
   LightNode* node = new LightNode(1, 1, nullptr);
@@ -47,9 +51,13 @@ StringTree* LightNode::BuildStringTree(bool full) const {
   return tree;
 }
 
-int LightNode::GetMemorySize() const { return Node::GetMemorySize() + 8; }
+int LightNode::GetMemorySize() const {
+  return Node::GetMemorySize() + 8;
+}
 
-int LightNode::GetStreamSize() const { return Node::GetStreamSize() + 4; }
+int LightNode::GetStreamSize() const {
+  return Node::GetStreamSize() + 4;
+}
 
 Object* LightNode::FindByName(const char* name) {
   if (Object* found = Node::FindByName(name)) return found;

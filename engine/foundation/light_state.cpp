@@ -13,9 +13,13 @@ RefPtr<RenderState> g_default;
 
 }  // namespace
 
-LightState::~LightState() { DetachAllLights(); }
+LightState::~LightState() {
+  DetachAllLights();
+}
 
-int LightState::RegisterStreamFactory() { return ::RegisterStreamFactory(TYPE, &LightState::CreateFromStream, nullptr); }
+int LightState::RegisterStreamFactory() {
+  return ::RegisterStreamFactory(TYPE, &LightState::CreateFromStream, nullptr);
+}
 
 Object* LightState::CreateFromStream(Stream& stream) {
   LightState* state = new LightState();
@@ -23,9 +27,13 @@ Object* LightState::CreateFromStream(Stream& stream) {
   return state;
 }
 
-int LightState::RegisterDefaultState() { return render_state_detail::InstallDefault(g_default, new LightState()); }
+int LightState::RegisterDefaultState() {
+  return render_state_detail::InstallDefault(g_default, new LightState());
+}
 
-void LightState::ReleaseDefaultState() { render_state_detail::ReleaseDefault(g_default); }
+void LightState::ReleaseDefaultState() {
+  render_state_detail::ReleaseDefault(g_default);
+}
 
 void LightState::Load(Stream& stream, StreamLink& link) {
   RenderState::Load(stream, link);
@@ -57,9 +65,13 @@ StringTree* LightState::BuildStringTree(bool full) const {
   return tree;
 }
 
-int LightState::GetMemorySize() const { return RenderState::GetMemorySize() + 8 * MAX_LIGHTS; }
+int LightState::GetMemorySize() const {
+  return RenderState::GetMemorySize() + 8 * MAX_LIGHTS;
+}
 
-int LightState::GetStreamSize() const { return RenderState::GetStreamSize() + STREAM_SIZE; }
+int LightState::GetStreamSize() const {
+  return RenderState::GetStreamSize() + STREAM_SIZE;
+}
 
 Object* LightState::FindByName(const char* name) {
   if (Object* found = RenderState::FindByName(name)) return found;
@@ -121,7 +133,9 @@ void LightState::DetachAllLights() {
   counted_entries::Clear(m_lights);
 }
 
-Light* LightState::GetLight(int index) const { return index >= 0 && index < MAX_LIGHTS ? m_lights[index].Get() : nullptr; }
+Light* LightState::GetLight(int index) const {
+  return index >= 0 && index < MAX_LIGHTS ? m_lights[index].Get() : nullptr;
+}
 
 int LightState::GetQuantity() const {
   return counted_entries::Count(m_lights);

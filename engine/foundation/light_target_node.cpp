@@ -8,9 +8,13 @@ const TypeRecord LightTargetNode::TYPE("QsgLightTargetNode", &Node::TYPE);
 
 LightTargetNode::LightTargetNode(int quantity, int grow_by, Light* light) : Node(quantity, grow_by), m_light(light) {}
 
-LightTargetNode::~LightTargetNode() { m_light = nullptr; }
+LightTargetNode::~LightTargetNode() {
+  m_light = nullptr;
+}
 
-int LightTargetNode::RegisterStreamFactory() { return ::RegisterStreamFactory(TYPE, &LightTargetNode::CreateFromStream, nullptr); }
+int LightTargetNode::RegisterStreamFactory() {
+  return ::RegisterStreamFactory(TYPE, &LightTargetNode::CreateFromStream, nullptr);
+}
 
 Object* LightTargetNode::CreateFromStream(Stream& stream) {
   LightTargetNode* node = new LightTargetNode(1, 1, nullptr);
@@ -47,9 +51,13 @@ StringTree* LightTargetNode::BuildStringTree(bool full) const {
   return tree;
 }
 
-int LightTargetNode::GetMemorySize() const { return Node::GetMemorySize() + 8; }
+int LightTargetNode::GetMemorySize() const {
+  return Node::GetMemorySize() + 8;
+}
 
-int LightTargetNode::GetStreamSize() const { return Node::GetStreamSize() + 4; }
+int LightTargetNode::GetStreamSize() const {
+  return Node::GetStreamSize() + 4;
+}
 
 Object* LightTargetNode::FindByName(const char* name) {
   if (Object* found = Node::FindByName(name)) return found;

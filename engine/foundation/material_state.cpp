@@ -41,7 +41,9 @@ int MaterialState::RegisterDefaultState() {
   return render_state_detail::InstallDefault(g_default, new MaterialState());
 }
 
-void MaterialState::ReleaseDefaultState() { render_state_detail::ReleaseDefault(g_default); }
+void MaterialState::ReleaseDefaultState() {
+  render_state_detail::ReleaseDefault(g_default);
+}
 
 void MaterialState::Load(Stream& stream, StreamLink& link) {
   RenderState::Load(stream, link);
@@ -80,4 +82,6 @@ int MaterialState::GetMemorySize() const {
   return RenderState::GetMemorySize() + static_cast<int>(sizeof(MaterialState) - sizeof(RenderState));
 }
 
-int MaterialState::GetStreamSize() const { return RenderState::GetStreamSize() + STREAM_SIZE; }
+int MaterialState::GetStreamSize() const {
+  return RenderState::GetStreamSize() + STREAM_SIZE;
+}

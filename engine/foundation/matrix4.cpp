@@ -81,8 +81,8 @@ Matrix4 Matrix4::Multiply(const Matrix4& a, const Matrix4& b) {
   Matrix4 r;
   for (int row = 0; row < 4; ++row) {
     for (int col = 0; col < 4; ++col) {
-      r.m[4 * row + col] = a.m[4 * row] * b.m[col] + a.m[4 * row + 1] * b.m[4 + col] +
-                           a.m[4 * row + 2] * b.m[8 + col] + a.m[4 * row + 3] * b.m[12 + col];
+      r.m[4 * row + col] = a.m[4 * row] * b.m[col] + a.m[4 * row + 1] * b.m[4 + col] + a.m[4 * row + 2] * b.m[8 + col] +
+                           a.m[4 * row + 3] * b.m[12 + col];
     }
   }
   return r;
@@ -111,7 +111,9 @@ Vector3 Matrix4::TransformPoint(const Matrix4& a, const Vector3& p) {
                  (a.m[8] * p.x + a.m[9] * p.y + a.m[10] * p.z + a.m[11]) / w);
 }
 
-float Matrix4::Determinant(const Matrix4& a) { return ComputeMinors(a.m).determinant; }
+float Matrix4::Determinant(const Matrix4& a) {
+  return ComputeMinors(a.m).determinant;
+}
 
 Matrix4 Matrix4::Inverse(const Matrix4& a) {
   const Minors k = ComputeMinors(a.m);

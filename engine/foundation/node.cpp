@@ -18,7 +18,9 @@ Node::~Node() {
   for (int i = 0; i < GetQuantity(); ++i) DetachChildAt(i);
 }
 
-int Node::RegisterStreamFactory() { return ::RegisterStreamFactory(TYPE, &Node::CreateFromStream, nullptr); }
+int Node::RegisterStreamFactory() {
+  return ::RegisterStreamFactory(TYPE, &Node::CreateFromStream, nullptr);
+}
 
 Object* Node::CreateFromStream(Stream& stream) {
   Node* node = new Node(1, 1);
@@ -92,9 +94,13 @@ StringTree* Node::BuildStringTree(bool full) const {
   return tree;
 }
 
-int Node::GetMemorySize() const { return Spatial::GetMemorySize() + 12 + 8 * GetQuantity(); }
+int Node::GetMemorySize() const {
+  return Spatial::GetMemorySize() + 12 + 8 * GetQuantity();
+}
 
-int Node::GetStreamSize() const { return Spatial::GetStreamSize() + 8 + 4 * GetQuantity(); }
+int Node::GetStreamSize() const {
+  return Spatial::GetStreamSize() + 8 + 4 * GetQuantity();
+}
 
 Object* Node::FindByName(const char* name) {
   if (Object* found = Spatial::FindByName(name)) return found;

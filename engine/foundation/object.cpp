@@ -15,11 +15,15 @@ namespace {
 
 int g_live_objects = 0;
 
-bool NamesEqual(const char* a, const char* b) { return a != nullptr && b != nullptr && std::strcmp(a, b) == 0; }
+bool NamesEqual(const char* a, const char* b) {
+  return a != nullptr && b != nullptr && std::strcmp(a, b) == 0;
+}
 
 }  // namespace
 
-Object::Object() : m_id(ObjectIdAllocator::Allocate()) { ++g_live_objects; }
+Object::Object() : m_id(ObjectIdAllocator::Allocate()) {
+  ++g_live_objects;
+}
 
 Object::~Object() {
   // Controllers that still point back at this object forget it before the chain is released.
@@ -30,9 +34,13 @@ Object::~Object() {
   --g_live_objects;
 }
 
-int Object::RegisterStreamFactory() { return ::RegisterStreamFactory(TYPE, nullptr, nullptr); }
+int Object::RegisterStreamFactory() {
+  return ::RegisterStreamFactory(TYPE, nullptr, nullptr);
+}
 
-int Object::GetLiveObjectCount() { return g_live_objects; }
+int Object::GetLiveObjectCount() {
+  return g_live_objects;
+}
 
 void Object::Load(Stream& stream, StreamLink& link) {
   uint32_t link_id = 0;
@@ -103,28 +111,44 @@ int Object::GetStreamSize() const {
          (m_name ? static_cast<int>(std::strlen(m_name.get())) : 0) + 21;
 }
 
-bool Object::AddUserData(int key, void* field) { return m_user_data.emplace(key, field).second; }
+bool Object::AddUserData(int key, void* field) {
+  return m_user_data.emplace(key, field).second;
+}
 
-int Object::RemoveUserData(int key) { return static_cast<int>(m_user_data.erase(key)); }
+int Object::RemoveUserData(int key) {
+  return static_cast<int>(m_user_data.erase(key));
+}
 
 void* Object::GetUserData(int key) const {
   const auto it = m_user_data.find(key);
   return it == m_user_data.end() ? nullptr : it->second;
 }
 
-int Object::SaveHostData(ChunkWriterC&) { return 0; }
-int Object::LoadHostData(ChunkReaderC&) { return 0; }
-int Object::ResolveHostFiles(PlayerContext*) { return 0; }
+int Object::SaveHostData(ChunkWriterC&) {
+  return 0;
+}
+int Object::LoadHostData(ChunkReaderC&) {
+  return 0;
+}
+int Object::ResolveHostFiles(PlayerContext*) {
+  return 0;
+}
 void Object::CollectHostFiles(std::vector<FileHandleC*>&) {}
-int Object::ExportHostParameters(PlayerContext*) { return 0; }
+int Object::ExportHostParameters(PlayerContext*) {
+  return 0;
+}
 
-Object* Object::FindByName(const char* name) { return NamesEqual(m_name.get(), name) ? this : nullptr; }
+Object* Object::FindByName(const char* name) {
+  return NamesEqual(m_name.get(), name) ? this : nullptr;
+}
 
 void Object::CollectByName(const char* name, std::vector<Object*>& found) {
   if (NamesEqual(m_name.get(), name)) found.push_back(this);
 }
 
-Object* Object::Clone() const { return nullptr; }
+Object* Object::Clone() const {
+  return nullptr;
+}
 
 void Object::PostLoad() {}
 
@@ -139,9 +163,13 @@ void Object::SetName(const char* name) {
   m_name = std::move(copy);
 }
 
-bool Object::HasName(const char* name) const { return NamesEqual(m_name.get(), name); }
+bool Object::HasName(const char* name) const {
+  return NamesEqual(m_name.get(), name);
+}
 
-Controller* Object::GetFirstController() const { return m_first_controller; }
+Controller* Object::GetFirstController() const {
+  return m_first_controller;
+}
 
 Controller* Object::FindControllerByParamId(int param_id) const {
   for (Controller* c = m_first_controller; c != nullptr; c = c->m_next) {

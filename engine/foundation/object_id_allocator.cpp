@@ -16,6 +16,10 @@ int32_t ObjectIdAllocator::Allocate() {
   }
 }
 
-void ObjectIdAllocator::Reserve(int32_t id) { Instance().m_reserved.insert(id); }
+void ObjectIdAllocator::Reserve(int32_t id) {
+  Instance().m_reserved.insert(id);
+}
 
-bool ObjectIdAllocator::IsReserved(int32_t id) { return Instance().m_reserved.count(id) != 0; }
+bool ObjectIdAllocator::IsReserved(int32_t id) {
+  return Instance().m_reserved.count(id) != 0;
+}

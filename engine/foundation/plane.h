@@ -6,8 +6,7 @@
 class Plane {
  public:
   Plane() = default;
-  constexpr Plane(const Vector3& normal_value, float constant_value)
-      : normal(normal_value), constant(constant_value) {}
+  constexpr Plane(const Vector3& normal_value, float constant_value) : normal(normal_value), constant(constant_value) {}
 
   // Normal = unit (p1 - p0) x (p2 - p0), constant = normal . p0; degenerate points give (0, 0, 0) and 0.
   static Plane FromPoints(const Vector3& p0, const Vector3& p1, const Vector3& p2);

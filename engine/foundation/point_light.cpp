@@ -8,7 +8,9 @@
 
 const TypeRecord PointLight::TYPE("QsgPointLight", &Light::TYPE);
 
-int PointLight::RegisterStreamFactory() { return ::RegisterStreamFactory(TYPE, &PointLight::CreateFromStream, nullptr); }
+int PointLight::RegisterStreamFactory() {
+  return ::RegisterStreamFactory(TYPE, &PointLight::CreateFromStream, nullptr);
+}
 
 Object* PointLight::CreateFromStream(Stream& stream) {
   PointLight* light = new PointLight();
@@ -34,11 +36,17 @@ StringTree* PointLight::BuildStringTree(bool full) const {
   return tree;
 }
 
-int PointLight::GetMemorySize() const { return Light::GetMemorySize() + 12; }
+int PointLight::GetMemorySize() const {
+  return Light::GetMemorySize() + 12;
+}
 
-int PointLight::GetStreamSize() const { return Object::GetStreamSize() + STREAM_SIZE; }
+int PointLight::GetStreamSize() const {
+  return Object::GetStreamSize() + STREAM_SIZE;
+}
 
-void PointLight::UpdateWorldState(const Matrix4& world) { location = light_detail::Translation(world); }
+void PointLight::UpdateWorldState(const Matrix4& world) {
+  location = light_detail::Translation(world);
+}
 
 namespace {
 

@@ -35,7 +35,9 @@ int PolygonOffsetState::RegisterDefaultState() {
   return render_state_detail::InstallDefault(g_default, new PolygonOffsetState());
 }
 
-void PolygonOffsetState::ReleaseDefaultState() { render_state_detail::ReleaseDefault(g_default); }
+void PolygonOffsetState::ReleaseDefaultState() {
+  render_state_detail::ReleaseDefault(g_default);
+}
 
 void PolygonOffsetState::Load(Stream& stream, StreamLink& link) {
   RenderState::Load(stream, link);
@@ -71,4 +73,6 @@ int PolygonOffsetState::GetMemorySize() const {
   return RenderState::GetMemorySize() + static_cast<int>(sizeof(PolygonOffsetState) - sizeof(RenderState));
 }
 
-int PolygonOffsetState::GetStreamSize() const { return RenderState::GetStreamSize() + STREAM_SIZE; }
+int PolygonOffsetState::GetStreamSize() const {
+  return RenderState::GetStreamSize() + STREAM_SIZE;
+}

@@ -31,7 +31,9 @@ Polyline::Polyline(int vertex_quantity, SmartVector3fDataContainer* vertices, Sm
   RebuildSegments();
 }
 
-int Polyline::RegisterStreamFactory() { return ::RegisterStreamFactory(TYPE, &Polyline::CreateFromStream, nullptr); }
+int Polyline::RegisterStreamFactory() {
+  return ::RegisterStreamFactory(TYPE, &Polyline::CreateFromStream, nullptr);
+}
 
 Object* Polyline::CreateFromStream(Stream& stream) {
   Polyline* line = new Polyline();
@@ -74,9 +76,13 @@ StringTree* Polyline::BuildStringTree(bool full) const {
   return tree;
 }
 
-int Polyline::GetMemorySize() const { return Geometry::GetMemorySize() + 16 + 4 * std::max(m_vertex_quantity, 0); }
+int Polyline::GetMemorySize() const {
+  return Geometry::GetMemorySize() + 16 + 4 * std::max(m_vertex_quantity, 0);
+}
 
-int Polyline::GetStreamSize() const { return Geometry::GetStreamSize() + STREAM_SIZE; }
+int Polyline::GetStreamSize() const {
+  return Geometry::GetStreamSize() + STREAM_SIZE;
+}
 
 void Polyline::Draw(Renderer& renderer) {
   ApplyResolvedStates(renderer);
@@ -86,7 +92,8 @@ void Polyline::Draw(Renderer& renderer) {
 void Polyline::SetData(int vertex_quantity, SmartVector3fDataContainer* vertices, SmartVector3fDataContainer* normals,
                        SmartColorRGBDataContainer* colors, SmartVector2fDataContainer* texture0, bool closed) {
   Geometry::SetData(vertex_quantity, vertices, normals, colors, texture0, new SmartVector2fDataContainer(),
-                    new SmartVector2fDataContainer(), new SmartVector2fDataContainer(), new SmartVector2fDataContainer());
+                    new SmartVector2fDataContainer(), new SmartVector2fDataContainer(),
+                    new SmartVector2fDataContainer());
   m_closed = closed;
   RebuildSegments();
 }

@@ -18,7 +18,9 @@ Polypoint::Polypoint(int vertex_quantity, SmartVector3fDataContainer* vertices, 
   RebuildIndices();
 }
 
-int Polypoint::RegisterStreamFactory() { return ::RegisterStreamFactory(TYPE, &Polypoint::CreateFromStream, nullptr); }
+int Polypoint::RegisterStreamFactory() {
+  return ::RegisterStreamFactory(TYPE, &Polypoint::CreateFromStream, nullptr);
+}
 
 Object* Polypoint::CreateFromStream(Stream& stream) {
   Polypoint* points = new Polypoint();
@@ -57,9 +59,13 @@ StringTree* Polypoint::BuildStringTree(bool full) const {
   return tree;
 }
 
-int Polypoint::GetMemorySize() const { return Geometry::GetMemorySize() + 12 + 4 * std::max(m_vertex_quantity, 0); }
+int Polypoint::GetMemorySize() const {
+  return Geometry::GetMemorySize() + 12 + 4 * std::max(m_vertex_quantity, 0);
+}
 
-int Polypoint::GetStreamSize() const { return Geometry::GetStreamSize() + STREAM_SIZE; }
+int Polypoint::GetStreamSize() const {
+  return Geometry::GetStreamSize() + STREAM_SIZE;
+}
 
 void Polypoint::Draw(Renderer& renderer) {
   ApplyResolvedStates(renderer);

@@ -16,13 +16,13 @@ float ClampedArcCosine(float c) {
   return PI;
 }
 
-Quaternion Quaternion::Negate(const Quaternion& q) { return Quaternion(-q.w, -q.x, -q.y, -q.z); }
+Quaternion Quaternion::Negate(const Quaternion& q) {
+  return Quaternion(-q.w, -q.x, -q.y, -q.z);
+}
 
 Quaternion Quaternion::Multiply(const Quaternion& p, const Quaternion& q) {
-  return Quaternion(p.w * q.w - p.x * q.x - p.y * q.y - p.z * q.z,
-                    p.w * q.x + q.w * p.x + (p.y * q.z - p.z * q.y),
-                    p.w * q.y + q.w * p.y + (p.z * q.x - p.x * q.z),
-                    p.w * q.z + q.w * p.z + (p.x * q.y - p.y * q.x));
+  return Quaternion(p.w * q.w - p.x * q.x - p.y * q.y - p.z * q.z, p.w * q.x + q.w * p.x + (p.y * q.z - p.z * q.y),
+                    p.w * q.y + q.w * p.y + (p.z * q.x - p.x * q.z), p.w * q.z + q.w * p.z + (p.x * q.y - p.y * q.x));
 }
 
 Quaternion Quaternion::FromAxisAngle(const Vector3& axis, float angle) {

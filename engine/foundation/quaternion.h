@@ -28,8 +28,8 @@ class Quaternion {
   // No shorter-arc correction: a negative dot product takes the longer arc.
   static Quaternion Slerp(float t, const Quaternion& p, const Quaternion& q);
   static Quaternion SlerpSpin(float t, const Quaternion& p, const Quaternion& q, int spins);
-  static Quaternion Squad(float t, const Quaternion& q0, const Quaternion& a, const Quaternion& b,
-                          const Quaternion& q1, int spins);
+  static Quaternion Squad(float t, const Quaternion& q0, const Quaternion& a, const Quaternion& b, const Quaternion& q1,
+                          int spins);
 
   static const Quaternion IDENTITY;
   static const Quaternion ZERO;

@@ -8,7 +8,9 @@ const TypeRecord RenderState::TYPE("QsgRenderState", &Object::TYPE);
 
 RenderState* DefaultRenderStates[RS_QUANTITY] = {};
 
-int RenderState::RegisterStreamFactory() { return ::RegisterStreamFactory(TYPE, nullptr, nullptr); }
+int RenderState::RegisterStreamFactory() {
+  return ::RegisterStreamFactory(TYPE, nullptr, nullptr);
+}
 
 StringTree* RenderState::BuildStringTree(bool full) const {
   if (!full) return StringTree::CreateDeferred(this);
@@ -18,9 +20,13 @@ StringTree* RenderState::BuildStringTree(bool full) const {
   return tree;
 }
 
-int RenderState::GetMemorySize() const { return Object::GetMemorySize(); }
+int RenderState::GetMemorySize() const {
+  return Object::GetMemorySize();
+}
 
-RenderState* RenderState::SelectFromStack(int depth, RenderState* const* column) const { return column[depth]; }
+RenderState* RenderState::SelectFromStack(int depth, RenderState* const* column) const {
+  return column[depth];
+}
 
 void RenderState::Update(float time) {
   for (Controller* c = GetFirstController(); c != nullptr; c = c->GetNextController()) c->Update(time);
@@ -38,7 +44,8 @@ int InstallDefault(RefPtr<RenderState>& holder, RenderState* state) {
 void ReleaseDefault(RefPtr<RenderState>& holder) {
   if (holder) {
     const int kind = holder->GetKind();
-    if (kind >= 0 && kind < RS_QUANTITY && DefaultRenderStates[kind] == holder.Get()) DefaultRenderStates[kind] = nullptr;
+    if (kind >= 0 && kind < RS_QUANTITY && DefaultRenderStates[kind] == holder.Get())
+      DefaultRenderStates[kind] = nullptr;
   }
   holder = nullptr;
 }

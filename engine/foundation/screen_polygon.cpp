@@ -19,8 +19,8 @@ ScreenPolygon::ScreenPolygon(int vertex_quantity, SmartVector3fDataContainer* ve
     (*indices)[3 * (i - 1) + 1] = i;
     (*indices)[3 * (i - 1) + 2] = i + 1;
   }
-  m_mesh = new TriMesh(vertex_quantity, vertices, normals, colors, texture0, texture1, texture2, texture3,
-                       cgfx_texture, nullptr, nullptr, triangles, indices, new SmartIntDataContainer());
+  m_mesh = new TriMesh(vertex_quantity, vertices, normals, colors, texture0, texture1, texture2, texture3, cgfx_texture,
+                       nullptr, nullptr, triangles, indices, new SmartIntDataContainer());
 }
 
 int ScreenPolygon::RegisterStreamFactory() {
@@ -62,9 +62,13 @@ StringTree* ScreenPolygon::BuildStringTree(bool full) const {
   return tree;
 }
 
-int ScreenPolygon::GetMemorySize() const { return Object::GetMemorySize() + 8; }
+int ScreenPolygon::GetMemorySize() const {
+  return Object::GetMemorySize() + 8;
+}
 
-int ScreenPolygon::GetStreamSize() const { return Object::GetStreamSize() + STREAM_SIZE; }
+int ScreenPolygon::GetStreamSize() const {
+  return Object::GetStreamSize() + STREAM_SIZE;
+}
 
 Object* ScreenPolygon::FindByName(const char* name) {
   if (Object* found = Object::FindByName(name)) return found;

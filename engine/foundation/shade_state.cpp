@@ -13,7 +13,9 @@ RefPtr<RenderState> g_default;
 
 }  // namespace
 
-ShadeState::ShadeState() : mode(1) { InsertUserData(1474, &mode); }
+ShadeState::ShadeState() : mode(1) {
+  InsertUserData(1474, &mode);
+}
 
 int ShadeState::RegisterStreamFactory() {
   return ::RegisterStreamFactory(TYPE, &ShadeState::CreateFromStream, nullptr);
@@ -25,9 +27,13 @@ Object* ShadeState::CreateFromStream(Stream& stream) {
   return state;
 }
 
-int ShadeState::RegisterDefaultState() { return render_state_detail::InstallDefault(g_default, new ShadeState()); }
+int ShadeState::RegisterDefaultState() {
+  return render_state_detail::InstallDefault(g_default, new ShadeState());
+}
 
-void ShadeState::ReleaseDefaultState() { render_state_detail::ReleaseDefault(g_default); }
+void ShadeState::ReleaseDefaultState() {
+  render_state_detail::ReleaseDefault(g_default);
+}
 
 void ShadeState::Load(Stream& stream, StreamLink& link) {
   RenderState::Load(stream, link);
@@ -52,4 +58,6 @@ int ShadeState::GetMemorySize() const {
   return RenderState::GetMemorySize() + static_cast<int>(sizeof(ShadeState) - sizeof(RenderState));
 }
 
-int ShadeState::GetStreamSize() const { return RenderState::GetStreamSize() + STREAM_SIZE; }
+int ShadeState::GetStreamSize() const {
+  return RenderState::GetStreamSize() + STREAM_SIZE;
+}

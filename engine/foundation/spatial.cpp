@@ -30,7 +30,9 @@ Spatial::~Spatial() {
   RemoveAllRenderStates();
 }
 
-int Spatial::RegisterStreamFactory() { return ::RegisterStreamFactory(TYPE, nullptr, nullptr); }
+int Spatial::RegisterStreamFactory() {
+  return ::RegisterStreamFactory(TYPE, nullptr, nullptr);
+}
 
 void Spatial::Load(Stream& stream, StreamLink& link) {
   Object::Load(stream, link);
@@ -143,9 +145,13 @@ void Spatial::RunControllers(int mode, float time) {
   }
 }
 
-void Spatial::UpdatePreprocessControllers(float time) { RunControllers(Controller::MODE_PREPROCESS, time); }
+void Spatial::UpdatePreprocessControllers(float time) {
+  RunControllers(Controller::MODE_PREPROCESS, time);
+}
 
-void Spatial::UpdatePostprocessControllers(float time) { RunControllers(Controller::MODE_POSTPROCESS, time); }
+void Spatial::UpdatePostprocessControllers(float time) {
+  RunControllers(Controller::MODE_POSTPROCESS, time);
+}
 
 void Spatial::Pick(const Vector3&, const Vector3&, std::vector<PickRecord*>&) {}
 
@@ -273,7 +279,9 @@ RefPtr<RenderState> Spatial::RemoveRenderState(int kind) {
   return nullptr;
 }
 
-void Spatial::RemoveAllRenderStates() { m_render_states.clear(); }
+void Spatial::RemoveAllRenderStates() {
+  m_render_states.clear();
+}
 
 RenderState* Spatial::GetRenderStateAt(int index) const {
   if (index < 0 || index >= static_cast<int>(m_render_states.size())) return nullptr;

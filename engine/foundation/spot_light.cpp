@@ -12,7 +12,9 @@ SpotLight::SpotLight() {
   InsertUserData(1774, &roll);
 }
 
-int SpotLight::RegisterStreamFactory() { return ::RegisterStreamFactory(TYPE, &SpotLight::CreateFromStream, nullptr); }
+int SpotLight::RegisterStreamFactory() {
+  return ::RegisterStreamFactory(TYPE, &SpotLight::CreateFromStream, nullptr);
+}
 
 Object* SpotLight::CreateFromStream(Stream& stream) {
   SpotLight* light = new SpotLight();
@@ -55,9 +57,13 @@ StringTree* SpotLight::BuildStringTree(bool full) const {
   return tree;
 }
 
-int SpotLight::GetMemorySize() const { return PointLight::GetMemorySize() + 32; }
+int SpotLight::GetMemorySize() const {
+  return PointLight::GetMemorySize() + 32;
+}
 
-int SpotLight::GetStreamSize() const { return Object::GetStreamSize() + STREAM_SIZE; }
+int SpotLight::GetStreamSize() const {
+  return Object::GetStreamSize() + STREAM_SIZE;
+}
 
 void SpotLight::UpdateTarget(const Matrix4& target_world) {
   target_position = light_detail::Translation(target_world);

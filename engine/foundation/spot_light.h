@@ -35,10 +35,10 @@ class SpotLight : public PointLight {
   void SetAngle(float degrees) { angle = degrees; }
 
   Vector3 direction{0.0f, 0.0f, -1.0f};
-  float angle = 90.0f;     // parameter ID 1775, degrees
-  float exponent = 0.0f;   // parameter ID 1776
+  float angle = 90.0f;    // parameter ID 1775, degrees
+  float exponent = 0.0f;  // parameter ID 1776
   uint8_t view_axis = 2;
   bool view_flip = false;
   bool inherit_up = false;
-  float roll = 0.0f;       // parameter ID 1774, degrees
+  float roll = 0.0f;  // parameter ID 1774, degrees
 };

@@ -58,7 +58,9 @@ Object* Stream::GetTopLevel(int index) const {
   return m_top_level[static_cast<std::size_t>(index)];
 }
 
-bool Stream::IsTopLevel(const Object* object) const { return m_top_level_set.count(object) != 0; }
+bool Stream::IsTopLevel(const Object* object) const {
+  return m_top_level_set.count(object) != 0;
+}
 
 bool Stream::RemoveTopLevel(Object* object) {
   if (m_top_level_set.erase(object) == 0) return false;
@@ -348,7 +350,9 @@ bool Stream::Read(float& value) {
   return ok;
 }
 
-bool Stream::Read(uint8_t& value) { return Read(&value, 1); }
+bool Stream::Read(uint8_t& value) {
+  return Read(&value, 1);
+}
 
 bool Stream::Read(bool& value) {
   uint8_t byte = 0;
@@ -465,7 +469,9 @@ Object* Stream::ResolveLink(StreamLink& link, const TypeRecord& expected) {
 
 // ---------------------------------------------------------------- saving
 
-bool Stream::IsRegistered(const Object* object) const { return m_registered_ids.count(object) != 0; }
+bool Stream::IsRegistered(const Object* object) const {
+  return m_registered_ids.count(object) != 0;
+}
 
 bool Stream::Enroll(Object* object) {
   if (object == nullptr) return false;
@@ -569,7 +575,9 @@ bool Stream::Write(uint32_t value) {
   return Write(b, 4);
 }
 
-bool Stream::Write(int32_t value) { return Write(static_cast<uint32_t>(value)); }
+bool Stream::Write(int32_t value) {
+  return Write(static_cast<uint32_t>(value));
+}
 
 bool Stream::Write(float value) {
   uint32_t bits = 0;
@@ -577,8 +585,12 @@ bool Stream::Write(float value) {
   return Write(bits);
 }
 
-bool Stream::Write(uint8_t value) { return Write(&value, 1); }
-bool Stream::Write(bool value) { return Write(static_cast<uint8_t>(value ? 1 : 0)); }
+bool Stream::Write(uint8_t value) {
+  return Write(&value, 1);
+}
+bool Stream::Write(bool value) {
+  return Write(static_cast<uint8_t>(value ? 1 : 0));
+}
 bool Stream::Write(const Vector2& value) {
   Write(value.x);
   return Write(value.y);
@@ -615,9 +627,13 @@ bool Stream::WriteString(const char* text) {
   return Write(static_cast<int32_t>(length)) && Write(text, length);
 }
 
-bool Stream::WriteString(const std::string& text) { return WriteString(text.c_str()); }
+bool Stream::WriteString(const std::string& text) {
+  return WriteString(text.c_str());
+}
 
-void Stream::WriteLink(const Object* object) { Write(GetLinkId(object)); }
+void Stream::WriteLink(const Object* object) {
+  Write(GetLinkId(object));
+}
 
 int Stream::GetStringSize(const char* text) {
   return 4 + (text == nullptr ? 0 : static_cast<int>(std::strlen(text)));
@@ -666,6 +682,10 @@ int Stream::SumRegistered(int (Object::*size)() const) {
   return total > std::numeric_limits<int>::max() ? std::numeric_limits<int>::max() : static_cast<int>(total);
 }
 
-int Stream::GetTotalStreamSize() { return SumRegistered(&Object::GetStreamSize); }
+int Stream::GetTotalStreamSize() {
+  return SumRegistered(&Object::GetStreamSize);
+}
 
-int Stream::GetTotalMemorySize() { return SumRegistered(&Object::GetMemorySize); }
+int Stream::GetTotalMemorySize() {
+  return SumRegistered(&Object::GetMemorySize);
+}

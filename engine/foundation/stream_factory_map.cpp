@@ -13,7 +13,9 @@ std::unique_ptr<StreamFactoryMap>& MapPointer() {
 
 }  // namespace
 
-StreamFactoryMap* StreamFactoryMap::Get() { return MapPointer().get(); }
+StreamFactoryMap* StreamFactoryMap::Get() {
+  return MapPointer().get();
+}
 
 void StreamFactoryMap::Register(const std::string& type_name, const StreamFactory& factory) {
   std::unique_ptr<StreamFactoryMap>& map = MapPointer();

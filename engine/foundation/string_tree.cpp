@@ -31,7 +31,9 @@ std::string FloatText(float value) {
   return Printf("%f", static_cast<double>(value));
 }
 
-std::string Labelled(const char* label, const std::string& value) { return std::string(label ? label : "") + " " + value; }
+std::string Labelled(const char* label, const std::string& value) {
+  return std::string(label ? label : "") + " " + value;
+}
 
 }  // namespace
 
@@ -109,11 +111,21 @@ std::string FormatTitle(const char* type_name, const char* object_name) {
   return object_name ? Printf("%s <%s>", type, object_name) : std::string(type);
 }
 
-std::string FormatInt(const char* label, int value) { return Labelled(label, Printf("%d", value)); }
-std::string FormatUInt(const char* label, unsigned value) { return Labelled(label, Printf("%u", value)); }
-std::string FormatUChar(const char* label, unsigned char value) { return Labelled(label, Printf("%u", value)); }
-std::string FormatFloat(const char* label, float value) { return Labelled(label, FloatText(value)); }
-std::string FormatBool(const char* label, bool value) { return Labelled(label, value ? "true" : "false"); }
+std::string FormatInt(const char* label, int value) {
+  return Labelled(label, Printf("%d", value));
+}
+std::string FormatUInt(const char* label, unsigned value) {
+  return Labelled(label, Printf("%u", value));
+}
+std::string FormatUChar(const char* label, unsigned char value) {
+  return Labelled(label, Printf("%u", value));
+}
+std::string FormatFloat(const char* label, float value) {
+  return Labelled(label, FloatText(value));
+}
+std::string FormatBool(const char* label, bool value) {
+  return Labelled(label, value ? "true" : "false");
+}
 
 std::string FormatVector3(const char* label, const Vector3& v) {
   return Labelled(label, "(x: " + FloatText(v.x) + ", y: " + FloatText(v.y) + ", z: " + FloatText(v.z) + ")");
@@ -133,10 +145,13 @@ std::string FormatQuaternion(const char* label, const Quaternion& q) {
                                 static_cast<double>(q.x), static_cast<double>(q.y), static_cast<double>(q.z)));
 }
 
-std::string FormatText(const char* label, const char* value) { return Labelled(label, value ? value : "NONE"); }
+std::string FormatText(const char* label, const char* value) {
+  return Labelled(label, value ? value : "NONE");
+}
 
 std::string FormatBound(const char* label, const BoundingSphere& b) {
-  return Labelled(label, "(centre: " + FormatVector3("", b.centre).substr(1) + ", radius: " + FloatText(b.radius) + ")");
+  return Labelled(label,
+                  "(centre: " + FormatVector3("", b.centre).substr(1) + ", radius: " + FloatText(b.radius) + ")");
 }
 
 StringTree* MakeObjectTree(const Object* object, const char* type_name) {

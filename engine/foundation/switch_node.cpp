@@ -9,7 +9,9 @@ const TypeRecord SwitchNode::TYPE("QsgSwitchNode", &Node::TYPE);
 
 SwitchNode::SwitchNode(int quantity, int grow_by) : Node(quantity, grow_by) {}
 
-int SwitchNode::RegisterStreamFactory() { return ::RegisterStreamFactory(TYPE, &SwitchNode::CreateFromStream, nullptr); }
+int SwitchNode::RegisterStreamFactory() {
+  return ::RegisterStreamFactory(TYPE, &SwitchNode::CreateFromStream, nullptr);
+}
 
 Object* SwitchNode::CreateFromStream(Stream& stream) {
   SwitchNode* node = new SwitchNode(1, 1);
@@ -35,9 +37,13 @@ StringTree* SwitchNode::BuildStringTree(bool full) const {
   return tree;
 }
 
-int SwitchNode::GetMemorySize() const { return Node::GetMemorySize() + 4; }
+int SwitchNode::GetMemorySize() const {
+  return Node::GetMemorySize() + 4;
+}
 
-int SwitchNode::GetStreamSize() const { return Node::GetStreamSize() + 4; }
+int SwitchNode::GetStreamSize() const {
+  return Node::GetStreamSize() + 4;
+}
 
 Spatial* SwitchNode::ActiveChild() const {
   if (m_active < 0 || m_active >= GetQuantity()) return nullptr;

@@ -18,8 +18,8 @@ using render_state_detail::CheckedEnum;
 const char* const kApplyNames[] = {"REPLACE", "DECAL", "MODULATE", "BLEND", "ADD", "COMBINE"};
 const char* const kUvNames[] = {"CLAMP_S_CLAMP_T", "CLAMP_S_WRAP_T", "WRAP_S_CLAMP_T", "WRAP_S_WRAP_T",
                                 "CLAMP_BORDER_S_CLAMP_BORDER_T"};
-const char* const kMipmapNames[] = {"NONE", "NEAREST", "LINEAR", "NEAREST_NEAREST", "NEAREST_LINEAR",
-                                    "LINEAR_NEAREST", "LINEAR_LINEAR"};
+const char* const kMipmapNames[] = {"NONE",           "NEAREST",        "LINEAR",       "NEAREST_NEAREST",
+                                    "NEAREST_LINEAR", "LINEAR_NEAREST", "LINEAR_LINEAR"};
 
 }  // namespace
 
@@ -49,7 +49,9 @@ Texture::~Texture() {
   m_image = nullptr;
 }
 
-int Texture::RegisterStreamFactory() { return ::RegisterStreamFactory(TYPE, &Texture::CreateFromStream, nullptr); }
+int Texture::RegisterStreamFactory() {
+  return ::RegisterStreamFactory(TYPE, &Texture::CreateFromStream, nullptr);
+}
 
 Object* Texture::CreateFromStream(Stream& stream) {
   Texture* texture = new Texture();
@@ -153,13 +155,18 @@ StringTree* Texture::BuildStringTree(bool full) const {
   return tree;
 }
 
-int Texture::GetMemorySize() const { return Object::GetMemorySize() + 124; }
+int Texture::GetMemorySize() const {
+  return Object::GetMemorySize() + 124;
+}
 
-int Texture::GetStreamSize() const { return Object::GetStreamSize() + STREAM_SIZE; }
+int Texture::GetStreamSize() const {
+  return Object::GetStreamSize() + STREAM_SIZE;
+}
 
 int Texture::ExportHostParameters(PlayerContext* context) {
   const HostParamRegistryHooks& hooks = GetHostParamRegistryHooks();
-  if (!m_image || context == nullptr || context->param_registry == nullptr || hooks.find_or_add_group == nullptr) return 0;
+  if (!m_image || context == nullptr || context->param_registry == nullptr || hooks.find_or_add_group == nullptr)
+    return 0;
   const int key = hooks.find_or_add_group(context->param_registry, GetName() != nullptr ? GetName() : "?");
   m_image->ExposeParameter(context, key);
   return 0;

@@ -13,7 +13,9 @@ RefPtr<RenderState> g_default;
 
 }  // namespace
 
-TextureState::~TextureState() { DetachAllTextures(); }
+TextureState::~TextureState() {
+  DetachAllTextures();
+}
 
 int TextureState::RegisterStreamFactory() {
   return ::RegisterStreamFactory(TYPE, &TextureState::CreateFromStream, nullptr);
@@ -25,9 +27,13 @@ Object* TextureState::CreateFromStream(Stream& stream) {
   return state;
 }
 
-int TextureState::RegisterDefaultState() { return render_state_detail::InstallDefault(g_default, new TextureState()); }
+int TextureState::RegisterDefaultState() {
+  return render_state_detail::InstallDefault(g_default, new TextureState());
+}
 
-void TextureState::ReleaseDefaultState() { render_state_detail::ReleaseDefault(g_default); }
+void TextureState::ReleaseDefaultState() {
+  render_state_detail::ReleaseDefault(g_default);
+}
 
 void TextureState::Load(Stream& stream, StreamLink& link) {
   RenderState::Load(stream, link);
@@ -59,9 +65,13 @@ StringTree* TextureState::BuildStringTree(bool full) const {
   return tree;
 }
 
-int TextureState::GetMemorySize() const { return RenderState::GetMemorySize() + 8 * MAX_TEXTURES; }
+int TextureState::GetMemorySize() const {
+  return RenderState::GetMemorySize() + 8 * MAX_TEXTURES;
+}
 
-int TextureState::GetStreamSize() const { return RenderState::GetStreamSize() + STREAM_SIZE; }
+int TextureState::GetStreamSize() const {
+  return RenderState::GetStreamSize() + STREAM_SIZE;
+}
 
 Object* TextureState::FindByName(const char* name) {
   if (Object* found = RenderState::FindByName(name)) return found;

@@ -25,9 +25,13 @@ uint32_t KeyBits(float value) {
 
 using PositionKey = std::tuple<uint32_t, uint32_t, uint32_t, int32_t>;
 
-PositionKey MakeKey(const Vector3& p, int32_t group) { return PositionKey(KeyBits(p.x), KeyBits(p.y), KeyBits(p.z), group); }
+PositionKey MakeKey(const Vector3& p, int32_t group) {
+  return PositionKey(KeyBits(p.x), KeyBits(p.y), KeyBits(p.z), group);
+}
 
-bool IsTriangleType(int32_t type) { return type == TriMesh::PT_TRIANGLES || type == TriMesh::PT_TRIANGLE_STRIP; }
+bool IsTriangleType(int32_t type) {
+  return type == TriMesh::PT_TRIANGLES || type == TriMesh::PT_TRIANGLE_STRIP;
+}
 
 }  // namespace
 
@@ -36,8 +40,8 @@ TriMesh::TriMesh() : m_indices(new SmartIntDataContainer()), m_smoothing_groups(
 TriMesh::TriMesh(int vertex_quantity, SmartVector3fDataContainer* vertices, SmartVector3fDataContainer* normals,
                  SmartColorRGBDataContainer* colors, SmartVector2fDataContainer* texture0,
                  SmartVector2fDataContainer* texture1, SmartVector2fDataContainer* texture2,
-                 SmartVector2fDataContainer* texture3, SmartVector2fDataContainer* cgfx_texture,
-                 Object* vertex_shader, Object* pixel_shader, int triangle_quantity, SmartIntDataContainer* indices,
+                 SmartVector2fDataContainer* texture3, SmartVector2fDataContainer* cgfx_texture, Object* vertex_shader,
+                 Object* pixel_shader, int triangle_quantity, SmartIntDataContainer* indices,
                  SmartIntDataContainer* smoothing_groups)
     : Geometry(vertex_quantity, vertices, normals, colors, texture0, texture1, texture2, texture3, cgfx_texture,
                vertex_shader, pixel_shader, nullptr, nullptr),
@@ -45,9 +49,13 @@ TriMesh::TriMesh(int vertex_quantity, SmartVector3fDataContainer* vertices, Smar
       m_indices(indices),
       m_smoothing_groups(smoothing_groups) {}
 
-TriMesh::~TriMesh() { FreeNormalGroups(); }
+TriMesh::~TriMesh() {
+  FreeNormalGroups();
+}
 
-int TriMesh::RegisterStreamFactory() { return ::RegisterStreamFactory(TYPE, &TriMesh::CreateFromStream, nullptr); }
+int TriMesh::RegisterStreamFactory() {
+  return ::RegisterStreamFactory(TYPE, &TriMesh::CreateFromStream, nullptr);
+}
 
 Object* TriMesh::CreateFromStream(Stream& stream) {
   TriMesh* mesh = new TriMesh();
@@ -107,7 +115,9 @@ int TriMesh::GetMemorySize() const {
   return size;
 }
 
-int TriMesh::GetStreamSize() const { return Geometry::GetStreamSize() + STREAM_SIZE; }
+int TriMesh::GetStreamSize() const {
+  return Geometry::GetStreamSize() + STREAM_SIZE;
+}
 
 Object* TriMesh::Clone() const {
   TriMesh* clone = new TriMesh(m_vertex_quantity, m_vertices, m_normals, m_colors, m_textures[0], m_textures[1],
@@ -245,8 +255,8 @@ void TriMesh::ComputeModelNormals() {
     const Vector3& p0 = (*m_vertices)[i0];
     const Vector3& p1 = (*m_vertices)[i1];
     const Vector3& p2 = (*m_vertices)[i2];
-    const Vector3 n = (m_primitive_type == PT_TRIANGLE_STRIP && (t & 1) != 0) ? (p2 - p0).Cross(p1 - p0)
-                                                                              : (p1 - p0).Cross(p2 - p0);
+    const Vector3 n =
+        (m_primitive_type == PT_TRIANGLE_STRIP && (t & 1) != 0) ? (p2 - p0).Cross(p1 - p0) : (p1 - p0).Cross(p2 - p0);
     for (int32_t v : *list) {
       if (v < 0) break;
       if (v < normal_count) (*m_normals)[v] += n;
@@ -264,9 +274,8 @@ void TriMesh::Draw(Renderer& renderer) {
   renderer.DrawTriMesh(this);
 }
 
-bool TriMesh::IntersectRayTriangle(const Vector3& a, const Vector3& b, const Vector3& origin,
-                                   const Vector3& direction, const Vector3& c, float& t, float& w0, float& w1,
-                                   float& w2) {
+bool TriMesh::IntersectRayTriangle(const Vector3& a, const Vector3& b, const Vector3& origin, const Vector3& direction,
+                                   const Vector3& c, float& t, float& w0, float& w1, float& w2) {
   const Vector3 e1 = b - a;
   const Vector3 e2 = c - a;
   const Vector3 n = e1.Cross(e2);

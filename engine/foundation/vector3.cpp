@@ -54,7 +54,9 @@ Vector3 Vector3::Cross(const Vector3& v) const {
   return Vector3(y * v.z - z * v.y, z * v.x - x * v.z, x * v.y - y * v.x);
 }
 
-float Vector3::Length() const { return std::sqrt(x * x + y * y + z * z); }
+float Vector3::Length() const {
+  return std::sqrt(x * x + y * y + z * z);
+}
 
 float Vector3::Normalize() {
   const float length = Length();

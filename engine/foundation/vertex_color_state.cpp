@@ -35,7 +35,9 @@ int VertexColorState::RegisterDefaultState() {
   return render_state_detail::InstallDefault(g_default, new VertexColorState());
 }
 
-void VertexColorState::ReleaseDefaultState() { render_state_detail::ReleaseDefault(g_default); }
+void VertexColorState::ReleaseDefaultState() {
+  render_state_detail::ReleaseDefault(g_default);
+}
 
 void VertexColorState::Load(Stream& stream, StreamLink& link) {
   RenderState::Load(stream, link);
@@ -67,4 +69,6 @@ int VertexColorState::GetMemorySize() const {
   return RenderState::GetMemorySize() + static_cast<int>(sizeof(VertexColorState) - sizeof(RenderState));
 }
 
-int VertexColorState::GetStreamSize() const { return RenderState::GetStreamSize() + STREAM_SIZE; }
+int VertexColorState::GetStreamSize() const {
+  return RenderState::GetStreamSize() + STREAM_SIZE;
+}

@@ -12,7 +12,9 @@ RefPtr<RenderState> g_default;
 
 }  // namespace
 
-WireframeState::WireframeState() : enabled(false) { InsertUserData(1574, &enabled); }
+WireframeState::WireframeState() : enabled(false) {
+  InsertUserData(1574, &enabled);
+}
 
 int WireframeState::RegisterStreamFactory() {
   return ::RegisterStreamFactory(TYPE, &WireframeState::CreateFromStream, nullptr);
@@ -28,7 +30,9 @@ int WireframeState::RegisterDefaultState() {
   return render_state_detail::InstallDefault(g_default, new WireframeState());
 }
 
-void WireframeState::ReleaseDefaultState() { render_state_detail::ReleaseDefault(g_default); }
+void WireframeState::ReleaseDefaultState() {
+  render_state_detail::ReleaseDefault(g_default);
+}
 
 void WireframeState::Load(Stream& stream, StreamLink& link) {
   RenderState::Load(stream, link);
@@ -52,4 +56,6 @@ int WireframeState::GetMemorySize() const {
   return RenderState::GetMemorySize() + static_cast<int>(sizeof(WireframeState) - sizeof(RenderState));
 }
 
-int WireframeState::GetStreamSize() const { return RenderState::GetStreamSize() + STREAM_SIZE; }
+int WireframeState::GetStreamSize() const {
+  return RenderState::GetStreamSize() + STREAM_SIZE;
+}

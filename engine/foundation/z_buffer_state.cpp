@@ -30,9 +30,13 @@ Object* ZBufferState::CreateFromStream(Stream& stream) {
   return state;
 }
 
-int ZBufferState::RegisterDefaultState() { return render_state_detail::InstallDefault(g_default, new ZBufferState()); }
+int ZBufferState::RegisterDefaultState() {
+  return render_state_detail::InstallDefault(g_default, new ZBufferState());
+}
 
-void ZBufferState::ReleaseDefaultState() { render_state_detail::ReleaseDefault(g_default); }
+void ZBufferState::ReleaseDefaultState() {
+  render_state_detail::ReleaseDefault(g_default);
+}
 
 void ZBufferState::Load(Stream& stream, StreamLink& link) {
   RenderState::Load(stream, link);
@@ -65,4 +69,6 @@ int ZBufferState::GetMemorySize() const {
   return RenderState::GetMemorySize() + static_cast<int>(sizeof(ZBufferState) - sizeof(RenderState));
 }
 
-int ZBufferState::GetStreamSize() const { return RenderState::GetStreamSize() + STREAM_SIZE; }
+int ZBufferState::GetStreamSize() const {
+  return RenderState::GetStreamSize() + STREAM_SIZE;
+}

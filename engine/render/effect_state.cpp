@@ -19,7 +19,9 @@ EffectState::~EffectState() {
   }
 }
 
-int EffectState::RegisterStreamFactory() { return ::RegisterStreamFactory(TYPE, nullptr, nullptr); }
+int EffectState::RegisterStreamFactory() {
+  return ::RegisterStreamFactory(TYPE, nullptr, nullptr);
+}
 
 void EffectState::Load(Stream& stream, StreamLink& link) {
   Object::Load(stream, link);
@@ -74,9 +76,13 @@ StringTree* EffectState::BuildStringTree(bool full) const {
   return tree;
 }
 
-int EffectState::GetMemorySize() const { return Object::GetMemorySize() + 12; }
+int EffectState::GetMemorySize() const {
+  return Object::GetMemorySize() + 12;
+}
 
-int EffectState::GetStreamSize() const { return Object::GetStreamSize() + STREAM_SIZE; }
+int EffectState::GetStreamSize() const {
+  return Object::GetStreamSize() + STREAM_SIZE;
+}
 
 Object* EffectState::FindByName(const char* name) {
   if (Object* found = Object::FindByName(name)) return found;

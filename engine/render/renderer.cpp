@@ -40,7 +40,9 @@ State* As(RenderState* state) {
 
 }  // namespace
 
-void RendererList::Add(Renderer* renderer) { g_renderers = new RendererNode{renderer, g_renderers}; }
+void RendererList::Add(Renderer* renderer) {
+  g_renderers = new RendererNode{renderer, g_renderers};
+}
 
 void RendererList::Remove(Renderer* renderer) {
   for (RendererNode** link = &g_renderers; *link != nullptr; link = &(*link)->next) {
@@ -53,7 +55,9 @@ void RendererList::Remove(Renderer* renderer) {
   }
 }
 
-Renderer* RendererList::GetFirst() { return g_renderers != nullptr ? g_renderers->renderer : nullptr; }
+Renderer* RendererList::GetFirst() {
+  return g_renderers != nullptr ? g_renderers->renderer : nullptr;
+}
 
 Renderer* RendererList::GetNext(const Renderer* renderer) {
   for (RendererNode* node = g_renderers; node != nullptr; node = node->next) {
@@ -68,7 +72,9 @@ int RendererList::GetCount() {
   return count;
 }
 
-Renderer::Renderer() { RendererList::Add(this); }
+Renderer::Renderer() {
+  RendererList::Add(this);
+}
 
 Renderer::Renderer(int width, int height) : m_width(width), m_height(height), m_pixel_count(width * height) {
   RendererList::Add(this);
@@ -90,7 +96,9 @@ StringTree* Renderer::BuildStringTree(bool full) const {
   return tree;
 }
 
-int Renderer::GetMemorySize() const { return Object::GetMemorySize() + 128; }
+int Renderer::GetMemorySize() const {
+  return Object::GetMemorySize() + 128;
+}
 
 Object* Renderer::FindByName(const char* name) {
   if (Object* found = Object::FindByName(name)) return found;
@@ -166,7 +174,9 @@ void Renderer::ApplyStateArray(RenderState* const states[RS_QUANTITY], bool cull
   SetCgFXState(As<CgFXState>(states[RS_CGFX]));
 }
 
-void Renderer::ApplyStates(RenderState* const states[RS_QUANTITY]) { ApplyStateArray(states, false); }
+void Renderer::ApplyStates(RenderState* const states[RS_QUANTITY]) {
+  ApplyStateArray(states, false);
+}
 
 void Renderer::ApplyStates(const RefPtr<RenderState> states[RS_QUANTITY]) {
   RenderState* plain[RS_QUANTITY];
@@ -174,7 +184,9 @@ void Renderer::ApplyStates(const RefPtr<RenderState> states[RS_QUANTITY]) {
   ApplyStateArray(plain, false);
 }
 
-void Renderer::ApplyDefaultStates() { ApplyStateArray(DefaultRenderStates, true); }
+void Renderer::ApplyDefaultStates() {
+  ApplyStateArray(DefaultRenderStates, true);
+}
 
 void Renderer::ApplyShaders(Geometry* geometry) {
   SetVertexShader(geometry != nullptr ? geometry->GetVertexShader() : nullptr);

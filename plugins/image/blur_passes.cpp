@@ -10,18 +10,26 @@ namespace {
 constexpr float kInverseRandomMax = 3.0518509e-05f;  // 1 / 32767
 constexpr float kPi = 3.14159265358979f;
 
-float random_unit() { return static_cast<float>(platform::random_next()) * kInverseRandomMax; }
+float random_unit() {
+  return static_cast<float>(platform::random_next()) * kInverseRandomMax;
+}
 
 // f(i): the alpha term of a digit.
 float alpha_term(int32_t type, int32_t i) {
   const float fi = static_cast<float>(i);
   switch (type) {
-    case BLUR_STEP_RANDOM: return random_unit();
-    case BLUR_STEP_LINEAR: return fi;
-    case BLUR_STEP_QUADRATIC: return fi * fi;
-    case BLUR_STEP_KUBIC: return fi * fi * fi;
-    case BLUR_STEP_EXPONENTIAL: return std::ldexp(1.0f, i);
-    default: return 0.0f;
+    case BLUR_STEP_RANDOM:
+      return random_unit();
+    case BLUR_STEP_LINEAR:
+      return fi;
+    case BLUR_STEP_QUADRATIC:
+      return fi * fi;
+    case BLUR_STEP_KUBIC:
+      return fi * fi * fi;
+    case BLUR_STEP_EXPONENTIAL:
+      return std::ldexp(1.0f, i);
+    default:
+      return 0.0f;
   }
 }
 
@@ -32,13 +40,18 @@ float stepped_value(const BlurBlockStateC& block, int32_t i) {
   const int64_t f = block.frames;
   const float fi = static_cast<float>(i);
   switch (block.step_type) {
-    case BLUR_STEP_RANDOM: return s + random_unit() * range;
-    case BLUR_STEP_LINEAR: return s + range / static_cast<float>(f) * fi;
-    case BLUR_STEP_QUADRATIC: return s + fi * (fi * (range / static_cast<float>(f * f)));
-    case BLUR_STEP_KUBIC: return s + fi * (fi * (fi * (range / static_cast<float>(f * f * f))));
+    case BLUR_STEP_RANDOM:
+      return s + random_unit() * range;
+    case BLUR_STEP_LINEAR:
+      return s + range / static_cast<float>(f) * fi;
+    case BLUR_STEP_QUADRATIC:
+      return s + fi * (fi * (range / static_cast<float>(f * f)));
+    case BLUR_STEP_KUBIC:
+      return s + fi * (fi * (fi * (range / static_cast<float>(f * f * f))));
     case BLUR_STEP_EXPONENTIAL:
       return s + std::ldexp(1.0f, i) * (range / std::ldexp(1.0f, static_cast<int>(f)));
-    default: return s;
+    default:
+      return s;
   }
 }
 
@@ -58,11 +71,16 @@ double time_offset(const BlurTimeBlockStateC& block, int32_t i) {
   switch (block.step_type) {
     case BLUR_STEP_RANDOM:
       return static_cast<double>(static_cast<int64_t>(platform::random_next()) * block.step / 32767);
-    case BLUR_STEP_LINEAR: return step * di;
-    case BLUR_STEP_QUADRATIC: return step * di * di;
-    case BLUR_STEP_KUBIC: return step * di * di * di;
-    case BLUR_STEP_EXPONENTIAL: return std::trunc(std::ldexp(1.0, i) * step);
-    default: return 0.0;
+    case BLUR_STEP_LINEAR:
+      return step * di;
+    case BLUR_STEP_QUADRATIC:
+      return step * di * di;
+    case BLUR_STEP_KUBIC:
+      return step * di * di * di;
+    case BLUR_STEP_EXPONENTIAL:
+      return std::trunc(std::ldexp(1.0, i) * step);
+    default:
+      return 0.0;
   }
 }
 
@@ -86,8 +104,7 @@ int32_t blur_pass_count(const BlurStateC& s) {
 bool blur_pass(const BlurStateC& s, int32_t pass, Matrix2C* transform, ColorC* colour, int32_t* time) {
   transform->set_identity();
   if (!s.enabled) return true;
-  const int16_t radices[5] = {s.scale_y.frames, s.scale_x.frames, s.move_y.frames, s.move_x.frames,
-                              s.rotation.frames};
+  const int16_t radices[5] = {s.scale_y.frames, s.scale_x.frames, s.move_y.frames, s.move_x.frames, s.rotation.frames};
   for (int16_t radix : radices) {
     if (radix == 0) return false;  // a block of no frames draws no pass
   }

@@ -55,22 +55,22 @@ int32_t int_of(ParamListGroupC* group, int id, int32_t time, int32_t fallback) {
 
 // A box with a finite, positive extent on both axes: anything else is not drawn.
 bool is_drawable(const BBox2C& box) {
-  return std::isfinite(box.min.x) && std::isfinite(box.min.y) && std::isfinite(box.max.x) &&
-         std::isfinite(box.max.y) && box.max.x > box.min.x && box.max.y > box.min.y;
+  return std::isfinite(box.min.x) && std::isfinite(box.min.y) && std::isfinite(box.max.x) && std::isfinite(box.max.y) &&
+         box.max.x > box.min.x && box.max.y > box.min.y;
 }
 
 ParamListGroupC* create_transform_group(EffectC* owner) {
   ParamListGroupC* group = ParamListGroupC::create(owner, "Transform", 0);
   const Vector2C zero(0.0f, 0.0f);
   auto vector2 = [&](const char* name, const Vector2C& value, int id, uint32_t style, float increment) {
-    group->add_param(Vector2ParamC::create(group, name, value, id, static_cast<int32_t>(style), true, zero, zero,
-                                           increment));
+    group->add_param(
+        Vector2ParamC::create(group, name, value, id, static_cast<int32_t>(style), true, zero, zero, increment));
   };
   using Effect = ExtendedImageEffectC;
   vector2("Position", zero, Effect::POSITION, ParamC::STYLE_POSITION, 0.1f);
   vector2("Pivot", zero, Effect::PIVOT, ParamC::STYLE_PIVOT, 0.1f);
-  group->add_param(FloatParamC::create(group, "Rotation", 0.0f, Effect::ROTATION, ParamC::STYLE_ANGLE, true, 0.0f,
-                                       0.0f, 1.0f));
+  group->add_param(
+      FloatParamC::create(group, "Rotation", 0.0f, Effect::ROTATION, ParamC::STYLE_ANGLE, true, 0.0f, 0.0f, 1.0f));
   vector2("Scale", Vector2C(1.0f, 1.0f), Effect::SCALE, ParamC::STYLE_SCALE, 0.01f);
   vector2("UL Shift", zero, Effect::UL_SHIFT, ParamC::STYLE_NUMBER, 1.0f);
   vector2("UR Shift", zero, Effect::UR_SHIFT, ParamC::STYLE_NUMBER, 1.0f);
@@ -88,7 +88,9 @@ ExtendedImageEffectC::ExtendedImageEffectC()
       m_border_group(new ImageBorderGroupC(this)),
       m_blur_group(new ImageBlurGroupC(this)) {}
 
-ExtendedImageEffectC::~ExtendedImageEffectC() { release_groups(); }
+ExtendedImageEffectC::~ExtendedImageEffectC() {
+  release_groups();
+}
 
 void ExtendedImageEffectC::release_groups() {
   if (get_original() != nullptr) return;
@@ -104,9 +106,13 @@ void ExtendedImageEffectC::release_groups() {
   m_blur_group = nullptr;
 }
 
-ExtendedImageEffectC* ExtendedImageEffectC::create() { return new ExtendedImageEffectC(); }
+ExtendedImageEffectC* ExtendedImageEffectC::create() {
+  return new ExtendedImageEffectC();
+}
 
-EditableC* ExtendedImageEffectC::create_linked(EditableC* source) { return new ExtendedImageEffectC(source); }
+EditableC* ExtendedImageEffectC::create_linked(EditableC* source) {
+  return new ExtendedImageEffectC(source);
+}
 
 void ExtendedImageEffectC::copy(const EditableC* source) {
   EffectC::copy(source);
@@ -153,33 +159,52 @@ int ExtendedImageEffectC::load(ChunkReaderC* reader) {
   return chunk_io::walk_chunks(reader, [&](std::uint32_t id, std::uint32_t version) -> int {
     if (version != CHUNK_VERSION) return CHUNK_OK;
     switch (id) {
-      case CHUNK_BASE: return EffectC::load(reader);
-      case CHUNK_TRANSFORM: return m_transform_group ? m_transform_group->load(reader) : CHUNK_OK;
-      case CHUNK_ATTRIBUTES: return m_attributes_group ? m_attributes_group->load(reader) : CHUNK_OK;
-      case CHUNK_RENDER: return m_render_group ? m_render_group->load(reader) : CHUNK_OK;
-      case CHUNK_BORDER: return m_border_group ? m_border_group->load(reader) : CHUNK_OK;
-      case CHUNK_BLUR: return m_blur_group ? m_blur_group->load(reader) : CHUNK_OK;
-      default: return CHUNK_OK;
+      case CHUNK_BASE:
+        return EffectC::load(reader);
+      case CHUNK_TRANSFORM:
+        return m_transform_group ? m_transform_group->load(reader) : CHUNK_OK;
+      case CHUNK_ATTRIBUTES:
+        return m_attributes_group ? m_attributes_group->load(reader) : CHUNK_OK;
+      case CHUNK_RENDER:
+        return m_render_group ? m_render_group->load(reader) : CHUNK_OK;
+      case CHUNK_BORDER:
+        return m_border_group ? m_border_group->load(reader) : CHUNK_OK;
+      case CHUNK_BLUR:
+        return m_blur_group ? m_blur_group->load(reader) : CHUNK_OK;
+      default:
+        return CHUNK_OK;
     }
   });
 }
 
-int ExtendedImageEffectC::get_param_group_count() { return 5; }
+int ExtendedImageEffectC::get_param_group_count() {
+  return 5;
+}
 
 ParamGroupC* ExtendedImageEffectC::get_param_group(int i) {
   switch (i) {
-    case 0: return m_transform_group;
-    case 1: return m_attributes_group;
-    case 2: return m_render_group;
-    case 3: return m_border_group;
-    case 4: return m_blur_group;
-    default: return nullptr;
+    case 0:
+      return m_transform_group;
+    case 1:
+      return m_attributes_group;
+    case 2:
+      return m_render_group;
+    case 3:
+      return m_border_group;
+    case 4:
+      return m_blur_group;
+    default:
+      return nullptr;
   }
 }
 
-ClassIdC ExtendedImageEffectC::get_class_id() const { return CLASS_EXTENDED_IMAGE_EFFECT; }
+ClassIdC ExtendedImageEffectC::get_class_id() const {
+  return CLASS_EXTENDED_IMAGE_EFFECT;
+}
 
-const char* ExtendedImageEffectC::get_class_name() const { return EXTENDED_IMAGE_NAME; }
+const char* ExtendedImageEffectC::get_class_name() const {
+  return EXTENDED_IMAGE_NAME;
+}
 
 void ExtendedImageEffectC::accept_file(std::int32_t time, FileHandleC* file) {
   if (m_attributes_group == nullptr) return;
@@ -198,11 +223,16 @@ void ExtendedImageEffectC::accept_file(std::int32_t time, FileHandleC* file) {
 ParamC* ExtendedImageEffectC::get_standard_param(int kind) {
   if (m_transform_group == nullptr) return nullptr;
   switch (kind) {
-    case STANDARD_POSITION: return m_transform_group->find_param(POSITION);
-    case STANDARD_ROTATION: return m_transform_group->find_param(ROTATION);
-    case STANDARD_SCALE: return m_transform_group->find_param(SCALE);
-    case STANDARD_PIVOT: return m_transform_group->find_param(PIVOT);
-    default: return nullptr;
+    case STANDARD_POSITION:
+      return m_transform_group->find_param(POSITION);
+    case STANDARD_ROTATION:
+      return m_transform_group->find_param(ROTATION);
+    case STANDARD_SCALE:
+      return m_transform_group->find_param(SCALE);
+    case STANDARD_PIVOT:
+      return m_transform_group->find_param(PIVOT);
+    default:
+      return nullptr;
   }
 }
 
@@ -226,9 +256,13 @@ bool ExtendedImageEffectC::hit_test(const Vector2C& point) {
 
 void ExtendedImageEffectC::initialize(int, DeviceListC*, TimeBaseC*) {}
 
-BBox2C ExtendedImageEffectC::get_bbox() { return m_bbox; }
+BBox2C ExtendedImageEffectC::get_bbox() {
+  return m_bbox;
+}
 
-const Matrix2C* ExtendedImageEffectC::get_transform() { return &m_transform; }
+const Matrix2C* ExtendedImageEffectC::get_transform() {
+  return &m_transform;
+}
 
 ImageImportableC* ExtendedImageEffectC::build_quads(std::int32_t t, DeviceListC* devices, TimeBaseC* time_base) {
   m_quads.clear();
@@ -286,10 +320,9 @@ ImageImportableC* ExtendedImageEffectC::build_quads(std::int32_t t, DeviceListC*
     const Vector2C pivot = vector2_of(m_transform_group, PIVOT, pass_time);
     const float rotation = float_of(m_transform_group, ROTATION, pass_time);
     const Vector2C scale = vector2_of(m_transform_group, SCALE, pass_time);
-    const Vector2C shift[4] = {vector2_of(m_transform_group, BL_SHIFT, pass_time),
-                               vector2_of(m_transform_group, BR_SHIFT, pass_time),
-                               vector2_of(m_transform_group, UR_SHIFT, pass_time),
-                               vector2_of(m_transform_group, UL_SHIFT, pass_time)};
+    const Vector2C shift[4] = {
+        vector2_of(m_transform_group, BL_SHIFT, pass_time), vector2_of(m_transform_group, BR_SHIFT, pass_time),
+        vector2_of(m_transform_group, UR_SHIFT, pass_time), vector2_of(m_transform_group, UL_SHIFT, pass_time)};
     Matrix2C to_pivot, rotate, scaled, to_position;
     to_pivot.set_trans(pivot);
     rotate.set_rot(rotation * kDegreesToRadians);

@@ -26,7 +26,7 @@ inline const ClassIdC CLASS_EXTENDED_IMAGE_EFFECT{0x66600011, 0x10};
 constexpr const char EXTENDED_IMAGE_NAME[] = "KVR Extended Image";
 
 class ExtendedImageEffectC : public EffectC {
-public:
+ public:
   // Transform parameter IDs.
   enum TransformParamE : int { POSITION = 0, PIVOT, ROTATION, SCALE, UL_SHIFT, UR_SHIFT, BR_SHIFT, BL_SHIFT };
   // Chunks of the effect.
@@ -67,10 +67,10 @@ public:
   std::int32_t get_selection() const { return m_selection; }
   std::int32_t get_filter_mode() const { return m_filter_mode; }
 
-protected:
+ protected:
   ~ExtendedImageEffectC() override;
 
-private:
+ private:
   // Steps 1 to 7 of a render: evaluates the groups and builds the quads and
   // the box. Answers the picture (null when there is none).
   ImageImportableC* build_quads(std::int32_t time, DeviceListC* devices, TimeBaseC* time_base);

@@ -10,7 +10,9 @@
 #include "core/values/color.h"
 #include "core/values/vector2.h"
 
-FixedParamGroupC::FixedParamGroupC(EffectC* owner, const char* name) : ParamGroupC(owner, 0) { set_name(name); }
+FixedParamGroupC::FixedParamGroupC(EffectC* owner, const char* name) : ParamGroupC(owner, 0) {
+  set_name(name);
+}
 
 FixedParamGroupC::FixedParamGroupC(EditableC* source) : ParamGroupC(source) {}
 
@@ -33,7 +35,9 @@ void FixedParamGroupC::set_save_order(const std::vector<uint32_t>& chunks) {
   }
 }
 
-int FixedParamGroupC::get_param_count() const { return static_cast<int>(m_entries.size()); }
+int FixedParamGroupC::get_param_count() const {
+  return static_cast<int>(m_entries.size());
+}
 
 ParamC* FixedParamGroupC::get_param(int i) const {
   return i >= 0 && i < get_param_count() ? m_entries[static_cast<size_t>(i)].param : nullptr;
@@ -114,8 +118,8 @@ ColorC FixedParamGroupC::colour_at(int i, int32_t time) const {
   return v;
 }
 
-IntParamC* make_labelled_int(ParamGroupC* group, const char* name, int32_t value, int32_t id, int32_t min,
-                             int32_t max, const std::vector<std::pair<int32_t, const char*>>& labels) {
+IntParamC* make_labelled_int(ParamGroupC* group, const char* name, int32_t value, int32_t id, int32_t min, int32_t max,
+                             const std::vector<std::pair<int32_t, const char*>>& labels) {
   IntParamC* p = IntParamC::create(group, name, value, id, ParamC::STYLE_LABELS, true, min, max, 1);
   if (p != nullptr) {
     for (const auto& [label_value, text] : labels) p->add_label(label_value, text);

@@ -19,7 +19,7 @@ constexpr uint32_t FIXED_GROUP_CHUNK_BASE = 0x1000;
 constexpr uint32_t FIXED_GROUP_CHUNK_VERSION = 2;
 
 class FixedParamGroupC : public ParamGroupC {
-public:
+ public:
   int get_param_count() const override;
   ParamC* get_param(int i) const override;
   // The base copy, then each parameter's copy from the other's parameter of the same ID.
@@ -34,7 +34,7 @@ public:
   // The chunk that holds parameter i (0 when there is none).
   uint32_t get_param_chunk(int i) const;
 
-protected:
+ protected:
   // A group with parameters, of that owner and name, group ID 0.
   FixedParamGroupC(EffectC* owner, const char* name);
   // An undo copy: no parameters until restore.
@@ -52,7 +52,7 @@ protected:
   Vector2C vector2_at(int i, int32_t time) const;
   ColorC colour_at(int i, int32_t time) const;
 
-private:
+ private:
   struct EntryC {
     ParamC* param;
     uint32_t chunk;
@@ -63,5 +63,5 @@ private:
 
 // Creation helpers for the groups' parameter tables.
 class IntParamC;
-IntParamC* make_labelled_int(ParamGroupC* group, const char* name, int32_t value, int32_t id, int32_t min,
-                             int32_t max, const std::vector<std::pair<int32_t, const char*>>& labels);
+IntParamC* make_labelled_int(ParamGroupC* group, const char* name, int32_t value, int32_t id, int32_t min, int32_t max,
+                             const std::vector<std::pair<int32_t, const char*>>& labels);

@@ -18,10 +18,17 @@ uint32_t upload_picture_texture(const uint8_t* pixels, int32_t width, int32_t he
   glTexParameteri(GL_TEXTURE_2D, GL_GENERATE_MIPMAP, GL_TRUE);
   GLenum format = 0;
   switch (bytes_per_pixel) {
-    case 1: format = GL_ALPHA; break;
-    case 3: format = GL_RGB; break;
-    case 4: format = GL_RGBA; break;
-    default: return name;
+    case 1:
+      format = GL_ALPHA;
+      break;
+    case 3:
+      format = GL_RGB;
+      break;
+    case 4:
+      format = GL_RGBA;
+      break;
+    default:
+      return name;
   }
   if (pixels == nullptr || width < 1 || height < 1) return name;
   glPushClientAttrib(GL_CLIENT_PIXEL_STORE_BIT);
@@ -41,7 +48,9 @@ void enable_2d_texturing() {
   glDisable(GL_TEXTURE_CUBE_MAP);
 }
 
-void bind_2d_texture(uint32_t name) { glBindTexture(GL_TEXTURE_2D, name); }
+void bind_2d_texture(uint32_t name) {
+  glBindTexture(GL_TEXTURE_2D, name);
+}
 
 void bind_texture_with_flags(uint32_t name, uint32_t flags) {
   glBindTexture(GL_TEXTURE_2D, name);

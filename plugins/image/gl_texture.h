@@ -5,14 +5,14 @@
 
 // A GL texture name that is deleted with its owner.
 class GlTextureNameC {
-public:
+ public:
   explicit GlTextureNameC(uint32_t name) : m_name(name) {}
   ~GlTextureNameC();
   GlTextureNameC(const GlTextureNameC&) = delete;
   GlTextureNameC& operator=(const GlTextureNameC&) = delete;
   uint32_t get() const { return m_name; }
 
-private:
+ private:
   uint32_t m_name;
 };
 

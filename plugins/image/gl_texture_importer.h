@@ -8,7 +8,7 @@
 #include "core/document/image_importable.h"
 
 class GLTextureImporterC : public ImageImportableC {
-public:
+ public:
   GLTextureImporterC() = default;
   explicit GLTextureImporterC(EditableC* source) : ImageImportableC(source) {}
 
@@ -19,6 +19,6 @@ public:
   // Deletes the GL texture when there is one and forgets its name.
   virtual void delete_texture() = 0;
 
-protected:
+ protected:
   ~GLTextureImporterC() override = default;
 };

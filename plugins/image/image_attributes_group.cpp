@@ -11,12 +11,12 @@
 ImageAttributesGroupC* ImageAttributesGroupC::create_for(EffectC* owner) {
   auto* group = new ImageAttributesGroupC(owner, 1);
   group->set_name("Attributes");
-  group->add_param(ColorParamC::create(group, "Fill Color", ColorC(1.0f, 1.0f, 1.0f, 1.0f), FILL_COLOR,
-                                       ParamC::STYLE_COLOR, true));
+  group->add_param(
+      ColorParamC::create(group, "Fill Color", ColorC(1.0f, 1.0f, 1.0f, 1.0f), FILL_COLOR, ParamC::STYLE_COLOR, true));
   group->add_param(FileParamC::create(group, "Image Source", SUPERCLASS_IMAGEIMPORT, NULL_CLASSID, IMAGE_SOURCE,
                                       ParamC::STYLE_FILE, true));
-  group->add_param(FileParamC::create(group, "Image Maps", SUPERCLASS_IMAGEMAP, NULL_CLASSID, IMAGE_MAPS,
-                                      ParamC::STYLE_FILE, true));
+  group->add_param(
+      FileParamC::create(group, "Image Maps", SUPERCLASS_IMAGEMAP, NULL_CLASSID, IMAGE_MAPS, ParamC::STYLE_FILE, true));
   IntParamC* selection = IntParamC::create(group, "Selection", -1, SELECTION, ParamC::STYLE_LABELS, true, -1, -1, 1);
   if (selection != nullptr) selection->add_label(-1, "whole image");
   group->add_param(selection);
@@ -29,9 +29,13 @@ ImageAttributesGroupC* ImageAttributesGroupC::create_for(EffectC* owner) {
   return group;
 }
 
-ImageAttributesGroupC* ImageAttributesGroupC::create() { return new ImageAttributesGroupC(); }
+ImageAttributesGroupC* ImageAttributesGroupC::create() {
+  return new ImageAttributesGroupC();
+}
 
-EditableC* ImageAttributesGroupC::create_linked(EditableC* source) { return new ImageAttributesGroupC(source); }
+EditableC* ImageAttributesGroupC::create_linked(EditableC* source) {
+  return new ImageAttributesGroupC(source);
+}
 
 void ImageAttributesGroupC::reset_selection() {
   auto* selection = dynamic_cast<IntParamC*>(find_param(SELECTION));

@@ -8,7 +8,7 @@
 #include "core/params/param_list_group.h"
 
 class ImageAttributesGroupC : public ParamListGroupC {
-public:
+ public:
   enum ParamIdE : int { FILL_COLOR = 0, IMAGE_SOURCE = 1, IMAGE_MAPS = 2, SELECTION = 3, FILTER_MODE = 4 };
 
   // The group of the effect (group ID 1) with its five parameters at their defaults.
@@ -23,10 +23,10 @@ public:
   // 0 for any other parameter. Either way the owner is told as the base does.
   int on_param_changed(std::int32_t param_id, std::int32_t time) override;
 
-protected:
+ protected:
   ~ImageAttributesGroupC() override = default;
 
-private:
+ private:
   ImageAttributesGroupC(EffectC* owner, std::int32_t group_id) : ParamListGroupC(owner, group_id) {}
   void reset_selection();
 };

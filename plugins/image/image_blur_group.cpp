@@ -9,7 +9,9 @@ const std::vector<std::pair<int32_t, const char*>> kStepTypes = {
     {0, "RANDOM"}, {1, "LINEAR"}, {2, "QUADRATIC"}, {3, "KUBIC"}, {4, "EXPONENTIAL"}};
 const std::vector<std::pair<int32_t, const char*>> kOnOff = {{0, "Disabled"}, {1, "Enabled"}};
 
-int16_t as_i16(int32_t v) { return static_cast<int16_t>(v); }
+int16_t as_i16(int32_t v) {
+  return static_cast<int16_t>(v);
+}
 
 }  // namespace
 
@@ -35,9 +37,9 @@ void ImageBlurGroupC::add_value_block(int id, const char* name, const char* star
   auto chunk = [](int i) { return static_cast<uint32_t>(0x2000 + i); };
   add_param(make_labelled_int(this, name, 0, id, 0, 1, kOnOff), chunk(id));
   add_param(IntParamC::create(this, "  Frames", 2, id + 1, ParamC::STYLE_NUMBER, true, 0, 0, 1), chunk(id + 1));
-  add_param(FloatParamC::create(this, start_name, start, id + 2, static_cast<int32_t>(style), true, 0.0f, 0.0f,
-                                increment),
-            chunk(id + 2));
+  add_param(
+      FloatParamC::create(this, start_name, start, id + 2, static_cast<int32_t>(style), true, 0.0f, 0.0f, increment),
+      chunk(id + 2));
   add_param(FloatParamC::create(this, end_name, end, id + 3, static_cast<int32_t>(style), true, 0.0f, 0.0f, increment),
             chunk(id + 3));
   add_param(make_labelled_int(this, "  Step Type", 0, id + 4, 0, 4, kStepTypes), chunk(id + 4));
@@ -46,9 +48,13 @@ void ImageBlurGroupC::add_value_block(int id, const char* name, const char* star
   add_param(make_labelled_int(this, "  AlphaStep Type", 0, id + 6, 0, 4, kStepTypes), chunk(id + 6));
 }
 
-ImageBlurGroupC* ImageBlurGroupC::create() { return new ImageBlurGroupC(static_cast<EffectC*>(nullptr)); }
+ImageBlurGroupC* ImageBlurGroupC::create() {
+  return new ImageBlurGroupC(static_cast<EffectC*>(nullptr));
+}
 
-EditableC* ImageBlurGroupC::create_linked(EditableC* source) { return new ImageBlurGroupC(source); }
+EditableC* ImageBlurGroupC::create_linked(EditableC* source) {
+  return new ImageBlurGroupC(source);
+}
 
 void ImageBlurGroupC::eval_value_block(int id, int32_t time, BlurBlockStateC& block) const {
   block.on = int_at(id, time) != 0;
@@ -76,7 +82,9 @@ void ImageBlurGroupC::eval(int32_t time) {
   eval_value_block(SCALE_Y, time, m_state.scale_y);
 }
 
-int32_t ImageBlurGroupC::get_pass_count() { return blur_pass_count(m_state); }
+int32_t ImageBlurGroupC::get_pass_count() {
+  return blur_pass_count(m_state);
+}
 
 bool ImageBlurGroupC::get_pass(int32_t pass, Matrix2C* transform, ColorC* colour, int32_t* time) {
   return blur_pass(m_state, pass, transform, colour, time);

@@ -9,7 +9,7 @@
 #include "plugins/image/fixed_param_group.h"
 
 class ImageBlurGroupC : public FixedParamGroupC {
-public:
+ public:
   // First parameter ID of each block; a block's parameters follow its switch.
   enum ParamIdE : int {
     ENABLED = 0,
@@ -35,13 +35,13 @@ public:
 
   const BlurStateC& get_state() const { return m_state; }
 
-protected:
+ protected:
   explicit ImageBlurGroupC(EditableC* source) : FixedParamGroupC(source) {}
   ~ImageBlurGroupC() override = default;
 
-private:
-  void add_value_block(int first_id, const char* name, const char* start_name, const char* end_name,
-                       float start, float end, uint32_t style, float increment);
+ private:
+  void add_value_block(int first_id, const char* name, const char* start_name, const char* end_name, float start,
+                       float end, uint32_t style, float increment);
   void eval_value_block(int first_id, int32_t time, BlurBlockStateC& block) const;
 
   BlurStateC m_state;

@@ -21,9 +21,13 @@ ImageBorderGroupC::ImageBorderGroupC(EffectC* owner) : FixedParamGroupC(owner, "
   set_save_order({0x5000, 0x3000, 0x7000, 0x8000, 0x8001, 0x8002, 0x8003});
 }
 
-ImageBorderGroupC* ImageBorderGroupC::create() { return new ImageBorderGroupC(static_cast<EffectC*>(nullptr)); }
+ImageBorderGroupC* ImageBorderGroupC::create() {
+  return new ImageBorderGroupC(static_cast<EffectC*>(nullptr));
+}
 
-EditableC* ImageBorderGroupC::create_linked(EditableC* source) { return new ImageBorderGroupC(source); }
+EditableC* ImageBorderGroupC::create_linked(EditableC* source) {
+  return new ImageBorderGroupC(source);
+}
 
 void ImageBorderGroupC::eval(int32_t time) {
   m_state.on = int_at(BORDER, time) != 0;

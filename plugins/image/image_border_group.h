@@ -17,7 +17,7 @@ struct BorderStateC {
 };
 
 class ImageBorderGroupC : public FixedParamGroupC {
-public:
+ public:
   enum ParamIdE : int { BORDER = 0, COLOR = 1, SIZE = 2, UL_SHIFT = 3, UR_SHIFT = 4, BR_SHIFT = 5, BL_SHIFT = 6 };
 
   explicit ImageBorderGroupC(EffectC* owner);
@@ -29,10 +29,10 @@ public:
   virtual void eval(int32_t time);
   const BorderStateC& get_state() const { return m_state; }
 
-protected:
+ protected:
   explicit ImageBorderGroupC(EditableC* source) : FixedParamGroupC(source) {}
   ~ImageBorderGroupC() override = default;
 
-private:
+ private:
   BorderStateC m_state;
 };

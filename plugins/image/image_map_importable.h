@@ -8,7 +8,7 @@
 #include "core/document/importable.h"
 
 class ImageMapImportableC : public ImportableC {
-public:
+ public:
   ImageMapImportableC() = default;
   explicit ImageMapImportableC(EditableC* source) : ImportableC(source) {}
 
@@ -22,6 +22,6 @@ public:
   // picture, in corner order 0 to 3: eight values.
   virtual void get_map_rect(uint16_t index, uint16_t* corners) = 0;
 
-protected:
+ protected:
   ~ImageMapImportableC() override = default;
 };

@@ -5,7 +5,7 @@
 #include "core/registry/class_desc.h"
 
 class ImagePluginDescC : public PluginClass::ClassDescC {
-public:
+ public:
   const char* get_author() override;
   const char* get_copyright() override;
   const char* get_url() override;

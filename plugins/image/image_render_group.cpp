@@ -15,7 +15,7 @@ const LabelsT kE = {{-1, "N/A"}, {0, "Disabled"}, {1, "Enabled"}};
 const LabelsT kM = {{-1, "N/A"}, {0, "GL_TRUE"}, {1, "GL_FALSE"}};
 const LabelsT kF = {{-1, "N/A"},       {0, "GL_NEVER"},    {1, "GL_LESS"},   {2, "GL_EQUAL"}, {3, "GL_LEQUAL"},
                     {4, "GL_GREATER"}, {5, "GL_NOTEQUAL"}, {6, "GL_GEQUAL"}, {7, "GL_ALWAYS"}};
-const LabelsT kO = {{-1, "N/A"}, {0, "GL_ZERO"}, {1, "GL_KEEP"}, {2, "GL_REPLACE"},
+const LabelsT kO = {{-1, "N/A"},    {0, "GL_ZERO"}, {1, "GL_KEEP"},  {2, "GL_REPLACE"},
                     {3, "GL_INCR"}, {4, "GL_DECR"}, {5, "GL_INVERT"}};
 const LabelsT kC = {{0, "Off"}, {1, "On"}};
 const LabelsT kS = {{-1, "N/A"},
@@ -37,14 +37,28 @@ const LabelsT kD = {{-1, "N/A"},
                     {5, "GL_ONE_MINUS_SRC_ALPHA"},
                     {6, "GL_DST_ALPHA"},
                     {7, "GL_ONE_MINUS_DST_ALPHA"}};
-const LabelsT kL = {{-1, "N/A"},         {0, "GL_CLEAR"},        {1, "GL_AND"},          {2, "GL_AND_REVERSE"},
-                    {3, "GL_COPY"},      {4, "GL_AND_INVERTED"}, {5, "GL_NOOP"},         {6, "GL_XOR"},
-                    {7, "GL_OR"},        {8, "GL_NOR"},          {9, "GL_EQUIV"},        {10, "GL_INVERT"},
-                    {11, "GL_OR_REVERSE"}, {12, "GL_COPY_INVERTED"}, {13, "GL_OR_INVERTED"}, {14, "GL_NAND"},
+const LabelsT kL = {{-1, "N/A"},
+                    {0, "GL_CLEAR"},
+                    {1, "GL_AND"},
+                    {2, "GL_AND_REVERSE"},
+                    {3, "GL_COPY"},
+                    {4, "GL_AND_INVERTED"},
+                    {5, "GL_NOOP"},
+                    {6, "GL_XOR"},
+                    {7, "GL_OR"},
+                    {8, "GL_NOR"},
+                    {9, "GL_EQUIV"},
+                    {10, "GL_INVERT"},
+                    {11, "GL_OR_REVERSE"},
+                    {12, "GL_COPY_INVERTED"},
+                    {13, "GL_OR_INVERTED"},
+                    {14, "GL_NAND"},
                     {15, "GL_SET"}};
 const LabelsT kK = {{-1, "N/A"}, {0, "GL_FRONT"}, {1, "GL_BACK"}};
 
-uint8_t low_byte(int32_t v) { return static_cast<uint8_t>(static_cast<uint32_t>(v) & 0xFF); }
+uint8_t low_byte(int32_t v) {
+  return static_cast<uint8_t>(static_cast<uint32_t>(v) & 0xFF);
+}
 
 }  // namespace
 
@@ -116,9 +130,13 @@ ImageRenderGroupC::ImageRenderGroupC(EffectC* owner) : FixedParamGroupC(owner, "
                   0x9031, 0x9032, 0x9033, 0x9034, 0x9035, 0x9036, 0x9037, 0x9038, 0x9039, 0x9040, 0x9041, 0x9042});
 }
 
-ImageRenderGroupC* ImageRenderGroupC::create() { return new ImageRenderGroupC(static_cast<EffectC*>(nullptr)); }
+ImageRenderGroupC* ImageRenderGroupC::create() {
+  return new ImageRenderGroupC(static_cast<EffectC*>(nullptr));
+}
 
-EditableC* ImageRenderGroupC::create_linked(EditableC* source) { return new ImageRenderGroupC(source); }
+EditableC* ImageRenderGroupC::create_linked(EditableC* source) {
+  return new ImageRenderGroupC(source);
+}
 
 void ImageRenderGroupC::eval(int32_t t) {
   RenderStatesC& s = m_state;
@@ -172,6 +190,10 @@ void ImageRenderGroupC::eval(int32_t t) {
   s.normalize = low_byte(int_at(NORMALIZE, t));
 }
 
-void ImageRenderGroupC::clear_buffers() { clear_render_buffers(m_state); }
+void ImageRenderGroupC::clear_buffers() {
+  clear_render_buffers(m_state);
+}
 
-void ImageRenderGroupC::apply_states() { apply_render_states(m_state); }
+void ImageRenderGroupC::apply_states() {
+  apply_render_states(m_state);
+}

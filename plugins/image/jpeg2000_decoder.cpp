@@ -49,9 +49,15 @@ OPJ_BOOL stream_seek(OPJ_OFF_T offset, void* user) {
 
 void quiet_handler(const char*, void*) {}
 
-struct StreamDeleterC { void operator()(opj_stream_t* s) const { opj_stream_destroy(s); } };
-struct CodecDeleterC { void operator()(opj_codec_t* c) const { opj_destroy_codec(c); } };
-struct ImageDeleterC { void operator()(opj_image_t* i) const { opj_image_destroy(i); } };
+struct StreamDeleterC {
+  void operator()(opj_stream_t* s) const { opj_stream_destroy(s); }
+};
+struct CodecDeleterC {
+  void operator()(opj_codec_t* c) const { opj_destroy_codec(c); }
+};
+struct ImageDeleterC {
+  void operator()(opj_image_t* i) const { opj_image_destroy(i); }
+};
 using StreamPtr = std::unique_ptr<opj_stream_t, StreamDeleterC>;
 using CodecPtr = std::unique_ptr<opj_codec_t, CodecDeleterC>;
 using ImagePtr = std::unique_ptr<opj_image_t, ImageDeleterC>;
@@ -114,8 +120,10 @@ bool ycc_to_rgb(const opj_image_t& image, std::vector<PlaneC>& planes) {
     for (uint32_t col = 0; col < y.w; ++col) {
       const size_t i = static_cast<size_t>(row) * y.w + col;
       const float luma = static_cast<float>(y.data[i] + y_offset);
-      const float u = static_cast<float>(sample_at(cb, col * std::max<uint32_t>(y.dx, 1), row * std::max<uint32_t>(y.dy, 1)) - cb_offset);
-      const float v = static_cast<float>(sample_at(cr, col * std::max<uint32_t>(y.dx, 1), row * std::max<uint32_t>(y.dy, 1)) - cr_offset);
+      const float u = static_cast<float>(
+          sample_at(cb, col * std::max<uint32_t>(y.dx, 1), row * std::max<uint32_t>(y.dy, 1)) - cb_offset);
+      const float v = static_cast<float>(
+          sample_at(cr, col * std::max<uint32_t>(y.dx, 1), row * std::max<uint32_t>(y.dy, 1)) - cr_offset);
       const float rgb[3] = {luma + 1.402f * v, luma - 0.344136f * u - 0.714136f * v, luma + 1.772f * u};
       for (int k = 0; k < 3; ++k) {
         const long value = std::lround(rgb[k]);

@@ -1,7 +1,7 @@
 #include "plugins/image/jpeg_decoder.h"
 
-#include <cstdio>  // jpeglib.h needs FILE
 #include <csetjmp>
+#include <cstdio>  // jpeglib.h needs FILE
 
 #include <jpeglib.h>
 
@@ -19,8 +19,7 @@ void jpeg_error_exit(j_common_ptr info) {
 void jpeg_quiet_message(j_common_ptr) {}
 
 // Runs inside the recovery point: no locals with destructors.
-bool decode_jpeg_body(jpeg_decompress_struct* info, const uint8_t* bytes, size_t size,
-                      DecodedPictureC* picture) {
+bool decode_jpeg_body(jpeg_decompress_struct* info, const uint8_t* bytes, size_t size, DecodedPictureC* picture) {
   jpeg_mem_src(info, bytes, static_cast<unsigned long>(size));
   if (jpeg_read_header(info, TRUE) != JPEG_HEADER_OK) return false;
   if (info->jpeg_color_space == JCS_CMYK || info->jpeg_color_space == JCS_YCCK) return false;

@@ -12,20 +12,32 @@ bool decode_jpeg_picture(const uint8_t* bytes, size_t size, DecodedPictureC& pic
 
 const char* jpg_colour_format_name(int32_t bytes_per_pixel) {
   switch (bytes_per_pixel) {
-    case 1: return "ALPHA";
-    case 3: return "RGB";
-    case 4: return "RGBA";
-    default: return "?";
+    case 1:
+      return "ALPHA";
+    case 3:
+      return "RGB";
+    case 4:
+      return "RGBA";
+    default:
+      return "?";
   }
 }
 
-JpgImporterC* JpgImporterC::create() { return new JpgImporterC(); }
+JpgImporterC* JpgImporterC::create() {
+  return new JpgImporterC();
+}
 
-EditableC* JpgImporterC::create_linked(EditableC* source) { return new JpgImporterC(source); }
+EditableC* JpgImporterC::create_linked(EditableC* source) {
+  return new JpgImporterC(source);
+}
 
-ClassIdC JpgImporterC::get_class_id() const { return CLASS_JPG_IMPORTER; }
+ClassIdC JpgImporterC::get_class_id() const {
+  return CLASS_JPG_IMPORTER;
+}
 
-const char* JpgImporterC::get_class_name() const { return JPG_IMPORTER_NAME; }
+const char* JpgImporterC::get_class_name() const {
+  return JPG_IMPORTER_NAME;
+}
 
 const char* JpgImporterC::get_info() {
   static char info[256];

@@ -9,7 +9,7 @@ inline const ClassIdC CLASS_JPG_IMPORTER{0x66600004, 0x10};
 constexpr const char JPG_IMPORTER_NAME[] = "KVR JPG Image";
 
 class JpgImporterC : public PictureImporterC {
-public:
+ public:
   JpgImporterC() = default;
   // An undo copy linked to its source.
   explicit JpgImporterC(EditableC* source) : PictureImporterC(source) {}
@@ -22,7 +22,7 @@ public:
   // The description line, in a buffer shared by all JPEG importers.
   const char* get_info() override;
 
-protected:
+ protected:
   ~JpgImporterC() override = default;
   bool decode_stored_bytes(const uint8_t* bytes, size_t size, DecodedPictureC& picture) override;
 };

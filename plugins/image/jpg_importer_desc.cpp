@@ -7,19 +7,33 @@ const char* const kExtensions[] = {"jpg", "jp2", "jpc", "j2k", "j2c", "jpx"};
 constexpr int kExtensionCount = static_cast<int>(sizeof(kExtensions) / sizeof(kExtensions[0]));
 }  // namespace
 
-ReleasableObjectC* JpgImporterDescC::create() { return new JpgImporterC(); }
+ReleasableObjectC* JpgImporterDescC::create() {
+  return new JpgImporterC();
+}
 
-int JpgImporterDescC::get_class_type() { return CLASS_TYPE_IMPORTER; }
+int JpgImporterDescC::get_class_type() {
+  return CLASS_TYPE_IMPORTER;
+}
 
-ClassIdC JpgImporterDescC::get_class_id() { return CLASS_JPG_IMPORTER; }
+ClassIdC JpgImporterDescC::get_class_id() {
+  return CLASS_JPG_IMPORTER;
+}
 
-SuperClassIdC JpgImporterDescC::get_super_class_id() { return SUPERCLASS_IMAGEIMPORT; }
+SuperClassIdC JpgImporterDescC::get_super_class_id() {
+  return SUPERCLASS_IMAGEIMPORT;
+}
 
-const char* JpgImporterDescC::get_name() { return JPG_IMPORTER_NAME; }
+const char* JpgImporterDescC::get_name() {
+  return JPG_IMPORTER_NAME;
+}
 
-const char* JpgImporterDescC::get_description() { return "KVR JPG/JPEG-2000 Importer"; }
+const char* JpgImporterDescC::get_description() {
+  return "KVR JPG/JPEG-2000 Importer";
+}
 
-int JpgImporterDescC::get_extension_count() { return kExtensionCount; }
+int JpgImporterDescC::get_extension_count() {
+  return kExtensionCount;
+}
 
 const char* JpgImporterDescC::get_extension(int i) {
   return i >= 0 && i < kExtensionCount ? kExtensions[i] : nullptr;

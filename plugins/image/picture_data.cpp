@@ -178,8 +178,8 @@ bool PictureDataC::decode(const PictureDecoderT& decoder) {
   }
   auto resized = std::make_shared<std::vector<uint8_t>>(
       static_cast<size_t>(rounded_width) * static_cast<size_t>(rounded_height) * picture.bytes_per_pixel, 0);
-  resample_image(picture.bytes_per_pixel * 8, picture.pixels.data(), picture.width, picture.height,
-                 resized->data(), rounded_width, rounded_height);
+  resample_image(picture.bytes_per_pixel * 8, picture.pixels.data(), picture.width, picture.height, resized->data(),
+                 rounded_width, rounded_height);
   m_width = rounded_width;
   m_height = rounded_height;
   m_pixels = std::move(resized);
@@ -233,7 +233,9 @@ uint32_t PictureDataC::bind_texture_name(bool* uploaded) {
   return get_texture();
 }
 
-void PictureDataC::delete_texture() { m_texture.reset(); }
+void PictureDataC::delete_texture() {
+  m_texture.reset();
+}
 
 void PictureDataC::format_info(char* buffer, size_t capacity, const char* format_name, bool short_form) const {
   if (buffer == nullptr || capacity == 0) return;

@@ -35,7 +35,7 @@ constexpr int PICTURE_DECODE_FAILED = 6;
 constexpr size_t PICTURE_MAX_FILE_BYTES = size_t{256} << 20;
 
 class PictureDataC {
-public:
+ public:
   // Reads the chunks of an importer's file entry and decodes the bytes:
   // the reader's last result (1 at the end of the entry), 6 when stored bytes
   // do not decode, 5 when a stored size is larger than its chunk, or the
@@ -46,8 +46,7 @@ public:
   int save(ChunkWriterC* writer) const;
   // Reads a file from disk: the signature, when given, must open the file and
   // is not stored. Replaces the name and drops texture and bytes first.
-  bool load_file(const char* path, const uint8_t* signature, size_t signature_length,
-                 const PictureDecoderT& decoder);
+  bool load_file(const char* path, const uint8_t* signature, size_t signature_length, const PictureDecoderT& decoder);
   // The same from the bytes of a file already in memory (the authoring tools'
   // way of importing pictures they made themselves).
   bool load_memory(const char* name, const uint8_t* data, size_t size, const uint8_t* signature,
@@ -81,7 +80,7 @@ public:
   const uint8_t* get_pixels() const { return m_pixels ? m_pixels->data() : nullptr; }
   uint32_t get_texture() const { return m_texture ? m_texture->get() : 0; }
 
-private:
+ private:
   void free_file_bytes();
   void free_pixels();
   int read_bytes_chunk(ChunkReaderC* reader);

@@ -13,11 +13,17 @@ PictureDecoderT PictureImporterC::decoder() {
   };
 }
 
-int PictureImporterC::save(ChunkWriterC* writer) { return m_data.save(writer); }
+int PictureImporterC::save(ChunkWriterC* writer) {
+  return m_data.save(writer);
+}
 
-int PictureImporterC::load(ChunkReaderC* reader) { return m_data.load(reader, decoder()); }
+int PictureImporterC::load(ChunkReaderC* reader) {
+  return m_data.load(reader, decoder());
+}
 
-const char* PictureImporterC::get_filename() const { return m_data.get_file_name().c_str(); }
+const char* PictureImporterC::get_filename() const {
+  return m_data.get_file_name().c_str();
+}
 
 bool PictureImporterC::load_file(const char* file_name, void*) {
   size_t length = 0;
@@ -42,32 +48,58 @@ void PictureImporterC::initialize(int reason, DeviceListC* devices, TimeBaseC*) 
 
 void PictureImporterC::evaluate_at(std::int32_t, DeviceListC*, TimeBaseC*) {}
 
-std::int32_t PictureImporterC::get_duration(TimeBaseC*) { return -1; }
+std::int32_t PictureImporterC::get_duration(TimeBaseC*) {
+  return -1;
+}
 
-float PictureImporterC::get_start_time(TimeBaseC*) { return 0.0f; }
+float PictureImporterC::get_start_time(TimeBaseC*) {
+  return 0.0f;
+}
 
-float PictureImporterC::get_end_time(TimeBaseC*) { return 0.0f; }
+float PictureImporterC::get_end_time(TimeBaseC*) {
+  return 0.0f;
+}
 
-ClassIdC PictureImporterC::get_preferred_effect() const { return PICTURE_PREFERRED_EFFECT; }
+ClassIdC PictureImporterC::get_preferred_effect() const {
+  return PICTURE_PREFERRED_EFFECT;
+}
 
-float PictureImporterC::get_width() { return static_cast<float>(m_data.get_decoded_width()); }
+float PictureImporterC::get_width() {
+  return static_cast<float>(m_data.get_decoded_width());
+}
 
-float PictureImporterC::get_height() { return static_cast<float>(m_data.get_decoded_height()); }
+float PictureImporterC::get_height() {
+  return static_cast<float>(m_data.get_decoded_height());
+}
 
-std::int32_t PictureImporterC::get_pixel_width() { return m_data.get_width(); }
+std::int32_t PictureImporterC::get_pixel_width() {
+  return m_data.get_width();
+}
 
-std::int32_t PictureImporterC::get_pixel_height() { return m_data.get_height(); }
+std::int32_t PictureImporterC::get_pixel_height() {
+  return m_data.get_height();
+}
 
-std::int32_t PictureImporterC::get_pixel_pitch() { return m_data.get_width(); }
+std::int32_t PictureImporterC::get_pixel_pitch() {
+  return m_data.get_width();
+}
 
-std::int32_t PictureImporterC::get_pixel_bits() { return m_data.get_bytes_per_pixel() * 8; }
+std::int32_t PictureImporterC::get_pixel_bits() {
+  return m_data.get_bytes_per_pixel() * 8;
+}
 
-const std::uint8_t* PictureImporterC::get_pixels() { return m_data.get_pixels(); }
+const std::uint8_t* PictureImporterC::get_pixels() {
+  return m_data.get_pixels();
+}
 
-void PictureImporterC::bind_texture(DeviceInterfaceC*, std::uint32_t flags) { m_data.bind_texture(flags); }
+void PictureImporterC::bind_texture(DeviceInterfaceC*, std::uint32_t flags) {
+  m_data.bind_texture(flags);
+}
 
 uint32_t PictureImporterC::bind_texture_name(DeviceInterfaceC*, bool* uploaded) {
   return m_data.bind_texture_name(uploaded);
 }
 
-void PictureImporterC::delete_texture() { m_data.delete_texture(); }
+void PictureImporterC::delete_texture() {
+  m_data.delete_texture();
+}

@@ -13,7 +13,7 @@
 inline const ClassIdC PICTURE_PREFERRED_EFFECT{0x66600000, 0x10};
 
 class PictureImporterC : public GLTextureImporterC {
-public:
+ public:
   PictureImporterC() = default;
   explicit PictureImporterC(EditableC* source) : GLTextureImporterC(source) {}
 
@@ -50,7 +50,7 @@ public:
   // The stored bytes and the buffers, for the format and for tests.
   const PictureDataC& get_picture_data() const { return m_data; }
 
-protected:
+ protected:
   ~PictureImporterC() override = default;
 
   // The format decoder over the stored bytes.
@@ -60,6 +60,6 @@ protected:
 
   PictureDataC m_data;
 
-private:
+ private:
   PictureDecoderT decoder();
 };

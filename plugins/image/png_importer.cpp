@@ -6,18 +6,28 @@ constexpr uint8_t kPngSignature[8] = {0x89, 0x50, 0x4E, 0x47, 0x0D, 0x0A, 0x1A, 
 
 const char* png_colour_format_name(int32_t colour_type) {
   switch (colour_type) {
-    case 0: return "GRAY";
-    case 2: return "RGB";
-    case 3: return "PAL";
-    case 4: return "GRAYA";
-    case 6: return "RGBA";
-    default: return "?";
+    case 0:
+      return "GRAY";
+    case 2:
+      return "RGB";
+    case 3:
+      return "PAL";
+    case 4:
+      return "GRAYA";
+    case 6:
+      return "RGBA";
+    default:
+      return "?";
   }
 }
 
-PngImporterC* PngImporterC::create() { return new PngImporterC(); }
+PngImporterC* PngImporterC::create() {
+  return new PngImporterC();
+}
 
-EditableC* PngImporterC::create_linked(EditableC* source) { return new PngImporterC(source); }
+EditableC* PngImporterC::create_linked(EditableC* source) {
+  return new PngImporterC(source);
+}
 
 void PngImporterC::restore(EditableC* source) {
   PictureImporterC::restore(source);
@@ -25,9 +35,13 @@ void PngImporterC::restore(EditableC* source) {
   if (other != nullptr) m_header = other->m_header;
 }
 
-ClassIdC PngImporterC::get_class_id() const { return CLASS_PNG_IMPORTER; }
+ClassIdC PngImporterC::get_class_id() const {
+  return CLASS_PNG_IMPORTER;
+}
 
-const char* PngImporterC::get_class_name() const { return PNG_IMPORTER_NAME; }
+const char* PngImporterC::get_class_name() const {
+  return PNG_IMPORTER_NAME;
+}
 
 const char* PngImporterC::get_info() {
   static char info[256];

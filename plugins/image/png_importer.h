@@ -9,7 +9,7 @@ inline const ClassIdC CLASS_PNG_IMPORTER{0x66600003, 0x10};
 constexpr const char PNG_IMPORTER_NAME[] = "KVR PNG Image";
 
 class PngImporterC : public PictureImporterC {
-public:
+ public:
   PngImporterC() = default;
   // An undo copy linked to its source.
   explicit PngImporterC(EditableC* source) : PictureImporterC(source) {}
@@ -27,12 +27,12 @@ public:
   int32_t get_bit_depth() const { return m_header.bit_depth; }
   int32_t get_colour_type() const { return m_header.colour_type; }
 
-protected:
+ protected:
   ~PngImporterC() override = default;
   bool decode_stored_bytes(const uint8_t* bytes, size_t size, DecodedPictureC& picture) override;
   const uint8_t* get_file_signature(size_t* length) const override;
 
-private:
+ private:
   PngHeaderC m_header;
 };
 

@@ -4,7 +4,7 @@
 #include "plugins/image/image_plugin_desc.h"
 
 class PngImporterDescC : public ImagePluginDescC {
-public:
+ public:
   ReleasableObjectC* create() override;
   int get_class_type() override;
   ClassIdC get_class_id() override;

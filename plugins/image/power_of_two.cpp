@@ -22,14 +22,21 @@ int32_t sample_step(int32_t source_side, int32_t destination_side) {
 
 }  // namespace
 
-bool resample_image(int32_t bits_per_pixel, const uint8_t* source, int32_t sw, int32_t sh,
-                    uint8_t* destination, int32_t dw, int32_t dh) {
+bool resample_image(int32_t bits_per_pixel, const uint8_t* source, int32_t sw, int32_t sh, uint8_t* destination,
+                    int32_t dw, int32_t dh) {
   int channels = 0;
   switch (bits_per_pixel) {
-    case 8: channels = 1; break;
-    case 24: channels = 3; break;
-    case 32: channels = 4; break;
-    default: return true;
+    case 8:
+      channels = 1;
+      break;
+    case 24:
+      channels = 3;
+      break;
+    case 32:
+      channels = 4;
+      break;
+    default:
+      return true;
   }
   if (source == nullptr || destination == nullptr || sw < 1 || sh < 1 || dw < 1 || dh < 1) return true;
   const int32_t step_x = sample_step(sw, dw);

@@ -8,8 +8,12 @@ int32_t from_table(const GLenum* table, int32_t count, int32_t label) {
   return label >= 0 && label < count ? static_cast<int32_t>(table[label]) : label;
 }
 
-bool is_set(uint8_t s) { return s != RENDER_SWITCH_UNSET; }
-bool is_set(int32_t v) { return v != RENDER_VALUE_UNSET; }
+bool is_set(uint8_t s) {
+  return s != RENDER_SWITCH_UNSET;
+}
+bool is_set(int32_t v) {
+  return v != RENDER_VALUE_UNSET;
+}
 
 void enable_if_set(GLenum cap, uint8_t s) {
   if (!is_set(s)) return;
@@ -29,14 +33,23 @@ GLenum without_destination_alpha(int32_t factor) {
 }  // namespace
 
 int32_t render_src_blend_factor(int32_t label) {
-  static const GLenum table[] = {GL_ZERO, GL_ONE, GL_DST_COLOR, GL_ONE_MINUS_DST_COLOR, GL_SRC_ALPHA_SATURATE,
-                                 GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_DST_ALPHA, GL_ONE_MINUS_DST_ALPHA};
+  static const GLenum table[] = {GL_ZERO,
+                                 GL_ONE,
+                                 GL_DST_COLOR,
+                                 GL_ONE_MINUS_DST_COLOR,
+                                 GL_SRC_ALPHA_SATURATE,
+                                 GL_SRC_ALPHA,
+                                 GL_ONE_MINUS_SRC_ALPHA,
+                                 GL_DST_ALPHA,
+                                 GL_ONE_MINUS_DST_ALPHA};
   return from_table(table, 9, label);
 }
 
 int32_t render_dst_blend_factor(int32_t label) {
-  static const GLenum table[] = {GL_ZERO, GL_ONE, GL_SRC_COLOR, GL_ONE_MINUS_SRC_COLOR,
-                                 GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_DST_ALPHA, GL_ONE_MINUS_DST_ALPHA};
+  static const GLenum table[] = {GL_ZERO,      GL_ONE,
+                                 GL_SRC_COLOR, GL_ONE_MINUS_SRC_COLOR,
+                                 GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA,
+                                 GL_DST_ALPHA, GL_ONE_MINUS_DST_ALPHA};
   return from_table(table, 8, label);
 }
 
@@ -51,9 +64,9 @@ int32_t render_stencil_operation(int32_t label) {
 }
 
 int32_t render_logic_operation(int32_t label) {
-  static const GLenum table[] = {GL_CLEAR, GL_AND, GL_AND_REVERSE, GL_COPY, GL_AND_INVERTED, GL_NOOP,
-                                 GL_XOR, GL_OR, GL_NOR, GL_EQUIV, GL_INVERT, GL_OR_REVERSE,
-                                 GL_COPY_INVERTED, GL_OR_INVERTED, GL_NAND, GL_SET};
+  static const GLenum table[] = {
+      GL_CLEAR, GL_AND,   GL_AND_REVERSE, GL_COPY,       GL_AND_INVERTED,  GL_NOOP,        GL_XOR,  GL_OR,
+      GL_NOR,   GL_EQUIV, GL_INVERT,      GL_OR_REVERSE, GL_COPY_INVERTED, GL_OR_INVERTED, GL_NAND, GL_SET};
   return from_table(table, 16, label);
 }
 

@@ -35,9 +35,9 @@ struct RenderStatesC {
   uint8_t culling = 1;
   uint8_t normalize = 1;
   // GL enumerants (or -1, or a value outside the labels passed through).
-  int32_t src_blend = 0x0302;  // GL_SRC_ALPHA
-  int32_t dst_blend = 0x0303;  // GL_ONE_MINUS_SRC_ALPHA
-  int32_t depth_function = 0x0203;  // GL_LEQUAL
+  int32_t src_blend = 0x0302;         // GL_SRC_ALPHA
+  int32_t dst_blend = 0x0303;         // GL_ONE_MINUS_SRC_ALPHA
+  int32_t depth_function = 0x0203;    // GL_LEQUAL
   int32_t stencil_function = 0x0207;  // GL_ALWAYS
   int32_t stencil_sfail = RENDER_VALUE_UNSET;
   int32_t stencil_dpfail = RENDER_VALUE_UNSET;

@@ -19,9 +19,13 @@ bool g_timing_message_shown = false;
 
 }  // namespace
 
-bool is_timing_message_shown() { return g_timing_message_shown; }
+bool is_timing_message_shown() {
+  return g_timing_message_shown;
+}
 
-void set_timing_message_shown(bool shown) { g_timing_message_shown = shown; }
+void set_timing_message_shown(bool shown) {
+  g_timing_message_shown = shown;
+}
 
 PlayerContext::PlayerContext() : PlayerContext(0) {}
 
@@ -42,8 +46,8 @@ PlayerContext::PlayerContext(int context_kind)
 void PlayerContext::set_ticks(int tick_time) {
   ticks = tick_time;
   if (time_base != nullptr) {
-    seconds = static_cast<float>(time_base->convert_from_ticks(static_cast<double>(tick_time), 1024.0) *
-                                 (1.0 / 1024.0));
+    seconds =
+        static_cast<float>(time_base->convert_from_ticks(static_cast<double>(tick_time), 1024.0) * (1.0 / 1024.0));
   }
 }
 
@@ -77,8 +81,8 @@ FileHandleC* FindHostFileHandle(const PlayerContext* context, const char* name, 
   if (handle != nullptr) {
     const bool super_matches = superclass_filter.get_value() == NULL_SUPERCLASS ||
                                (importable != nullptr && importable->get_super_class_id() == superclass_filter);
-    const bool class_matches = class_filter == NULL_CLASSID ||
-                               (importable != nullptr && importable->get_class_id() == class_filter);
+    const bool class_matches =
+        class_filter == NULL_CLASSID || (importable != nullptr && importable->get_class_id() == class_filter);
     if (!super_matches || !class_matches) handle = nullptr;
   }
   if (handle == nullptr) {

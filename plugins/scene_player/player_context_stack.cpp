@@ -8,11 +8,17 @@ PlayerContextStack& PlayerContextStack::Instance() {
   return stack;
 }
 
-void push_player_context(PlayerContext* context) { PlayerContextStack::Instance().Push(context); }
+void push_player_context(PlayerContext* context) {
+  PlayerContextStack::Instance().Push(context);
+}
 
-PlayerContext* current_player_context() { return PlayerContextStack::Instance().Top(); }
+PlayerContext* current_player_context() {
+  return PlayerContextStack::Instance().Top();
+}
 
-void pop_player_context() { PlayerContextStack::Instance().Pop(); }
+void pop_player_context() {
+  PlayerContextStack::Instance().Pop();
+}
 
 TimeBaseC& plugin_time_base() {
   static TimeBaseC time_base(120, 4, 2);

@@ -18,41 +18,41 @@ using gltest::make_device;
 class OpenGLBufferTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    device_ = make_device(64, 48);
-    ASSERT_TRUE(device_);
-    buffer_.reset(static_cast<OpenGLBufferC*>(device_->create_graphics_buffer()));
+    m_device = make_device(64, 48);
+    ASSERT_TRUE(m_device);
+    m_buffer.reset(static_cast<OpenGLBufferC*>(m_device->create_graphics_buffer()));
   }
 
   // Draws one frame into the buffer: cleared to `colour`, through the device as the player does.
   void draw_frame(const ColorC& colour) {
-    device_->set_render_target(buffer_.get());
-    device_->begin_draw();
-    device_->clear(DeviceDriverC::CLEAR_ALL, &colour, 1.0F, 0);
-    device_->push_state();
-    device_->pop_state();
-    device_->end_draw();
-    device_->flush();
-    device_->set_render_target(nullptr);
+    m_device->set_render_target(m_buffer.get());
+    m_device->begin_draw();
+    m_device->clear(DeviceDriverC::CLEAR_ALL, &colour, 1.0F, 0);
+    m_device->push_state();
+    m_device->pop_state();
+    m_device->end_draw();
+    m_device->flush();
+    m_device->set_render_target(nullptr);
   }
 
-  gltest::DevicePtr device_;
-  ReleasablePtr<OpenGLBufferC> buffer_;
+  gltest::DevicePtr m_device;
+  ReleasablePtr<OpenGLBufferC> m_buffer;
 };
 
 TEST_F(OpenGLBufferTest, TextureHoldsWhatWasDrawn) {
-  ASSERT_TRUE(buffer_->init(GraphicsBufferC::MODE_COPY_TO_TEXTURE, 32, 16));
-  EXPECT_EQ(buffer_->get_state(), 0U);
-  EXPECT_EQ(buffer_->get_viewport()->get_width(), 32);
-  EXPECT_EQ(buffer_->get_viewport()->get_height(), 16);
-  ASSERT_NE(buffer_->get_texture(), 0U);
+  ASSERT_TRUE(m_buffer->init(GraphicsBufferC::MODE_COPY_TO_TEXTURE, 32, 16));
+  EXPECT_EQ(m_buffer->get_state(), 0U);
+  EXPECT_EQ(m_buffer->get_viewport()->get_width(), 32);
+  EXPECT_EQ(m_buffer->get_viewport()->get_height(), 16);
+  ASSERT_NE(m_buffer->get_texture(), 0U);
   draw_frame(ColorC(0.0F, 1.0F, 0.0F, 1.0F));
 
   // Seen from the device's own context.
-  ASSERT_EQ(platform::current_context(), device_->get_render_context());
-  buffer_->bind_texture(device_.get(), 0);
+  ASSERT_EQ(platform::current_context(), m_device->get_render_context());
+  m_buffer->bind_texture(m_device.get(), 0);
   GLint bound = 0;
   glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound);
-  EXPECT_EQ(static_cast<unsigned>(bound), buffer_->get_texture());
+  EXPECT_EQ(static_cast<unsigned>(bound), m_buffer->get_texture());
   std::vector<std::uint8_t> texels(32 * 16 * 4);
   glGetTexImage(GL_TEXTURE_2D, 0, GL_RGBA, GL_UNSIGNED_BYTE, texels.data());
   EXPECT_EQ(texels[0], 0);
@@ -62,114 +62,114 @@ TEST_F(OpenGLBufferTest, TextureHoldsWhatWasDrawn) {
 
   // A second frame replaces the first.
   draw_frame(ColorC(0.0F, 0.0F, 1.0F, 1.0F));
-  buffer_->bind_texture(device_.get(), 0);
+  m_buffer->bind_texture(m_device.get(), 0);
   glGetTexImage(GL_TEXTURE_2D, 0, GL_RGBA, GL_UNSIGNED_BYTE, texels.data());
   EXPECT_EQ(texels[1], 0);
   EXPECT_EQ(texels[2], 255);
 }
 
 TEST_F(OpenGLBufferTest, ReadPixelsByKind) {
-  ASSERT_TRUE(buffer_->init(GraphicsBufferC::MODE_COPY_TO_TEXTURE, 8, 4));
-  device_->set_render_target(buffer_.get());
+  ASSERT_TRUE(m_buffer->init(GraphicsBufferC::MODE_COPY_TO_TEXTURE, 8, 4));
+  m_device->set_render_target(m_buffer.get());
   const ColorC colour(1.0F, 0.5F, 0.0F, 1.0F);
-  device_->clear(DeviceDriverC::CLEAR_ALL, &colour, 0.25F, 7);
+  m_device->clear(DeviceDriverC::CLEAR_ALL, &colour, 0.25F, 7);
 
   std::vector<std::uint8_t> rgb(8 * 4 * 3, 9);
-  buffer_->read_pixels(GraphicsBufferC::PIXELS_RGB, rgb.data());
+  m_buffer->read_pixels(GraphicsBufferC::PIXELS_RGB, rgb.data());
   EXPECT_EQ(rgb[0], 255);
   EXPECT_NEAR(rgb[1], 128, 1);
   EXPECT_EQ(rgb[rgb.size() - 1], 0);
   std::vector<float> depth(8 * 4, -1.0F);
-  buffer_->read_pixels(GraphicsBufferC::PIXELS_DEPTH, depth.data());
+  m_buffer->read_pixels(GraphicsBufferC::PIXELS_DEPTH, depth.data());
   EXPECT_NEAR(depth[5], 0.25F, 1e-4);
   std::vector<std::uint8_t> stencil(8 * 4, 0);
-  buffer_->read_pixels(GraphicsBufferC::PIXELS_STENCIL, stencil.data());
+  m_buffer->read_pixels(GraphicsBufferC::PIXELS_STENCIL, stencil.data());
   EXPECT_EQ(stencil[31], 7);
 
   GLint read_buffer_before = 0;
   glGetIntegerv(GL_READ_BUFFER, &read_buffer_before);
   for (const int kind : {0, 6, -3}) {
     std::vector<std::uint8_t> untouched(8 * 4 * 4, 9);
-    buffer_->read_pixels(kind, untouched.data());
+    m_buffer->read_pixels(kind, untouched.data());
     EXPECT_EQ(untouched, std::vector<std::uint8_t>(8 * 4 * 4, 9)) << kind;
   }
   GLint read_buffer_after = 0;
   glGetIntegerv(GL_READ_BUFFER, &read_buffer_after);
   EXPECT_EQ(read_buffer_before, read_buffer_after);
-  device_->set_render_target(nullptr);
+  m_device->set_render_target(nullptr);
   EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
 }
 
 TEST_F(OpenGLBufferTest, UninitialisedAndTexturelessBuffersDoNothing) {
-  EXPECT_EQ(buffer_->get_state(), 1U);
+  EXPECT_EQ(m_buffer->get_state(), 1U);
   std::vector<std::uint8_t> pixels(16, 3);
-  buffer_->flush();
-  buffer_->activate();
-  buffer_->read_pixels(GraphicsBufferC::PIXELS_RGBA, pixels.data());
+  m_buffer->flush();
+  m_buffer->activate();
+  m_buffer->read_pixels(GraphicsBufferC::PIXELS_RGBA, pixels.data());
   EXPECT_EQ(pixels, std::vector<std::uint8_t>(16, 3));
-  EXPECT_EQ(platform::current_context(), device_->get_render_context());
+  EXPECT_EQ(platform::current_context(), m_device->get_render_context());
 
-  ASSERT_TRUE(buffer_->init(0, 16, 16));
-  EXPECT_EQ(buffer_->get_texture(), 0U);
-  device_->activate();
+  ASSERT_TRUE(m_buffer->init(0, 16, 16));
+  EXPECT_EQ(m_buffer->get_texture(), 0U);
+  m_device->activate();
   glBindTexture(GL_TEXTURE_2D, 0);
-  buffer_->bind_texture(device_.get(), 0);
+  m_buffer->bind_texture(m_device.get(), 0);
   GLint bound = -1;
   glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound);
   EXPECT_EQ(bound, 0);
 
   // A texture is bound only for this driver's devices.
-  ASSERT_TRUE(buffer_->init(GraphicsBufferC::MODE_COPY_TO_TEXTURE, 16, 16));
-  device_->activate();
+  ASSERT_TRUE(m_buffer->init(GraphicsBufferC::MODE_COPY_TO_TEXTURE, 16, 16));
+  m_device->activate();
   glBindTexture(GL_TEXTURE_2D, 0);
-  buffer_->bind_texture(buffer_.get(), 0);
-  buffer_->bind_texture(nullptr, 0);
+  m_buffer->bind_texture(m_buffer.get(), 0);
+  m_buffer->bind_texture(nullptr, 0);
   glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound);
   EXPECT_EQ(bound, 0);
 }
 
 TEST_F(OpenGLBufferTest, BadSizesFailAndTheTextureGoesWithTheBuffer) {
   for (const auto& size : {std::pair<int, int>{0, 16}, {16, -1}, {1 << 20, 16}}) {
-    EXPECT_FALSE(buffer_->init(GraphicsBufferC::MODE_COPY_TO_TEXTURE, size.first, size.second));
-    EXPECT_EQ(buffer_->get_state(), 1U);
-    EXPECT_FALSE(buffer_->has_surface());
+    EXPECT_FALSE(m_buffer->init(GraphicsBufferC::MODE_COPY_TO_TEXTURE, size.first, size.second));
+    EXPECT_EQ(m_buffer->get_state(), 1U);
+    EXPECT_FALSE(m_buffer->has_surface());
   }
-  ASSERT_TRUE(buffer_->init(GraphicsBufferC::MODE_COPY_TO_TEXTURE, 16, 16));
-  const unsigned first = buffer_->get_texture();
+  ASSERT_TRUE(m_buffer->init(GraphicsBufferC::MODE_COPY_TO_TEXTURE, 16, 16));
+  const unsigned first = m_buffer->get_texture();
   // Initialising again starts from nothing.
-  ASSERT_TRUE(buffer_->init(GraphicsBufferC::MODE_COPY_TO_TEXTURE, 32, 32));
-  const unsigned second = buffer_->get_texture();
-  device_->activate();
+  ASSERT_TRUE(m_buffer->init(GraphicsBufferC::MODE_COPY_TO_TEXTURE, 32, 32));
+  const unsigned second = m_buffer->get_texture();
+  m_device->activate();
   if (second != first) {
     EXPECT_EQ(glIsTexture(first), GL_FALSE);
   }
   // Releasing the buffer while its own context is current still deletes the texture.
-  device_->set_render_target(buffer_.get());
-  ASSERT_TRUE(platform::current_context() != device_->get_render_context());
-  buffer_.reset();
-  EXPECT_EQ(device_->set_render_target(nullptr), nullptr);
+  m_device->set_render_target(m_buffer.get());
+  ASSERT_TRUE(platform::current_context() != m_device->get_render_context());
+  m_buffer.reset();
+  EXPECT_EQ(m_device->set_render_target(nullptr), nullptr);
   EXPECT_EQ(glIsTexture(second), GL_FALSE);
 }
 
 TEST_F(OpenGLBufferTest, FillLayoutFillsTheBuffersLayoutWhileItIsTheTarget) {
-  ASSERT_TRUE(buffer_->init(GraphicsBufferC::MODE_COPY_TO_TEXTURE, 16, 16));
-  OpenGLViewportC* viewport = buffer_->get_viewport();
+  ASSERT_TRUE(m_buffer->init(GraphicsBufferC::MODE_COPY_TO_TEXTURE, 16, 16));
+  OpenGLViewportC* viewport = m_buffer->get_viewport();
   viewport->set_view_rect(BBox2C(Vector2C(0, 0), Vector2C(100, 100)));
   viewport->set_layout_rect(BBox2C(Vector2C(0, 0), Vector2C(50, 100)));
-  device_->set_render_target(buffer_.get());
+  m_device->set_render_target(m_buffer.get());
   const ColorC black(0, 0, 0, 1);
-  device_->clear(DeviceDriverC::CLEAR_ALL, &black, 1.0F, 0);
-  auto* gui = dynamic_cast<GuiDrawInterfaceC*>(device_->query_interface(SuperClassIdC(SUPERCLASS_GUIDRAW)));
+  m_device->clear(DeviceDriverC::CLEAR_ALL, &black, 1.0F, 0);
+  auto* gui = dynamic_cast<GuiDrawInterfaceC*>(m_device->query_interface(SuperClassIdC(SUPERCLASS_GUIDRAW)));
   ASSERT_NE(gui, nullptr);
   gui->begin_gui_draw();
   gui->fill_layout(ColorC(1, 1, 1, 0.0F));
   gui->end_gui_draw();
   std::vector<std::uint8_t> rgb(16 * 16 * 3);
-  buffer_->read_pixels(GraphicsBufferC::PIXELS_RGB, rgb.data());
+  m_buffer->read_pixels(GraphicsBufferC::PIXELS_RGB, rgb.data());
   const auto at = [&](int x, int y) { return rgb[static_cast<std::size_t>((y * 16 + x) * 3)]; };
-  EXPECT_EQ(at(2, 8), 255);   // left half: the layout
-  EXPECT_EQ(at(13, 8), 0);    // right half: outside it
-  device_->set_render_target(nullptr);
+  EXPECT_EQ(at(2, 8), 255);  // left half: the layout
+  EXPECT_EQ(at(13, 8), 0);   // right half: outside it
+  m_device->set_render_target(nullptr);
 }
 
 }  // namespace

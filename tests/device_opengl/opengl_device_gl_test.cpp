@@ -9,7 +9,6 @@
 
 #include "core/values/color.h"
 #include "device_opengl/device_exports.h"
-#include "tests/device_opengl/gl_test_fixture.h"
 #include "device_opengl/opengl_buffer.h"
 #include "device_opengl/opengl_device_desc.h"
 #include "device_opengl/opengl_gui_draw_interface.h"
@@ -17,6 +16,7 @@
 #include "platform/display_modes.h"
 #include "platform/gl_context.h"
 #include "platform/message_box.h"
+#include "tests/device_opengl/gl_test_fixture.h"
 
 namespace {
 
@@ -185,7 +185,7 @@ TEST(OpenGLDevice, ResizingTheWindowLetterboxesTheNewSize) {
     int width;
     int height;
     BBox2C view;
-  } cases[] = {{128, 48, BBox2C(Vector2C(-32, 0), Vector2C(96, 48))},   // bars left and right
+  } cases[] = {{128, 48, BBox2C(Vector2C(-32, 0), Vector2C(96, 48))},  // bars left and right
                {64, 96, BBox2C(Vector2C(0, -24), Vector2C(64, 72))}};  // bars above and below
   for (const auto& c : cases) {
     ASSERT_TRUE(resize(c.width, c.height)) << c.width << "x" << c.height;

@@ -52,37 +52,37 @@ FeedbackC capture(Draw draw) {
 class GuiDrawTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    device_ = gltest::make_device(100, 100);
-    ASSERT_TRUE(device_);
-    device_->activate();
-    gui_ = dynamic_cast<OpenGLGuiDrawInterfaceC*>(device_->query_interface(SuperClassIdC(SUPERCLASS_GUIDRAW)));
-    ASSERT_NE(gui_, nullptr);
-    gui_->begin_gui_draw();
+    m_device = gltest::make_device(100, 100);
+    ASSERT_TRUE(m_device);
+    m_device->activate();
+    m_gui = dynamic_cast<OpenGLGuiDrawInterfaceC*>(m_device->query_interface(SuperClassIdC(SUPERCLASS_GUIDRAW)));
+    ASSERT_NE(m_gui, nullptr);
+    m_gui->begin_gui_draw();
   }
 
-  gltest::DevicePtr device_;
-  OpenGLGuiDrawInterfaceC* gui_ = nullptr;
+  gltest::DevicePtr m_device;
+  OpenGLGuiDrawInterfaceC* m_gui = nullptr;
 };
 
 TEST_F(GuiDrawTest, GridDrawsOnlyInnerCrossings) {
-  const FeedbackC grid = capture([&] { gui_->draw_grid(100, 100, 25); });
+  const FeedbackC grid = capture([&] { m_gui->draw_grid(100, 100, 25); });
   ASSERT_EQ(grid.points.size(), 9U);
   // The layout maps one unit to one pixel here.
   EXPECT_FLOAT_EQ(grid.points.front().first, 25.0F);
   EXPECT_FLOAT_EQ(grid.points.front().second, 25.0F);
   EXPECT_FLOAT_EQ(grid.points.back().first, 75.0F);
   EXPECT_FLOAT_EQ(grid.points.back().second, 75.0F);
-  EXPECT_TRUE(capture([&] { gui_->draw_grid(40, 100, 25); }).points.empty());
-  EXPECT_TRUE(capture([&] { gui_->draw_grid(100, 100, 0); }).points.empty());
-  EXPECT_TRUE(capture([&] { gui_->draw_grid(100, 100, -25); }).points.empty());
+  EXPECT_TRUE(capture([&] { m_gui->draw_grid(40, 100, 25); }).points.empty());
+  EXPECT_TRUE(capture([&] { m_gui->draw_grid(100, 100, 0); }).points.empty());
+  EXPECT_TRUE(capture([&] { m_gui->draw_grid(100, 100, -25); }).points.empty());
   EXPECT_EQ(glIsEnabled(GL_BLEND), GL_FALSE);
 }
 
 TEST_F(GuiDrawTest, HandleAndBoxes) {
-  const FeedbackC handle = capture([&] { gui_->draw_handle(Vector2C(50, 50), 10); });
+  const FeedbackC handle = capture([&] { m_gui->draw_handle(Vector2C(50, 50), 10); });
   EXPECT_EQ(handle.lines, 2 + 16);  // an X and a closed loop of 16 points
-  EXPECT_EQ(capture([&] { gui_->draw_box(Vector2C(10, 10), Vector2C(20, 20)); }).lines, 4);
-  EXPECT_EQ(capture([&] { gui_->draw_selection_box(Vector2C(10, 10), Vector2C(20, 20)); }).lines, 4);
+  EXPECT_EQ(capture([&] { m_gui->draw_box(Vector2C(10, 10), Vector2C(20, 20)); }).lines, 4);
+  EXPECT_EQ(capture([&] { m_gui->draw_selection_box(Vector2C(10, 10), Vector2C(20, 20)); }).lines, 4);
   EXPECT_EQ(glIsEnabled(GL_LINE_STIPPLE), GL_FALSE);
   GLfloat colour[4] = {};
   glGetFloatv(GL_CURRENT_COLOR, colour);
@@ -90,25 +90,25 @@ TEST_F(GuiDrawTest, HandleAndBoxes) {
 }
 
 TEST_F(GuiDrawTest, TextNeedsAFontAndReusesItsLists) {
-  EXPECT_EQ(capture([&] { gui_->draw_text(Vector2C(10, 10), "Hello"); }).bitmaps, 0);
+  EXPECT_EQ(capture([&] { m_gui->draw_text(Vector2C(10, 10), "Hello"); }).bitmaps, 0);
   platform::FontC font;
   font.face = "sans";
   font.pixel_height = 12;
-  EXPECT_EQ(gui_->set_font(&font), &font);
-  const unsigned base = gui_->get_font_list_base();
+  EXPECT_EQ(m_gui->set_font(&font), &font);
+  const unsigned base = m_gui->get_font_list_base();
   ASSERT_NE(base, 0U);
   EXPECT_EQ(glIsList(base + 'H'), GL_TRUE);
-  gui_->set_font(&font);
-  EXPECT_EQ(gui_->get_font_list_base(), base);
-  EXPECT_EQ(capture([&] { gui_->draw_text(Vector2C(10, 10), "Hi a"); }).bitmaps, 4);
+  m_gui->set_font(&font);
+  EXPECT_EQ(m_gui->get_font_list_base(), base);
+  EXPECT_EQ(capture([&] { m_gui->draw_text(Vector2C(10, 10), "Hi a"); }).bitmaps, 4);
   EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
 
   // The glyphs really reach the picture, and a space advances the raster position.
   const ColorC black(0, 0, 0, 1);
-  device_->clear(DeviceDriverC::CLEAR_ALL, &black, 1.0F, 0);
-  gui_->begin_gui_draw();
-  gui_->set_color(ColorC(1, 1, 1, 1));
-  gui_->draw_text(Vector2C(10, 40), "HHHH");
+  m_device->clear(DeviceDriverC::CLEAR_ALL, &black, 1.0F, 0);
+  m_gui->begin_gui_draw();
+  m_gui->set_color(ColorC(1, 1, 1, 1));
+  m_gui->draw_text(Vector2C(10, 40), "HHHH");
   GLfloat after_text[4] = {};
   glGetFloatv(GL_CURRENT_RASTER_POSITION, after_text);
   EXPECT_GT(after_text[0], 30.0F);

@@ -9,7 +9,9 @@ using namespace viewport_math;
 
 namespace {
 
-BBox2C box(float x0, float y0, float x1, float y1) { return BBox2C(Vector2C(x0, y0), Vector2C(x1, y1)); }
+BBox2C box(float x0, float y0, float x1, float y1) {
+  return BBox2C(Vector2C(x0, y0), Vector2C(x1, y1));
+}
 
 struct LetterboxCase {
   int width;
@@ -41,8 +43,11 @@ TEST(Letterbox, ZeroSizesLeaveTheViewAlone) {
     BBox2C layout;
     int width;
     int height;
-  } cases[] = {{box(0, 0, 640, 480), 0, 600}, {box(0, 0, 640, 480), 800, 0}, {box(0, 0, 0, 480), 800, 600},
-               {box(0, 0, 640, 0), 800, 600}, {box(0, 0, 640, 480), -5, 600}};
+  } cases[] = {{box(0, 0, 640, 480), 0, 600},
+               {box(0, 0, 640, 480), 800, 0},
+               {box(0, 0, 0, 480), 800, 600},
+               {box(0, 0, 640, 0), 800, 600},
+               {box(0, 0, 640, 480), -5, 600}};
   for (const auto& c : cases) {
     BBox2C view = before;
     EXPECT_FALSE(letterbox_view_rect(c.layout, c.width, c.height, view));
@@ -156,7 +161,7 @@ TEST(DisplayModeSearch, TakesTheSmallestModeThatFitsAndTreats24And32Alike) {
     unsigned height;
     int bits;
     int expected;  // index, -1 for none
-  } cases[] = {{640, 480, 32, 2}, {640, 480, 24, 2}, {640, 480, 16, 1}, {1100, 800, 32, 3},
+  } cases[] = {{640, 480, 32, 2},  {640, 480, 24, 2}, {640, 480, 16, 1},   {1100, 800, 32, 3},
                {1024, 768, 32, 0}, {900, 600, 24, 0}, {2000, 600, 32, -1}, {640, 480, 8, -1}};
   for (const auto& c : cases) {
     const platform::DisplayModeC* mode = find_fullscreen_mode(modes, c.width, c.height, c.bits);

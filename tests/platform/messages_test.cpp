@@ -43,8 +43,8 @@ TEST_F(MessagesTest, TranslateTurnsControlKeysIntoCharactersTakenNext) {
   const struct {
     std::uintptr_t key;
     bool character;
-  } cases[] = {{KEY_ESCAPE, true}, {KEY_RETURN, true}, {KEY_BACK, true}, {KEY_TAB, true}, {'A', false},
-               {KEY_LEFT, false}};
+  } cases[] = {{KEY_ESCAPE, true}, {KEY_RETURN, true}, {KEY_BACK, true},
+               {KEY_TAB, true},    {'A', false},       {KEY_LEFT, false}};
   for (const auto& c : cases) {
     EXPECT_EQ(translate_message(MessageC{nullptr, MSG_KEYDOWN, c.key, 1}), c.character) << c.key;
     MessageC message;

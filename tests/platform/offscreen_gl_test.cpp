@@ -22,27 +22,27 @@ class OffscreenTest : public ::testing::Test {
     desc.flags = WINDOW_OPENGL | WINDOW_HIDDEN;
     desc.width = 16;
     desc.height = 16;
-    window_ = create_window(desc);
-    ASSERT_NE(window_, nullptr);
-    context_ = create_gl_context(window_, nullptr);
-    ASSERT_NE(context_, nullptr);
+    m_window = create_window(desc);
+    ASSERT_NE(m_window, nullptr);
+    m_context = create_gl_context(m_window, nullptr);
+    ASSERT_NE(m_context, nullptr);
     ASSERT_TRUE(load_gl_extensions());
   }
 
   void TearDown() override {
     make_current(nullptr, nullptr);
-    delete_gl_context(context_);
-    destroy_window(window_);
+    delete_gl_context(m_context);
+    destroy_window(m_window);
   }
 
-  WindowHandle window_ = nullptr;
-  GlContextHandle context_ = nullptr;
+  WindowHandle m_window = nullptr;
+  GlContextHandle m_context = nullptr;
 };
 
 TEST_F(OffscreenTest, DrawsIntoItsOwnPixelsAndSharesTextures) {
-  auto surface = OffscreenSurfaceC::create(context_, 24, 12);
+  auto surface = OffscreenSurfaceC::create(m_context, 24, 12);
   ASSERT_NE(surface, nullptr);
-  EXPECT_EQ(current_context(), context_);  // what was current stays current
+  EXPECT_EQ(current_context(), m_context);  // what was current stays current
   EXPECT_EQ(surface->width(), 24);
   EXPECT_EQ(surface->height(), 12);
 
@@ -71,7 +71,7 @@ TEST_F(OffscreenTest, DrawsIntoItsOwnPixelsAndSharesTextures) {
   surface.reset();
   EXPECT_EQ(current_context(), nullptr);  // the surface itself was current
 
-  ASSERT_TRUE(make_current(window_, context_));
+  ASSERT_TRUE(make_current(m_window, m_context));
   glBindTexture(GL_TEXTURE_2D, texture);
   std::uint8_t texels[24 * 12 * 4] = {};
   glGetTexImage(GL_TEXTURE_2D, 0, GL_RGBA, GL_UNSIGNED_BYTE, texels);
@@ -84,9 +84,9 @@ TEST_F(OffscreenTest, RefusesSizesGLCannotHave) {
   const int limit = OffscreenSurfaceC::max_side();
   ASSERT_GT(limit, 0);
   for (const auto& size : {std::pair<int, int>{0, 4}, {4, -1}, {limit + 1, 4}, {4, 1 << 30}}) {
-    EXPECT_EQ(OffscreenSurfaceC::create(context_, size.first, size.second), nullptr)
+    EXPECT_EQ(OffscreenSurfaceC::create(m_context, size.first, size.second), nullptr)
         << size.first << "x" << size.second;
-    EXPECT_EQ(current_context(), context_);
+    EXPECT_EQ(current_context(), m_context);
   }
 }
 

@@ -11,11 +11,16 @@ TEST(CommandLineTest, OneSwitchSetsTheModeWhateverItsCase) {
     const char* argument;
     shell::SourceMode mode;
   } cases[] = {
-      {"/ed", shell::SOURCE_EXPORT_LIBRARY},   {"/ED", shell::SOURCE_EXPORT_LIBRARY},
-      {"/em", shell::SOURCE_EXPORT_MEDIA},     {"/eA", shell::SOURCE_EXPORT_ALL},
-      {"/sd", shell::SOURCE_LIBRARY_FROM_DISK}, {"/Sm", shell::SOURCE_MEDIA_FROM_DISK},
-      {"/SA", shell::SOURCE_ALL_FROM_DISK},    {"/xx", shell::SOURCE_RESOURCES},
-      {"ed", shell::SOURCE_RESOURCES},          {"/ed ", shell::SOURCE_RESOURCES},
+      {"/ed", shell::SOURCE_EXPORT_LIBRARY},
+      {"/ED", shell::SOURCE_EXPORT_LIBRARY},
+      {"/em", shell::SOURCE_EXPORT_MEDIA},
+      {"/eA", shell::SOURCE_EXPORT_ALL},
+      {"/sd", shell::SOURCE_LIBRARY_FROM_DISK},
+      {"/Sm", shell::SOURCE_MEDIA_FROM_DISK},
+      {"/SA", shell::SOURCE_ALL_FROM_DISK},
+      {"/xx", shell::SOURCE_RESOURCES},
+      {"ed", shell::SOURCE_RESOURCES},
+      {"/ed ", shell::SOURCE_RESOURCES},
       {"", shell::SOURCE_RESOURCES},
   };
   for (const Case& c : cases) {

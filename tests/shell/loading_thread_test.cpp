@@ -15,7 +15,7 @@ TEST(LoadingThreadTest, PercentageTruncatesFollowsTheFurtherMeasureAndNeverPasse
     float fraction;
     int percent;
   } cases[] = {
-      {1, 0.0f, 2},     {10, 0.1f, 22},   {44, 0.8f, 97},  {45, 0.8f, 100}, {55, 1.0f, 100},
+      {1, 0.0f, 2},      {10, 0.1f, 22},  {44, 0.8f, 97},  {45, 0.8f, 100}, {55, 1.0f, 100},
       {1000, 0.5f, 100}, {18, 1.0f, 100}, {9, 0.505f, 50}, {3, -2.0f, 6},   {2, 7.0f, 100},
   };
   for (const Case& c : cases)

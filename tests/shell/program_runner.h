@@ -40,20 +40,20 @@ class ProgramFolder {
  public:
   ProgramFolder() {
     char dir[] = "/tmp/sf_shell_XXXXXX";
-    if (mkdtemp(dir)) path_ = dir;
-    const std::string copy = "cp '" + program_path() + "' '" + path_ + "/silverfathom'";
-    copied_ = !path_.empty() && std::system(copy.c_str()) == 0;
+    if (mkdtemp(dir)) m_path = dir;
+    const std::string copy = "cp '" + program_path() + "' '" + m_path + "/silverfathom'";
+    m_copied = !m_path.empty() && std::system(copy.c_str()) == 0;
   }
   ~ProgramFolder() {
-    if (!path_.empty()) std::system(("rm -rf '" + path_ + "'").c_str());
+    if (!m_path.empty()) std::system(("rm -rf '" + m_path + "'").c_str());
   }
-  bool ok() const { return copied_; }
-  const std::string& path() const { return path_; }
-  std::string file(const char* name) const { return path_ + "/" + name; }
+  bool ok() const { return m_copied; }
+  const std::string& path() const { return m_path; }
+  std::string file(const char* name) const { return m_path + "/" + name; }
 
  private:
-  std::string path_;
-  bool copied_ = false;
+  std::string m_path;
+  bool m_copied = false;
 };
 
 // One run of the program; standard error goes to a file in the folder.
@@ -63,7 +63,7 @@ class ProgramRun {
   // false runs without any.
   ProgramRun(const ProgramFolder& folder, const std::vector<std::string>& args, bool with_display,
              const std::string& working_directory = std::string(), const std::string& display = std::string())
-      : stderr_path_(folder.path() + "/stderr.txt") {
+      : m_stderr_path(folder.path() + "/stderr.txt") {
     std::vector<std::string> argv_text = {folder.path() + "/silverfathom"};
     argv_text.insert(argv_text.end(), args.begin(), args.end());
     std::vector<char*> argv;
@@ -84,7 +84,7 @@ class ProgramRun {
     envp.push_back(nullptr);
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 2, stderr_path_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_addopen(&actions, 2, m_stderr_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
     const std::string cwd = working_directory.empty() ? folder.path() : working_directory;
     // The child changes into its working folder through a tiny shell-free helper: env -C.
@@ -94,47 +94,47 @@ class ProgramRun {
     full.push_back(dash_c.data());
     full.push_back(cwd_copy.data());
     for (char* a : argv) full.push_back(a);
-    if (posix_spawn(&pid_, env_exe.c_str(), &actions, nullptr, full.data(), envp.data()) != 0) pid_ = -1;
+    if (posix_spawn(&m_pid, env_exe.c_str(), &actions, nullptr, full.data(), envp.data()) != 0) m_pid = -1;
     posix_spawn_file_actions_destroy(&actions);
   }
   ~ProgramRun() {
-    if (pid_ > 0 && !done_) {
-      kill(pid_, SIGKILL);
-      waitpid(pid_, nullptr, 0);
+    if (m_pid > 0 && !m_done) {
+      kill(m_pid, SIGKILL);
+      waitpid(m_pid, nullptr, 0);
     }
   }
-  pid_t pid() const { return pid_; }
-  bool started() const { return pid_ > 0; }
+  pid_t pid() const { return m_pid; }
+  bool started() const { return m_pid > 0; }
 
   // The exit code, or -1000 when it did not end in time (it is then killed), -2000
   // when it died of a signal.
   int wait(int seconds) {
-    if (pid_ <= 0) return -3000;
+    if (m_pid <= 0) return -3000;
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
     while (std::chrono::steady_clock::now() < end) {
-      if (!running()) return code_;
+      if (!running()) return m_code;
       std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
-    kill(pid_, SIGKILL);
-    waitpid(pid_, nullptr, 0);
-    done_ = true;
-    return code_ = -1000;
+    kill(m_pid, SIGKILL);
+    waitpid(m_pid, nullptr, 0);
+    m_done = true;
+    return m_code = -1000;
   }
   bool running() {
-    if (done_ || pid_ <= 0) return false;
+    if (m_done || m_pid <= 0) return false;
     int status = 0;
-    if (waitpid(pid_, &status, WNOHANG) != pid_) return true;
-    done_ = true;
-    code_ = WIFEXITED(status) ? static_cast<signed char>(WEXITSTATUS(status)) : -2000;
+    if (waitpid(m_pid, &status, WNOHANG) != m_pid) return true;
+    m_done = true;
+    m_code = WIFEXITED(status) ? static_cast<signed char>(WEXITSTATUS(status)) : -2000;
     return false;
   }
-  std::string error_text() const { return read_text(stderr_path_); }
+  std::string error_text() const { return read_text(m_stderr_path); }
 
  private:
-  pid_t pid_ = -1;
-  bool done_ = false;
-  int code_ = -3000;
-  std::string stderr_path_;
+  pid_t m_pid = -1;
+  bool m_done = false;
+  int m_code = -3000;
+  std::string m_stderr_path;
 };
 
 }  // namespace shell_test

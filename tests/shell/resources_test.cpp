@@ -30,15 +30,15 @@ class ResourcesTest : public ::testing::Test {
     platform::set_resource_table(kTable, 2);
     char dir[] = "/tmp/sf_resources_XXXXXX";
     ASSERT_NE(mkdtemp(dir), nullptr);
-    dir_ = dir;
+    m_dir = dir;
   }
   void TearDown() override {
     platform::set_resource_table(nullptr, 0);
-    for (const char* f : {"/out.bin", "/music.mp3", "/full"}) unlink((dir_ + f).c_str());
-    rmdir((dir_ + "/sub").c_str());
-    rmdir(dir_.c_str());
+    for (const char* f : {"/out.bin", "/music.mp3", "/full"}) unlink((m_dir + f).c_str());
+    rmdir((m_dir + "/sub").c_str());
+    rmdir(m_dir.c_str());
   }
-  std::string dir_;
+  std::string m_dir;
 };
 
 std::vector<unsigned char> read_all(const std::string& path) {
@@ -63,7 +63,7 @@ TEST_F(ResourcesTest, LookupIgnoresCaseAndMissingGivesNullAndZero) {
 }
 
 TEST_F(ResourcesTest, WritesTheWholeResourceAndReplacesAFile) {
-  const std::string out = dir_ + "/out.bin";
+  const std::string out = m_dir + "/out.bin";
   std::ofstream(out) << "an older and longer file that must go";
   ASSERT_TRUE(shell::write_resource_file("DMO", "demo", out));
   const std::vector<unsigned char> got = read_all(out);
@@ -72,10 +72,10 @@ TEST_F(ResourcesTest, WritesTheWholeResourceAndReplacesAFile) {
 
 TEST_F(ResourcesTest, AFailedExportIsReportedAndLeavesNoTornFile) {
   // A missing resource, a folder in the way, and a device that takes no bytes.
-  EXPECT_FALSE(shell::write_resource_file("MP3", "music", dir_ + "/out.bin"));
-  ASSERT_EQ(mkdir((dir_ + "/sub").c_str(), 0755), 0);
-  EXPECT_FALSE(shell::write_resource_file("DLL", "fmod.dll", dir_ + "/sub"));
-  const std::string full = dir_ + "/full";
+  EXPECT_FALSE(shell::write_resource_file("MP3", "music", m_dir + "/out.bin"));
+  ASSERT_EQ(mkdir((m_dir + "/sub").c_str(), 0755), 0);
+  EXPECT_FALSE(shell::write_resource_file("DLL", "fmod.dll", m_dir + "/sub"));
+  const std::string full = m_dir + "/full";
   ASSERT_EQ(symlink("/dev/full", full.c_str()), 0);
   EXPECT_FALSE(shell::write_resource_file("DLL", "fmod.dll", full));
   struct stat st {};
@@ -90,13 +90,13 @@ TEST_F(ResourcesTest, ExecutableFolderEndsWithASlash) {
 }
 
 TEST_F(ResourcesTest, MusicFileMustBeARegularFileReadWhole) {
-  const std::string music = dir_ + "/music.mp3";
+  const std::string music = m_dir + "/music.mp3";
   std::vector<unsigned char> data;
   EXPECT_FALSE(shell::read_music_file(music, data)) << "missing";
   std::ofstream(music, std::ios::binary).close();
   EXPECT_FALSE(shell::read_music_file(music, data)) << "empty";
-  ASSERT_EQ(mkdir((dir_ + "/sub").c_str(), 0755), 0);
-  EXPECT_FALSE(shell::read_music_file(dir_ + "/sub", data)) << "a folder";
+  ASSERT_EQ(mkdir((m_dir + "/sub").c_str(), 0755), 0);
+  EXPECT_FALSE(shell::read_music_file(m_dir + "/sub", data)) << "a folder";
   EXPECT_FALSE(shell::read_music_file("/dev/zero", data)) << "not a regular file";
   std::ofstream(music, std::ios::binary) << std::string(70000, 'x');
   ASSERT_TRUE(shell::read_music_file(music, data));

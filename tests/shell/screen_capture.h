@@ -54,8 +54,7 @@ inline Screenshot capture_window(const std::string& window, const std::string& p
   const std::string data = read_text(ppm_path);
   int maxval = 0;
   int consumed = 0;
-  if (std::sscanf(data.c_str(), "P6 %d %d %d%n", &shot.width, &shot.height, &maxval, &consumed) != 3 ||
-      maxval != 255)
+  if (std::sscanf(data.c_str(), "P6 %d %d %d%n", &shot.width, &shot.height, &maxval, &consumed) != 3 || maxval != 255)
     return Screenshot{};
   const size_t start = static_cast<size_t>(consumed) + 1;
   const size_t size = static_cast<size_t>(shot.width) * static_cast<size_t>(shot.height) * 3;

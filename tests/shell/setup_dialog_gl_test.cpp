@@ -22,16 +22,16 @@ namespace {
 // toggle of the box, whether the list could be used.
 class WatchingProcC final : public platform::DialogProcedureC {
  public:
-  explicit WatchingProcC(shell::SetupChoiceC& choice) : inner_(choice, nullptr) {}
-  void on_init(platform::DialogC& dialog) override { inner_.on_init(dialog); }
+  explicit WatchingProcC(shell::SetupChoiceC& choice) : m_inner(choice, nullptr) {}
+  void on_init(platform::DialogC& dialog) override { m_inner.on_init(dialog); }
   void on_command(platform::DialogC& dialog, int id) override {
-    inner_.on_command(dialog, id);
+    m_inner.on_command(dialog, id);
     if (id == shell::IDC_FULLSCREEN) list_enabled.push_back(dialog.is_enabled(shell::IDC_RESOLUTION));
   }
   std::vector<bool> list_enabled;
 
  private:
-  shell::SetupDialogProcC inner_;
+  shell::SetupDialogProcC m_inner;
 };
 
 TEST(SetupDialogGlTest, FullscreenBoxSwitchesTheListAndReturnPlaysWithTheChoice) {

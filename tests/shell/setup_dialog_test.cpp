@@ -17,9 +17,7 @@ class RecordingDialog final : public platform::DialogC {
   bool is_checked(int id) const override { return checked.count(id) && checked.at(id); }
   void enable_control(int id, bool e) override { disabled[id] = !e; }
   bool is_enabled(int id) const override { return !(disabled.count(id) && disabled.at(id)); }
-  void combo_insert(int, int index, const std::string& text) override {
-    items.insert(items.begin() + index, text);
-  }
+  void combo_insert(int, int index, const std::string& text) override { items.insert(items.begin() + index, text); }
   void combo_set_selection(int, int index) override { selection = index; }
   int combo_selection(int) const override { return selection; }
   void progress_set_position(int, int) override {}

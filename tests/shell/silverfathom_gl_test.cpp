@@ -22,17 +22,19 @@ using shell_test::ProgramRun;
 class SilverFathomGlTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_TRUE(display_.ok());
-    shell_test::tool_display() = display_.name();
+    ASSERT_TRUE(m_display.ok());
+    shell_test::tool_display() = m_display.name();
   }
   void TearDown() override { shell_test::tool_display().clear(); }
-  const std::string& display() const { return display_.name(); }
+  const std::string& display() const { return m_display.name(); }
 
  private:
-  shell_test::VirtualDisplay display_;
+  shell_test::VirtualDisplay m_display;
 };
 
-std::string shot_path(const char* name) { return shell_test::build_root() + "tests/" + name; }
+std::string shot_path(const char* name) {
+  return shell_test::build_root() + "tests/" + name;
+}
 
 // Waits for the setup dialog and accepts it with Return; the loading window, when
 // seen taking its place, is handed back.

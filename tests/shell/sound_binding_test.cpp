@@ -31,8 +31,7 @@ TEST(MemoryModuleTest, MapsAModuleFromMemoryAndFindsExactNamesOnly) {
   // A second mapping of the same bytes is a module of its own.
   void* again = platform::map_dll_image(image.data(), image.size(), 0);
   ASSERT_NE(again, nullptr);
-  EXPECT_NE(platform::find_mapped_export(again, "FSOUND_Init"),
-            platform::find_mapped_export(base, "FSOUND_Init"));
+  EXPECT_NE(platform::find_mapped_export(again, "FSOUND_Init"), platform::find_mapped_export(base, "FSOUND_Init"));
 }
 
 TEST(MemoryModuleTest, BlocksThatAreNotModulesGiveNull) {

@@ -62,7 +62,8 @@ TEST(SwitchesTest, AFailedExportEndsWithItsMessageAndCodeOne) {
     ASSERT_EQ(symlink("/dev/full", folder.file("music.mp3").c_str()), 0);
     ProgramRun run(folder, {"/em"}, false);
     EXPECT_EQ(run.wait(60), 1);
-    EXPECT_NE(run.error_text().find("Fatal Error: music failed to be exported."), std::string::npos) << run.error_text();
+    EXPECT_NE(run.error_text().find("Fatal Error: music failed to be exported."), std::string::npos)
+        << run.error_text();
   }
 }
 

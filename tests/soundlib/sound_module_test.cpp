@@ -48,54 +48,54 @@ class SoundModuleTest : public ::testing::Test {
  protected:
   void SetUp() override {
     setenv("SDL_AUDIODRIVER", "dummy", 1);
-    module_ = platform::load_module(shell_test::sound_module_path().c_str());
-    ASSERT_NE(module_, nullptr) << platform::last_module_error();
-    bind(module_, "FSOUND_Init", api_.init);
-    bind(module_, "FSOUND_Close", api_.close);
-    bind(module_, "FSOUND_GetError", api_.get_error);
-    bind(module_, "FSOUND_SetPan", api_.set_pan);
-    bind(module_, "FSOUND_Stream_Open", api_.open);
-    bind(module_, "FSOUND_Stream_Close", api_.stream_close);
-    bind(module_, "FSOUND_Stream_Play", api_.play);
-    bind(module_, "FSOUND_Stream_Stop", api_.stop);
-    bind(module_, "FSOUND_Stream_SetTime", api_.set_time);
-    bind(module_, "FSOUND_Stream_GetTime", api_.get_time);
-    music_ = read_file(shell_test::content_path("music.mp3"));
-    ASSERT_GT(music_.size(), 10000u);
+    m_module = platform::load_module(shell_test::sound_module_path().c_str());
+    ASSERT_NE(m_module, nullptr) << platform::last_module_error();
+    bind(m_module, "FSOUND_Init", m_api.init);
+    bind(m_module, "FSOUND_Close", m_api.close);
+    bind(m_module, "FSOUND_GetError", m_api.get_error);
+    bind(m_module, "FSOUND_SetPan", m_api.set_pan);
+    bind(m_module, "FSOUND_Stream_Open", m_api.open);
+    bind(m_module, "FSOUND_Stream_Close", m_api.stream_close);
+    bind(m_module, "FSOUND_Stream_Play", m_api.play);
+    bind(m_module, "FSOUND_Stream_Stop", m_api.stop);
+    bind(m_module, "FSOUND_Stream_SetTime", m_api.set_time);
+    bind(m_module, "FSOUND_Stream_GetTime", m_api.get_time);
+    m_music = read_file(shell_test::content_path("music.mp3"));
+    ASSERT_GT(m_music.size(), 10000u);
   }
   void TearDown() override {
-    if (api_.close) api_.close();
+    if (m_api.close) m_api.close();
     // The module stays loaded: SDL's audio thread may still unwind inside it.
   }
 
   FsoundStream* open_memory() {
-    return api_.open(reinterpret_cast<const char*>(music_.data()), 0x802B, 0, static_cast<int>(music_.size()));
+    return m_api.open(reinterpret_cast<const char*>(m_music.data()), 0x802B, 0, static_cast<int>(m_music.size()));
   }
 
-  platform::ModuleHandle module_ = nullptr;
-  Api api_{};
-  std::vector<unsigned char> music_;
+  platform::ModuleHandle m_module = nullptr;
+  Api m_api{};
+  std::vector<unsigned char> m_music;
 };
 
 TEST_F(SoundModuleTest, CallsBeforeInitFailWithTheUninitialisedCode) {
   EXPECT_EQ(open_memory(), nullptr);
-  EXPECT_EQ(api_.get_error(), 2);
-  EXPECT_EQ(api_.play(-1, nullptr), -1);
-  EXPECT_EQ(api_.set_pan(0, -1), 0);
-  EXPECT_EQ(api_.get_error(), 2);
+  EXPECT_EQ(m_api.get_error(), 2);
+  EXPECT_EQ(m_api.play(-1, nullptr), -1);
+  EXPECT_EQ(m_api.set_pan(0, -1), 0);
+  EXPECT_EQ(m_api.get_error(), 2);
 }
 
 TEST_F(SoundModuleTest, InitTwiceIsRefusedAndCloseAllowsItAgain) {
-  ASSERT_NE(api_.init(44100, 32, 0), 0);
-  EXPECT_EQ(api_.init(44100, 32, 0), 0);
-  EXPECT_EQ(api_.get_error(), 1);
-  api_.close();
-  EXPECT_NE(api_.init(44100, 32, 0), 0);
-  EXPECT_EQ(api_.init(-5, 32, 0), 0);
+  ASSERT_NE(m_api.init(44100, 32, 0), 0);
+  EXPECT_EQ(m_api.init(44100, 32, 0), 0);
+  EXPECT_EQ(m_api.get_error(), 1);
+  m_api.close();
+  EXPECT_NE(m_api.init(44100, 32, 0), 0);
+  EXPECT_EQ(m_api.init(-5, 32, 0), 0);
 }
 
 TEST_F(SoundModuleTest, BadStreamsGiveTheirErrorCodes) {
-  ASSERT_NE(api_.init(44100, 32, 0), 0);
+  ASSERT_NE(m_api.init(44100, 32, 0), 0);
   char dir_template[] = "/tmp/sf_sound_XXXXXX";
   ASSERT_NE(mkdtemp(dir_template), nullptr);
   const std::string dir = dir_template;
@@ -112,72 +112,72 @@ TEST_F(SoundModuleTest, BadStreamsGiveTheirErrorCodes) {
       {"missing file", "/nonexistent/music.mp3", 0x2B, 0, 9},
       {"a folder", dir.c_str(), 0x2B, 0, 11},
       {"an empty file", empty.c_str(), 0x2B, 0, 11},
-      {"memory of length 0", reinterpret_cast<const char*>(music_.data()), 0x802B, 0, 14},
+      {"memory of length 0", reinterpret_cast<const char*>(m_music.data()), 0x802B, 0, 14},
       {"null data", nullptr, 0x802B, 100, 14},
       {"not MP3", reinterpret_cast<const char*>(garbage.data()), 0x802B, static_cast<int>(garbage.size()), 10},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(api_.open(c.data, c.mode, 0, c.length), nullptr) << c.what;
-    EXPECT_EQ(api_.get_error(), c.error) << c.what;
+    EXPECT_EQ(m_api.open(c.data, c.mode, 0, c.length), nullptr) << c.what;
+    EXPECT_EQ(m_api.get_error(), c.error) << c.what;
   }
   // A handle never handed out is refused, not followed.
   int not_a_stream = 0;
-  EXPECT_EQ(api_.get_time(reinterpret_cast<FsoundStream*>(&not_a_stream)), 0);
-  EXPECT_EQ(api_.stream_close(reinterpret_cast<FsoundStream*>(&not_a_stream)), 0);
-  EXPECT_EQ(api_.get_error(), 14);
+  EXPECT_EQ(m_api.get_time(reinterpret_cast<FsoundStream*>(&not_a_stream)), 0);
+  EXPECT_EQ(m_api.stream_close(reinterpret_cast<FsoundStream*>(&not_a_stream)), 0);
+  EXPECT_EQ(m_api.get_error(), 14);
   std::remove(empty.c_str());
   rmdir(dir.c_str());
 }
 
 TEST_F(SoundModuleTest, ThePositionRunsWithPlaybackAndStopsWithIt) {
-  ASSERT_NE(api_.init(44100, 32, 0), 0);
+  ASSERT_NE(m_api.init(44100, 32, 0), 0);
   FsoundStream* stream = open_memory();
   ASSERT_NE(stream, nullptr);
-  ASSERT_NE(api_.set_time(stream, 0), 0);
-  EXPECT_EQ(api_.get_time(stream), 0);
-  const int channel = api_.play(-1, stream);
+  ASSERT_NE(m_api.set_time(stream, 0), 0);
+  EXPECT_EQ(m_api.get_time(stream), 0);
+  const int channel = m_api.play(-1, stream);
   ASSERT_GE(channel, 0);
-  EXPECT_NE(api_.set_pan(channel, -1), 0);
+  EXPECT_NE(m_api.set_pan(channel, -1), 0);
   const auto start = std::chrono::steady_clock::now();
   std::this_thread::sleep_for(std::chrono::milliseconds(500));
-  const int played = api_.get_time(stream);
+  const int played = m_api.get_time(stream);
   const auto wall =
       std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
   // The device takes audio in blocks of about 23 ms; the clock follows the wall clock.
   EXPECT_GT(played, 250);
   EXPECT_LE(played, wall + 100);
-  ASSERT_NE(api_.stop(stream), 0);
-  const int stopped = api_.get_time(stream);
+  ASSERT_NE(m_api.stop(stream), 0);
+  const int stopped = m_api.get_time(stream);
   std::this_thread::sleep_for(std::chrono::milliseconds(150));
-  EXPECT_EQ(api_.get_time(stream), stopped);
+  EXPECT_EQ(m_api.get_time(stream), stopped);
   // Seeking moves the position; closing a stream that plays is allowed.
-  ASSERT_NE(api_.set_time(stream, 10000), 0);
-  EXPECT_EQ(api_.get_time(stream), 10000);
-  ASSERT_GE(api_.play(-1, stream), 0);
-  EXPECT_NE(api_.stream_close(stream), 0);
+  ASSERT_NE(m_api.set_time(stream, 10000), 0);
+  EXPECT_EQ(m_api.get_time(stream), 10000);
+  ASSERT_GE(m_api.play(-1, stream), 0);
+  EXPECT_NE(m_api.stream_close(stream), 0);
 }
 
 // The device takes audio in blocks of about 23 ms; the position still moves smoothly
 // between them (a frame every 16 ms must not see the same time twice in a row), and
 // never runs backwards.
 TEST_F(SoundModuleTest, ThePositionMovesSmoothlyBetweenDeviceBlocks) {
-  ASSERT_NE(api_.init(44100, 32, 0), 0);
+  ASSERT_NE(m_api.init(44100, 32, 0), 0);
   FsoundStream* stream = open_memory();
   ASSERT_NE(stream, nullptr);
-  ASSERT_GE(api_.play(-1, stream), 0);
+  ASSERT_GE(m_api.play(-1, stream), 0);
   std::set<int> seen;
-  int last = api_.get_time(stream);
+  int last = m_api.get_time(stream);
   for (int i = 0; i < 400; ++i) {
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    const int now = api_.get_time(stream);
+    const int now = m_api.get_time(stream);
     EXPECT_GE(now, last);
     last = now;
     seen.insert(now);
   }
   // 400 ms in blocks of 23 ms would give at most about 18 values.
   EXPECT_GT(seen.size(), 40u);
-  ASSERT_NE(api_.stop(stream), 0);
-  EXPECT_NE(api_.stream_close(stream), 0);
+  ASSERT_NE(m_api.stop(stream), 0);
+  EXPECT_NE(m_api.stream_close(stream), 0);
 }
 
 // A program that ends while the music plays (a device that failed to start ends the
@@ -189,9 +189,9 @@ TEST_F(SoundModuleTest, EndingTheProcessWhilePlayingIsClean) {
   EXPECT_EXIT(
       {
         std::atexit([] { std::this_thread::sleep_for(std::chrono::milliseconds(300)); });
-        if (api_.init(44100, 32, 0) == 0) std::_Exit(3);
+        if (m_api.init(44100, 32, 0) == 0) std::_Exit(3);
         FsoundStream* stream = open_memory();
-        if (!stream || api_.set_time(stream, 0) == 0 || api_.play(-1, stream) < 0) std::_Exit(4);
+        if (!stream || m_api.set_time(stream, 0) == 0 || m_api.play(-1, stream) < 0) std::_Exit(4);
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
         std::exit(0);
       },
@@ -199,14 +199,14 @@ TEST_F(SoundModuleTest, EndingTheProcessWhilePlayingIsClean) {
 }
 
 TEST_F(SoundModuleTest, OpensTheSameMusicFromAFile) {
-  ASSERT_NE(api_.init(44100, 32, 0), 0);
+  ASSERT_NE(m_api.init(44100, 32, 0), 0);
   const std::string path = shell_test::content_path("music.mp3");
-  FsoundStream* stream = api_.open(path.c_str(), 0x2B, 0, 0);
-  ASSERT_NE(stream, nullptr) << api_.get_error();
-  ASSERT_GE(api_.play(-1, stream), 0);
+  FsoundStream* stream = m_api.open(path.c_str(), 0x2B, 0, 0);
+  ASSERT_NE(stream, nullptr) << m_api.get_error();
+  ASSERT_GE(m_api.play(-1, stream), 0);
   // Close with the stream still open and playing: the module frees it.
-  api_.close();
-  EXPECT_EQ(api_.get_time(stream), 0);
+  m_api.close();
+  EXPECT_EQ(m_api.get_time(stream), 0);
 }
 
 }  // namespace

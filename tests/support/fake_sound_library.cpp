@@ -42,7 +42,9 @@ signed char fake_init(int rate, int channels, unsigned flags) {
   return g_fake->init_result ? 1 : 0;
 }
 
-void fake_close() { record("Close"); }
+void fake_close() {
+  record("Close");
+}
 
 signed char fake_set_output(int) {
   record("SetOutput");

@@ -50,12 +50,12 @@ class FakeSoundLibraryC {
   int get_time_calls = 0;
   int open_streams = 0;  // opened minus closed
 
-  SoundStreamHandle stream_handle() { return reinterpret_cast<SoundStreamHandle>(&stream_token_); }
+  SoundStreamHandle stream_handle() { return reinterpret_cast<SoundStreamHandle>(&m_stream_token); }
   // The channel a play answers; a negative one is a play that failed.
   int play_result = 7;
   int channel() const { return play_result; }
   int count(const std::string& call) const;
 
  private:
-  char stream_token_ = 0;
+  char m_stream_token = 0;
 };

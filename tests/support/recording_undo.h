@@ -11,24 +11,24 @@
 #include "core/document/undo.h"
 
 class RecordingUndoC : public UndoC {
-public:
-    RecordingUndoC() = default;
-    RecordingUndoC(const RecordingUndoC&) = delete;
-    RecordingUndoC& operator=(const RecordingUndoC&) = delete;
-    ~RecordingUndoC() override;
+ public:
+  RecordingUndoC() = default;
+  RecordingUndoC(const RecordingUndoC&) = delete;
+  RecordingUndoC& operator=(const RecordingUndoC&) = delete;
+  ~RecordingUndoC() override;
 
-    void add_restore_data(EditableC* undo_copy) override;
-    void add_discardable_data(EditableC* object, int kind) override;
+  void add_restore_data(EditableC* undo_copy) override;
+  void add_discardable_data(EditableC* object, int kind) override;
 
-    // Undo copies, in the order received.
-    const std::vector<EditableC*>& restore_data() const { return m_restore; }
-    // (object, kind) pairs, in the order received.
-    const std::vector<std::pair<EditableC*, int>>& discardable_data() const { return m_discardable; }
-    // "restore", "added" and "removed", one per call, in order.
-    const std::vector<std::string>& calls() const { return m_calls; }
+  // Undo copies, in the order received.
+  const std::vector<EditableC*>& restore_data() const { return m_restore; }
+  // (object, kind) pairs, in the order received.
+  const std::vector<std::pair<EditableC*, int>>& discardable_data() const { return m_discardable; }
+  // "restore", "added" and "removed", one per call, in order.
+  const std::vector<std::string>& calls() const { return m_calls; }
 
-private:
-    std::vector<EditableC*> m_restore;
-    std::vector<std::pair<EditableC*, int>> m_discardable;
-    std::vector<std::string> m_calls;
+ private:
+  std::vector<EditableC*> m_restore;
+  std::vector<std::pair<EditableC*, int>> m_discardable;
+  std::vector<std::string> m_calls;
 };

@@ -23,17 +23,17 @@ std::vector<std::uint8_t> write_wrapped(const std::function<void(ChunkWriterC&)>
 
 // A reader positioned inside the wrapper chunk of the bytes.
 class WrappedReaderC {
-public:
-    explicit WrappedReaderC(const std::vector<std::uint8_t>& bytes, ClassRegistryC* registry = nullptr);
+ public:
+  explicit WrappedReaderC(const std::vector<std::uint8_t>& bytes, ClassRegistryC* registry = nullptr);
 
-    // object->load on the wrapper's content; the object's result.
-    int load(EditableC* object);
-    // True when the signature matched and the wrapper chunk opened.
-    bool is_open() const { return m_open; }
-    MemoryChunkReaderC& reader() { return m_reader; }
+  // object->load on the wrapper's content; the object's result.
+  int load(EditableC* object);
+  // True when the signature matched and the wrapper chunk opened.
+  bool is_open() const { return m_open; }
+  MemoryChunkReaderC& reader() { return m_reader; }
 
-private:
-    std::vector<std::uint8_t> m_bytes;
-    MemoryChunkReaderC m_reader;
-    bool m_open = false;
+ private:
+  std::vector<std::uint8_t> m_bytes;
+  MemoryChunkReaderC m_reader;
+  bool m_open = false;
 };

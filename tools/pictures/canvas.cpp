@@ -8,7 +8,8 @@
 namespace pictures {
 
 CanvasC::CanvasC(int width, int height, RgbaC fill)
-    : m_width(std::max(width, 1)), m_height(std::max(height, 1)),
+    : m_width(std::max(width, 1)),
+      m_height(std::max(height, 1)),
       m_pixels(static_cast<size_t>(m_width) * m_height, fill) {}
 
 void CanvasC::blend(int x, int y, const RgbaC& c, float coverage) {

@@ -15,7 +15,7 @@ struct RgbaC {
 };
 
 class CanvasC {
-public:
+ public:
   CanvasC(int width, int height, RgbaC fill = RgbaC{});
 
   int width() const { return m_width; }
@@ -36,7 +36,7 @@ public:
   // Samples as 8-bit values, rows top row first: 3 (RGB) or 4 (RGBA) channels.
   std::vector<uint8_t> to_bytes(int channels) const;
 
-private:
+ private:
   int m_width;
   int m_height;
   std::vector<RgbaC> m_pixels;

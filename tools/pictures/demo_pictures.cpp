@@ -98,7 +98,8 @@ std::vector<uint8_t> demo_tiles_j2k(int side) {
       const float u = std::fmod(static_cast<float>(x + y) / 32.0f, 1.0f) - 0.5f;
       const float v = std::fmod(static_cast<float>(x - y + 4 * side) / 32.0f, 1.0f) - 0.5f;
       const float d = std::fabs(u) + std::fabs(v);
-      picture.planes[0][static_cast<size_t>(y) * side + x] = static_cast<int32_t>(255.0f * std::clamp(1.0f - d * 1.6f, 0.1f, 1.0f));
+      picture.planes[0][static_cast<size_t>(y) * side + x] =
+          static_cast<int32_t>(255.0f * std::clamp(1.0f - d * 1.6f, 0.1f, 1.0f));
     }
   return encode_jpeg2000(picture);
 }
@@ -150,7 +151,8 @@ std::vector<uint8_t> demo_sparkle_png(int side) {
       const float dx = std::fabs(static_cast<float>(x) - centre) / centre;
       const float dy = std::fabs(static_cast<float>(y) - centre) / centre;
       const float core = std::exp(-(dx * dx + dy * dy) * 18.0f);
-      const float rays = std::exp(-dx * 40.0f) * std::max(0.0f, 1.0f - dy) + std::exp(-dy * 40.0f) * std::max(0.0f, 1.0f - dx);
+      const float rays =
+          std::exp(-dx * 40.0f) * std::max(0.0f, 1.0f - dy) + std::exp(-dy * 40.0f) * std::max(0.0f, 1.0f - dx);
       const float a = std::clamp(core + rays * 0.8f, 0.0f, 1.0f);
       canvas.at(x, y) = RgbaC{1.0f, 0.95f, 0.85f + 0.15f * core, a};
     }
@@ -165,9 +167,9 @@ std::vector<DemoPictureC> demo_pictures() {
       {"rings.jp2", demo_rings_jp2(256)},
       {"tiles.j2k", demo_tiles_j2k(128)},
       {"title.png", demo_title_png("SILVERFATHOM", 512, 128)},
-      {"credits.png", demo_credits_png({"CREDITS", "CODE & PICTURES: THE CREW", "MUSIC: OUR OWN SYNTH",
-                                        "THANKS FOR WATCHING"},
-                                       512, 256)},
+      {"credits.png",
+       demo_credits_png({"CREDITS", "CODE & PICTURES: THE CREW", "MUSIC: OUR OWN SYNTH", "THANKS FOR WATCHING"}, 512,
+                        256)},
       {"sparkle.png", demo_sparkle_png(64)},
   };
 }

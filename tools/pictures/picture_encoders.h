@@ -8,8 +8,8 @@
 #include <png.h>
 
 #include <csetjmp>
-#include <cstdlib>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -47,9 +47,8 @@ inline void png_write_body(png_structp png, png_infop info, PngWriteStateC* stat
   const PngPictureC& picture = *state->picture;
   png_set_write_fn(png, state, png_write_to_vector, png_flush_nothing);
   png_set_IHDR(png, info, static_cast<png_uint_32>(picture.width), static_cast<png_uint_32>(picture.height),
-               picture.bit_depth, picture.colour_type,
-               picture.interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
-               PNG_FILTER_TYPE_DEFAULT);
+               picture.bit_depth, picture.colour_type, picture.interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE,
+               PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
   if (!picture.palette.empty()) {
     png_set_PLTE(png, info, picture.palette.data(), static_cast<int>(picture.palette.size()));
   }
@@ -61,7 +60,8 @@ inline void png_write_body(png_structp png, png_infop info, PngWriteStateC* stat
   if (picture.samples.size() < pitch * static_cast<size_t>(picture.height)) png_error(png, "too few samples");
   state->rows.resize(static_cast<size_t>(picture.height));
   for (int r = 0; r < picture.height; ++r) {
-    state->rows[static_cast<size_t>(r)] = const_cast<png_bytep>(picture.samples.data()) + static_cast<size_t>(r) * pitch;
+    state->rows[static_cast<size_t>(r)] =
+        const_cast<png_bytep>(picture.samples.data()) + static_cast<size_t>(r) * pitch;
   }
   png_write_image(png, state->rows.data());
   png_write_end(png, info);
@@ -93,8 +93,8 @@ inline void jpeg_encode_error(j_common_ptr info) {
   longjmp(reinterpret_cast<JpegErrorC*>(info->err)->recovery, 1);
 }
 
-inline void jpeg_encode_body(jpeg_compress_struct* info, const uint8_t* samples, int width, int height,
-                             int components, int quality, unsigned char** buffer, unsigned long* size) {
+inline void jpeg_encode_body(jpeg_compress_struct* info, const uint8_t* samples, int width, int height, int components,
+                             int quality, unsigned char** buffer, unsigned long* size) {
   jpeg_mem_dest(info, buffer, size);
   info->image_width = static_cast<JDIMENSION>(width);
   info->image_height = static_cast<JDIMENSION>(height);
@@ -154,8 +154,8 @@ inline std::vector<uint8_t> encode_png(const PngPictureC& picture) {
 }
 
 // Samples: rows top row first, 1 (gray) or 3 (RGB) bytes per pixel.
-inline std::vector<uint8_t> encode_jpeg(const std::vector<uint8_t>& samples, int width, int height,
-                                        int components, int quality = 90) {
+inline std::vector<uint8_t> encode_jpeg(const std::vector<uint8_t>& samples, int width, int height, int components,
+                                        int quality = 90) {
   std::vector<uint8_t> out;
   if (width <= 0 || height <= 0 || (components != 1 && components != 3) ||
       samples.size() < static_cast<size_t>(width) * height * components) {

@@ -45,7 +45,7 @@ constexpr std::size_t BLOB_BYTES = 512 * 1024;
 
 // An importable that keeps its file's bytes, as picture importers do.
 class BlobImportableC : public player_test::StillImportableC {
-public:
+ public:
   static ClassIdC id() { return ClassIdC(0x7E57B10B, 1); }
   static constexpr std::uint32_t MAX_BYTES = 64u << 20;
 
@@ -83,7 +83,9 @@ RecordingEffectDescC g_effect_desc;
 player_test::TestDescC<BlobImportableC> g_blob_desc(CLASS_TYPE_IMPORTER, SUPERCLASS_IMPORT, "Blob");
 
 // The file entry that effect e (in file order) of layer l links to.
-unsigned link_of(int l, int e) { return static_cast<unsigned>((l * EFFECTS_PER_LAYER + e) % BLOBS); }
+unsigned link_of(int l, int e) {
+  return static_cast<unsigned>((l * EFFECTS_PER_LAYER + e) % BLOBS);
+}
 
 std::vector<std::uint8_t> build_document() {
   MemoryChunkWriterC writer;
@@ -151,8 +153,7 @@ const std::vector<std::uint8_t>& document() {
 bool holds_whole_document(PlayerC& player) {
   SceneC* scene = player.get_scene();
   FileListC* files = player.get_file_list();
-  if (scene == nullptr || files == nullptr || scene->get_layer_count() != LAYERS ||
-      files->get_file_count() != BLOBS)
+  if (scene == nullptr || files == nullptr || scene->get_layer_count() != LAYERS || files->get_file_count() != BLOBS)
     return false;
   for (int b = 0; b < BLOBS; ++b) {
     auto* blob = dynamic_cast<BlobImportableC*>(files->get_file(static_cast<unsigned>(b))->get_importable());

@@ -44,7 +44,7 @@ TEST(FilePatcherTest, PatchesOfAnObjectGivenUpAreNeverWrittenThrough) {
   // An object registers two references while it loads and is then given up:
   // its fields are gone when the references are resolved.
   const int mark = FilePatcherC::mark(&reader);
-  FileHandleC** gone = new FileHandleC*[2]{nullptr, nullptr};
+  FileHandleC** gone = new FileHandleC* [2] { nullptr, nullptr };
   reader.add_file_patch(&gone[0], 0);
   reader.add_file_patch(&gone[1], 0);
   patcher.drop_patches_since(&reader, mark);

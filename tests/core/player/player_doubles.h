@@ -39,7 +39,7 @@ inline void log_line(const std::string& line) {
 }
 
 class TestEffectC : public EffectC {
-public:
+ public:
   static ClassIdC id() { return ClassIdC(0x7E570000, 3); }
 
   ReleasableObjectC* create() override { return new TestEffectC(); }
@@ -61,19 +61,19 @@ public:
     if (render_hook()) render_hook()(devices);
   }
   BBox2C get_bbox() override { return BBox2C(); }
-  const Matrix2C* get_transform() override { return &transform_; }
+  const Matrix2C* get_transform() override { return &m_transform; }
 
   TestEffectC() = default;
   explicit TestEffectC(EditableC* source) : EffectC(source) {}
 
-private:
-  Matrix2C transform_;
+ private:
+  Matrix2C m_transform;
 };
 
 // The operations of an importable of a still file that player tests never
 // look at: no info, no duration, no undo state.
 class StillImportableC : public ImportableC {
-public:
+ public:
   void copy(const EditableC*) override {}
   void restore(EditableC*) override {}
   SuperClassIdC get_super_class_id() const override { return SUPERCLASS_IMPORT; }
@@ -86,7 +86,7 @@ public:
 
 // Chunks: 0x1 name; 0x2 (optional) i32 index of a referenced file entry.
 class TestImportableC : public StillImportableC {
-public:
+ public:
   static ClassIdC id() { return ClassIdC(0x7E570000, 4); }
 
   ReleasableObjectC* create() override { return new TestImportableC(); }
@@ -133,7 +133,7 @@ public:
 // A driver without a window or a viewport, for targets that cannot link the
 // shared fake device driver.
 class TestDriverC : public DeviceDriverC {
-public:
+ public:
   static ClassIdC id() { return ClassIdC(0x7E570000, 1); }
 
   ReleasableObjectC* create() override { return new TestDriverC(); }
@@ -161,15 +161,14 @@ public:
 
 template <class T>
 class TestDescC : public PluginClass::ClassDescC {
-public:
-  TestDescC(int type, std::uint32_t super_class, const char* name)
-      : type_(type), super_(super_class), name_(name) {}
+ public:
+  TestDescC(int type, std::uint32_t super_class, const char* name) : m_type(type), m_super(super_class), m_name(name) {}
   ReleasableObjectC* create() override { return new T(); }
-  int get_class_type() override { return type_; }
+  int get_class_type() override { return m_type; }
   ClassIdC get_class_id() override { return T::id(); }
-  SuperClassIdC get_super_class_id() override { return super_; }
-  const char* get_name() override { return name_; }
-  const char* get_description() override { return name_; }
+  SuperClassIdC get_super_class_id() override { return m_super; }
+  const char* get_name() override { return m_name; }
+  const char* get_description() override { return m_name; }
   const char* get_author() override { return ""; }
   const char* get_copyright() override { return ""; }
   const char* get_url() override { return ""; }
@@ -179,10 +178,10 @@ public:
   int get_required_device_count() override { return 0; }
   const ClassIdC& get_required_device(int) override { return NULL_CLASSID; }
 
-private:
-  int type_;
-  std::uint32_t super_;
-  const char* name_;
+ private:
+  int m_type;
+  std::uint32_t m_super;
+  const char* m_name;
 };
 
 }  // namespace player_test

@@ -49,7 +49,7 @@ std::vector<std::uint8_t> document_with_one_effect(int end_time) {
 }
 
 class PlayerGlTest : public ::testing::Test {
-protected:
+ protected:
   PlayerGlTest() {
     platform::discard_messages();
     test_log() = log;

@@ -79,59 +79,59 @@ void write_scene(DocumentBuilderC& builder, const SceneShape& shape) {
 }
 
 class DocC {
-public:
-  DocC() { builder_.write_signature(); }
+ public:
+  DocC() { m_builder.write_signature(); }
   DocC& device(const ClassIdC& id = FAKE_DEVICE_DRIVER_CLASS, const char* name = "Fake Device Driver") {
-    builder_.begin_device(id, name);
-    builder_.end_chunk();
+    m_builder.begin_device(id, name);
+    m_builder.end_chunk();
     return *this;
   }
   DocC& importable(const char* name, std::int32_t link = TestImportableC::NO_LINK, std::int32_t parent = -1) {
     TestImportableC object;
     object.name = name;
     object.link_index = link;
-    builder_.write_file_entry(TestImportableC::id(), "Test Importable", &object, parent);
+    m_builder.write_file_entry(TestImportableC::id(), "Test Importable", &object, parent);
     return *this;
   }
   DocC& file_entry_of(const ClassIdC& id, const char* class_name) {
-    builder_.begin_file_entry(id, class_name);
-    builder_.end_chunk();
+    m_builder.begin_file_entry(id, class_name);
+    m_builder.end_chunk();
     return *this;
   }
   DocC& folder(const char* name, std::int32_t parent = -1) {
-    builder_.write_folder_entry(name, parent);
+    m_builder.write_folder_entry(name, parent);
     return *this;
   }
   // An entry of the old form: class ID, class name, data; never a folder.
   DocC& old_importable(const char* name) {
-    writer_.begin_chunk(DOCUMENT_CHUNK_FILE, DOCUMENT_FILE_ENTRY_OLD_VERSION);
-    writer_.write_class_id(TestImportableC::id());
-    writer_.write_name("Test Importable");
+    m_writer.begin_chunk(DOCUMENT_CHUNK_FILE, DOCUMENT_FILE_ENTRY_OLD_VERSION);
+    m_writer.write_class_id(TestImportableC::id());
+    m_writer.write_name("Test Importable");
     TestImportableC object;
     object.name = name;
-    object.save(&writer_);
-    writer_.end_chunk();
+    object.save(&m_writer);
+    m_writer.end_chunk();
     return *this;
   }
   DocC& chunk(std::uint32_t id, std::uint32_t version, const Bytes& data = {}) {
-    writer_.begin_chunk(id, version);
-    if (!data.empty()) writer_.write(data.data(), data.size());
-    writer_.end_chunk();
+    m_writer.begin_chunk(id, version);
+    if (!data.empty()) m_writer.write(data.data(), data.size());
+    m_writer.end_chunk();
     return *this;
   }
   DocC& music(const char* name) {
-    builder_.write_music_file_name(name);
+    m_builder.write_music_file_name(name);
     return *this;
   }
   DocC& scene(const SceneShape& shape = SceneShape()) {
-    write_scene(builder_, shape);
+    write_scene(m_builder, shape);
     return *this;
   }
-  Bytes bytes() const { return writer_.get_data(); }
+  Bytes bytes() const { return m_writer.get_data(); }
 
-private:
-  MemoryChunkWriterC writer_;
-  DocumentBuilderC builder_{&writer_};
+ private:
+  MemoryChunkWriterC m_writer;
+  DocumentBuilderC m_builder{&m_writer};
 };
 
 // --- fixture --------------------------------------------------------------
@@ -140,7 +140,7 @@ TestDescC<TestEffectC> g_effect_desc(CLASS_TYPE_EFFECT, SUPERCLASS_EFFECT, "Test
 TestDescC<TestImportableC> g_importable_desc(CLASS_TYPE_IMPORTER, SUPERCLASS_IMPORT, "Test Importable");
 
 class PlayerTest : public ::testing::Test {
-protected:
+ protected:
   PlayerTest() {
     platform::discard_messages();
     test_log() = log;
@@ -160,7 +160,7 @@ protected:
     if (default_driver) p.register_class(&default_driver_desc);
     p.init(nullptr, fullscreen);
     // Without music, playing ends at the first frame unless a test sets a clock.
-    p.set_clock_source([this] { return clock_ms_ += std::int64_t(1) << 30; });
+    p.set_clock_source([this] { return m_clock_ms += std::int64_t(1) << 30; });
   }
 
   int load(const Bytes& bytes) { return player.load_document_memory(bytes.data(), bytes.size()); }
@@ -172,8 +172,8 @@ protected:
   // Loads the document, lets the script adjust the driver, and plays with the
   // music positions given.
   int play(const DocC& doc, std::deque<int> times, const std::function<void(FakeDeviceDriverC&)>& adjust = nullptr) {
-    document_ = doc.bytes();
-    EXPECT_EQ(load(document_), 0);
+    m_document = doc.bytes();
+    EXPECT_EQ(load(m_document), 0);
     FakeDeviceDriverC* d = driver(player);
     EXPECT_NE(d, nullptr);
     if (d && adjust) adjust(*d);
@@ -212,9 +212,9 @@ protected:
   platform::MessageBoxRecorder boxes;
   platform::DebugOutputCapture debug;
   FakeSoundLibraryC sound;
-  const char music_[4] = {'I', 'D', '3', 0};
-  Bytes document_;
-  std::int64_t clock_ms_ = 0;
+  const char m_music[4] = {'I', 'D', '3', 0};
+  Bytes m_document;
+  std::int64_t m_clock_ms = 0;
   PlayerC player;  // last: destroyed before the fakes
 };
 
@@ -263,35 +263,47 @@ std::vector<LoadCase> load_cases() {
   return {
       {"complete document",
        [] { return DocC().chunk(0x3000, 0x10001).music("m.mp3").device().importable("a").folder("f").scene().bytes(); },
-       false, 0, {}, 1},
+       false,
+       0,
+       {},
+       1},
       {"wrong signature",
        [] {
          Bytes b = DocC().device().scene().bytes();
          b[13] = 'X';
          return b;
        },
-       false, 6, {{"Load Error", "File is in wrong format."}}, 0},
+       false,
+       6,
+       {{"Load Error", "File is in wrong format."}},
+       0},
       {"importable of a missing class",
-       [] { return DocC().device().file_entry_of(ClassIdC(0x12345678, 0xABCDEF01), "Lost").scene().bytes(); }, false,
+       [] { return DocC().device().file_entry_of(ClassIdC(0x12345678, 0xABCDEF01), "Lost").scene().bytes(); },
+       false,
        5,
-       {{"Load Error", std::string(LINES) +
-                           "- Load File: Importable Lost (0x12345678, 0xabcdef01) cannot be created. "
-                           "Propably missing DLL.\n"}},
+       {{"Load Error", std::string(LINES) + "- Load File: Importable Lost (0x12345678, 0xabcdef01) cannot be created. "
+                                            "Propably missing DLL.\n"}},
        1},
       {"file entry naming a device class",
        [] { return DocC().device().file_entry_of(FAKE_DEVICE_DRIVER_CLASS, "Fake Device Driver").scene().bytes(); },
-       false, 5,
+       false,
+       5,
        {{"Load Error", std::string(LINES) +
                            "- Load File: Importable Fake Device Driver (0x7e57de71, 0x00000001) cannot be created. "
                            "Propably missing DLL.\n"}},
        1},
-      {"device of a missing class", [] { return DocC().device(ClassIdC(1, 2), "Gone").scene().bytes(); }, false, 5,
+      {"device of a missing class",
+       [] { return DocC().device(ClassIdC(1, 2), "Gone").scene().bytes(); },
+       false,
+       5,
        {{"Load Error", std::string(LINES) +
                            "- Device driver: Device driver Gone (0x00000001, 0x00000002) cannot be created. "
                            "Propably missing DLL.\n"}},
        0},
       {"device chunk naming an importable class",
-       [] { return DocC().device(TestImportableC::id(), "Test Importable").scene().bytes(); }, false, 5,
+       [] { return DocC().device(TestImportableC::id(), "Test Importable").scene().bytes(); },
+       false,
+       5,
        {{"Load Error", std::string(LINES) +
                            "- Device driver: Device driver Test Importable (0x7e570000, 0x00000004) cannot be "
                            "created. Propably missing DLL.\n"}},
@@ -302,21 +314,40 @@ std::vector<LoadCase> load_cases() {
          b.insert(b.end(), {0x00, 0x10, 0x00, 0x00, 0x01, 0x00});
          return b;
        },
-       false, 5, {{"Load Error", FAILED}}, 1},
-      {"no device and no default class", [] { return DocC().scene().bytes(); }, false, 3,
+       false,
+       5,
+       {{"Load Error", FAILED}},
+       1},
+      {"no device and no default class",
+       [] { return DocC().scene().bytes(); },
+       false,
+       3,
        {{"Load Error", "No default device driver."},
         {"Load Error", std::string(LINES) + "Load Doc: Could not initialise graphics device.\n"}},
        0},
-      {"no device, default class present", [] { return DocC().scene().bytes(); }, true, 3,
-       {{"Load Error", "No default device driver."}, {"Load Error", FAILED}}, 1},
+      {"no device, default class present",
+       [] { return DocC().scene().bytes(); },
+       true,
+       3,
+       {{"Load Error", "No default device driver."}, {"Load Error", FAILED}},
+       1},
       {"effect of a missing class (the layer stops, the document loads)",
        [] {
          SceneShape shape;
          shape.layers = {{0, ALWAYS_KEYS, {{"E", 0, ALWAYS_KEYS}}}};
          return DocC().device().scene(shape).bytes();
        },
-       false, 0, {}, 1, false},
-      {"only a chunk the reader skips", [] { return DocC().chunk(0x7777, 1, {1, 2, 3}).bytes(); }, false, 3,
+       false,
+       0,
+       {},
+       1,
+       false},
+      {"only a chunk the reader skips",
+       [] {
+         return DocC().chunk(0x7777, 1, {1, 2, 3}).bytes();
+       },
+       false,
+       3,
        {{"Load Error", "No default device driver."},
         {"Load Error", std::string(LINES) + "Load Doc: Could not initialise graphics device.\n"}},
        0},
@@ -462,10 +493,10 @@ TEST_F(PlayerTest, ErrorTexts) {
 
 TEST_F(PlayerTest, OpenMusicFromMemoryBeforeTheDocumentName) {
   ASSERT_EQ(load(DocC().music("C:\\music\\Song.mp3").device().scene().bytes()), 0);
-  player.set_music_data(music_, sizeof music_);
+  player.set_music_data(m_music, sizeof m_music);
   EXPECT_TRUE(player.open_music());
   ASSERT_EQ(sound.opens.size(), 1u);
-  EXPECT_EQ(sound.opens[0].name_or_data, static_cast<const void*>(music_));
+  EXPECT_EQ(sound.opens[0].name_or_data, static_cast<const void*>(m_music));
   EXPECT_EQ(sound.opens[0].mode, 0x802Bu);
   EXPECT_EQ(sound.opens[0].length, 4);
   EXPECT_EQ(sound.init_rate, 44100);
@@ -522,16 +553,15 @@ TEST_F(PlayerTest, LayersLastToFirstEffectsInFileOrderAtRelativeTimes) {
       {1000, ALWAYS, {{"F1", 0, ALWAYS}, {"LayerTime", 0, {0, 1500}}, {"SceneTime", 0, {2000, 3000}}}},
       {0, {3000, 4000}, {{"Hidden", 0, ALWAYS}}},
   };
-  player.set_music_data(music_, sizeof music_);
+  player.set_music_data(m_music, sizeof m_music);
   EXPECT_EQ(play(DocC().device().scene(shape), {1000, 20000}), 0);
   EXPECT_EQ(frames(), (std::vector<std::string>{"activate", "begin_draw", "clear 15 0.25 0.5 0.75 1 1 0", "push_state",
                                                 "F1 render 1048", "LayerTime render 1048", "E1 render 2048",
-                                                "E2 render 1998", "pop_state",
-                                                "end_draw", "flush"}));
+                                                "E2 render 1998", "pop_state", "end_draw", "flush"}));
 }
 
 TEST_F(PlayerTest, TicksFromMusicPositionAndTheEndRule) {
-  player.set_music_data(music_, sizeof music_);
+  player.set_music_data(m_music, sizeof m_music);
   EXPECT_EQ(play(DocC().device().scene(one_effect()), {1, 1000, 9999, 10000, 11000}), 0);
   EXPECT_EQ(renders(), (std::vector<std::string>{"E render 2", "E render 2048", "E render 20477"}));
   EXPECT_EQ(sound.get_time_calls, 4);  // the fourth position ends playing
@@ -542,17 +572,19 @@ TEST_F(PlayerTest, TickRateIsNotRoundedToWholeTicksPerSecond) {
   shape.bpm = 140;
   shape.end = 1000000;
   shape.layers = {{0, {0, 2000000}, {{"E", 0, {0, 2000000}}}}};
-  player.set_music_data(music_, sizeof music_);
+  player.set_music_data(m_music, sizeof m_music);
   EXPECT_EQ(play(DocC().device().scene(shape), {1000, 3000, 60000}), 0);
   EXPECT_EQ(renders(), (std::vector<std::string>{"E render 2389", "E render 7168", "E render 143360"}));
 }
 
 TEST_F(PlayerTest, APassThatTakesAMessageDrawsNoFrame) {
-  player.set_music_data(music_, sizeof music_);
+  player.set_music_data(m_music, sizeof m_music);
   // After the first frame two messages wait: each takes a pass of its own,
   // and the stop message ends playing before another frame.
   EXPECT_EQ(play(DocC().device().scene(one_effect()), {1000, 2000, 3000},
-                 [](FakeDeviceDriverC& d) { d.post_after_flush(1, {platform::MSG_PAINT, PLAYER_STOP_MESSAGE}); }),
+                 [](FakeDeviceDriverC& d) {
+                   d.post_after_flush(1, {platform::MSG_PAINT, PLAYER_STOP_MESSAGE});
+                 }),
             0);
   EXPECT_EQ(log->count_prefix("flush"), 1);
   EXPECT_EQ(sound.get_time_calls, 1);
@@ -560,7 +592,7 @@ TEST_F(PlayerTest, APassThatTakesAMessageDrawsNoFrame) {
 }
 
 TEST_F(PlayerTest, OnlyTheStopMessageEndsPlaying) {
-  player.set_music_data(music_, sizeof music_);
+  player.set_music_data(m_music, sizeof m_music);
   EXPECT_EQ(play(DocC().device().scene(one_effect()), {1000, 2000, 3000},
                  [](FakeDeviceDriverC& d) {
                    d.post_after_flush(1, {platform::MSG_PAINT});
@@ -575,21 +607,39 @@ TEST_F(PlayerTest, RunSetsUpDevicesInitialisesAndTearsDown) {
   shape.width = 800;
   shape.height = 600;
   shape.layers = {{0, ALWAYS, {{"E1", 0, ALWAYS}, {"E2", 0, ALWAYS}}}, {0, ALWAYS, {{"F1", 0, ALWAYS}}}};
-  player.set_music_data(music_, sizeof music_);
+  player.set_music_data(m_music, sizeof m_music);
   sound.log = log;
   EXPECT_EQ(play(DocC().device().importable("pic").scene(shape), {1000}), 0);
   // Music opened, devices set up, every effect (layers and effects in list
   // order) and then every importable initialised, and only then the music
   // started; one frame; then the music stopped, the devices released and the
   // library closed.
-  const std::vector<std::string> expected = {
-      "sound Init", "sound Stream_Open",
-      "viewport set_view_rect (0,0)-(800,600)", "viewport set_layout_rect (0,0)-(800,600)",
-      "INIT", "E2 initialize 1", "E1 initialize 1", "F1 initialize 1", "pic initialize 1",
-      "sound Stream_SetTime", "sound Stream_Play", "sound SetPan",
-      "activate", "begin_draw", "clear 15 0.25 0.5 0.75 1 1 0", "push_state", "F1 render 2048", "E1 render 2048",
-      "E2 render 2048", "pop_state", "end_draw", "flush",
-      "sound Stream_Stop", "released", "sound Stream_Close", "sound Close"};
+  const std::vector<std::string> expected = {"sound Init",
+                                             "sound Stream_Open",
+                                             "viewport set_view_rect (0,0)-(800,600)",
+                                             "viewport set_layout_rect (0,0)-(800,600)",
+                                             "INIT",
+                                             "E2 initialize 1",
+                                             "E1 initialize 1",
+                                             "F1 initialize 1",
+                                             "pic initialize 1",
+                                             "sound Stream_SetTime",
+                                             "sound Stream_Play",
+                                             "sound SetPan",
+                                             "activate",
+                                             "begin_draw",
+                                             "clear 15 0.25 0.5 0.75 1 1 0",
+                                             "push_state",
+                                             "F1 render 2048",
+                                             "E1 render 2048",
+                                             "E2 render 2048",
+                                             "pop_state",
+                                             "end_draw",
+                                             "flush",
+                                             "sound Stream_Stop",
+                                             "released",
+                                             "sound Stream_Close",
+                                             "sound Close"};
   std::vector<std::string> lines = log->lines();
   ASSERT_EQ(lines.size(), expected.size());
   // The desktop's depth depends on the display the test runs on.
@@ -689,7 +739,7 @@ TEST_F(PlayerTest, ClockWithoutMusicWhenTheStreamDoesNotOpen) {
   std::int64_t now = 0;
   player.set_clock_source([&] { return now += 500; });
   sound.accept_open = [](const FakeSoundLibraryC::OpenCallC&) { return false; };
-  player.set_music_data(music_, sizeof music_);
+  player.set_music_data(m_music, sizeof m_music);
   EXPECT_EQ(play(DocC().device().scene(one_effect(4096)), {}), 0);
   EXPECT_EQ(renders(), (std::vector<std::string>{"E render 1024", "E render 2048", "E render 3072"}));
   EXPECT_TRUE(boxes.calls().empty());
@@ -704,9 +754,9 @@ TEST_F(PlayerTest, ClockWithoutMusicWhenNoChannelPlaysTheStream) {
   sound.play_result = -1;
   sound.times = {0, 0, 0, 0};  // then far past the end, so that a fault fails instead of hanging
   sound.time_ms = 1 << 30;
-  player.set_music_data(music_, sizeof music_);
-  document_ = DocC().device().scene(one_effect(4096)).bytes();
-  ASSERT_EQ(load(document_), 0);
+  player.set_music_data(m_music, sizeof m_music);
+  m_document = DocC().device().scene(one_effect(4096)).bytes();
+  ASSERT_EQ(load(m_document), 0);
   EXPECT_EQ(player.run(), 0);
   EXPECT_EQ(renders(), (std::vector<std::string>{"E render 1024", "E render 2048", "E render 3072"}));
   EXPECT_EQ(sound.get_time_calls, 0);

@@ -51,8 +51,8 @@ TEST(SoundLibraryTest, WrappersPassArgumentsAndResults) {
   EXPECT_TRUE(sound_stream_stop(s));
   EXPECT_TRUE(sound_stream_close(s));
   sound_close();
-  EXPECT_EQ(fake.calls, (std::vector<std::string>{"Init", "GetError", "Stream_SetTime", "Stream_Play",
-                                                   "SetPan", "Stream_Stop", "Stream_Close", "Close"}));
+  EXPECT_EQ(fake.calls, (std::vector<std::string>{"Init", "GetError", "Stream_SetTime", "Stream_Play", "SetPan",
+                                                  "Stream_Stop", "Stream_Close", "Close"}));
   fake.init_result = false;
   EXPECT_FALSE(sound_init(44100, 32, 0));
 }
@@ -69,16 +69,34 @@ TEST(SoundLibraryTest, UnboundLibraryAnswersAsAbsent) {
 
 // Entry points of a stand-in module, found by their plain names.
 extern "C" {
-signed char probe_init(int, int, unsigned) { return 1; }
-int probe_get_time(SoundStreamHandle) { return 42; }
-signed char probe_int1(int) { return 1; }
-signed char probe_int2(int, int) { return 1; }
-signed char probe_stream(SoundStreamHandle) { return 1; }
-signed char probe_stream_int(SoundStreamHandle, int) { return 1; }
-int probe_int_stream(int, SoundStreamHandle) { return 3; }
-int probe_void0() { return 0; }
+signed char probe_init(int, int, unsigned) {
+  return 1;
+}
+int probe_get_time(SoundStreamHandle) {
+  return 42;
+}
+signed char probe_int1(int) {
+  return 1;
+}
+signed char probe_int2(int, int) {
+  return 1;
+}
+signed char probe_stream(SoundStreamHandle) {
+  return 1;
+}
+signed char probe_stream_int(SoundStreamHandle, int) {
+  return 1;
+}
+int probe_int_stream(int, SoundStreamHandle) {
+  return 3;
+}
+int probe_void0() {
+  return 0;
+}
 void probe_close() {}
-SoundStreamHandle probe_open(const char*, unsigned, int, int) { return nullptr; }
+SoundStreamHandle probe_open(const char*, unsigned, int, int) {
+  return nullptr;
+}
 }
 
 template <typename F>
@@ -115,8 +133,8 @@ TEST(SoundLibraryTest, BindLooksUpTwelveNamesInOrder) {
     auto it = module.find(sound_plain_entry_name(name));
     return it == module.end() ? nullptr : it->second;
   }));
-  EXPECT_EQ(asked, std::vector<std::string>(SOUND_ENTRY_POINT_NAMES,
-                                            SOUND_ENTRY_POINT_NAMES + SOUND_ENTRY_POINT_COUNT));
+  EXPECT_EQ(asked,
+            std::vector<std::string>(SOUND_ENTRY_POINT_NAMES, SOUND_ENTRY_POINT_NAMES + SOUND_ENTRY_POINT_COUNT));
   EXPECT_EQ(asked.front(), "_FSOUND_Stream_Close@4");
   EXPECT_EQ(asked.back(), "_FSOUND_SetBufferSize@4");
   EXPECT_TRUE(get_sound_library_table().is_complete());

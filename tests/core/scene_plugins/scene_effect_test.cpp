@@ -20,39 +20,39 @@ using namespace scenetest;
 class SceneEffectTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    log_ = std::make_shared<CallLogC>();
-    device_ = new FakeDeviceDriverC(log_);
-    devices_.add_device(device_);
+    m_log = std::make_shared<CallLogC>();
+    m_device = new FakeDeviceDriverC(m_log);
+    m_devices.add_device(m_device);
     const BBox2C outer(Vector2C(0, 0), Vector2C(640, 480));
-    device_->viewport()->set_view_rect(outer);
-    device_->viewport()->set_layout_rect(outer);
-    effect_.reset(new SceneEffectC());
-    log_->clear();
+    m_device->viewport()->set_view_rect(outer);
+    m_device->viewport()->set_layout_rect(outer);
+    m_effect.reset(new SceneEffectC());
+    m_log->clear();
   }
 
-  int count(const std::string& prefix) const { return log_->count_prefix(prefix); }
+  int count(const std::string& prefix) const { return m_log->count_prefix(prefix); }
 
-  CallLogPtr log_;
-  DeviceListC devices_;
-  FakeDeviceDriverC* device_ = nullptr;
-  SceneFilesC files_;
-  ReleasablePtr<SceneEffectC> effect_;
+  CallLogPtr m_log;
+  DeviceListC m_devices;
+  FakeDeviceDriverC* m_device = nullptr;
+  SceneFilesC m_files;
+  ReleasablePtr<SceneEffectC> m_effect;
 };
 
 TEST_F(SceneEffectTest, WithoutAFileTheRectangleIsFiftyUnitsAndNothingIsDrawn) {
-  place(effect_.get(), Vector2C(100, 50), Vector2C(2, 1), nullptr);
-  effect_->render(0, &devices_, nullptr);
-  EXPECT_EQ(effect_->get_corner(0), Vector2C(50, 25));
-  EXPECT_EQ(effect_->get_corner(2), Vector2C(150, 75));
-  EXPECT_EQ(effect_->get_bbox(), BBox2C(Vector2C(50, 25), Vector2C(150, 75)));
-  EXPECT_TRUE(log_->lines().empty());
+  place(m_effect.get(), Vector2C(100, 50), Vector2C(2, 1), nullptr);
+  m_effect->render(0, &m_devices, nullptr);
+  EXPECT_EQ(m_effect->get_corner(0), Vector2C(50, 25));
+  EXPECT_EQ(m_effect->get_corner(2), Vector2C(150, 75));
+  EXPECT_EQ(m_effect->get_bbox(), BBox2C(Vector2C(50, 25), Vector2C(150, 75)));
+  EXPECT_TRUE(m_log->lines().empty());
 }
 
 TEST_F(SceneEffectTest, RemapsTheViewportOntoTheBoxAndPutsItBack) {
-  FileHandleC* file = files_.add_scene(800, 600, ColorC(0.25F, 0.5F, 0.75F, 1));
-  place(effect_.get(), Vector2C(320, 240), Vector2C(0.5F, 0.5F), file);
-  effect_->render(0, &devices_, nullptr);
-  EXPECT_EQ(effect_->get_bbox(), BBox2C(Vector2C(120, 90), Vector2C(520, 390)));
+  FileHandleC* file = m_files.add_scene(800, 600, ColorC(0.25F, 0.5F, 0.75F, 1));
+  place(m_effect.get(), Vector2C(320, 240), Vector2C(0.5F, 0.5F), file);
+  m_effect->render(0, &m_devices, nullptr);
+  EXPECT_EQ(m_effect->get_bbox(), BBox2C(Vector2C(120, 90), Vector2C(520, 390)));
   const std::vector<std::string> expected = {
       "viewport set_layout_rect (0,0)-(800,600)",
       "viewport set_view_rect (-240,-180)-(1040,780)",
@@ -62,40 +62,40 @@ TEST_F(SceneEffectTest, RemapsTheViewportOntoTheBoxAndPutsItBack) {
       "viewport set_layout_rect (0,0)-(640,480)",
       "viewport set_view_rect (0,0)-(640,480)",
   };
-  EXPECT_EQ(log_->lines(), expected);
+  EXPECT_EQ(m_log->lines(), expected);
 
   // "Clear Layout" off leaves the outer picture under the nested one.
-  log_->clear();
+  m_log->clear();
   const std::int32_t off = 0;
-  clear_param(effect_.get())->set_value(0, &off);
-  effect_->render(0, &devices_, nullptr);
+  clear_param(m_effect.get())->set_value(0, &off);
+  m_effect->render(0, &m_devices, nullptr);
   EXPECT_EQ(count("gui "), 0);
   EXPECT_EQ(count("viewport set_"), 4);
 }
 
 TEST_F(SceneEffectTest, NestedLayersAndEffectsAreDrawnLastFirstAtTheirOwnTimes) {
-  FileHandleC* file = files_.add_scene(640, 480);
+  FileHandleC* file = m_files.add_scene(640, 480);
   SceneC* nested = scene_of(file);
   LayerC* first = add_layer(nested, 0, 1000);
   LayerC* second = add_layer(nested, 0, 1000);
   LayerC* hidden = add_layer(nested, 500, 1000);
   second->get_time_segment()->set_start(10);
-  auto* a = add_effect(first, new RecordingEffectC(log_), 0, 1000);
-  auto* b = add_effect(first, new RecordingEffectC(log_), 0, 1000);
+  auto* a = add_effect(first, new RecordingEffectC(m_log), 0, 1000);
+  auto* b = add_effect(first, new RecordingEffectC(m_log), 0, 1000);
   a->set_name("a");
   b->set_name("b");
-  auto* c = add_effect(second, new RecordingEffectC(log_), 20, 1000);
+  auto* c = add_effect(second, new RecordingEffectC(m_log), 20, 1000);
   c->get_time_segment()->set_start(5);
   c->set_name("c");
-  auto* d = add_effect(hidden, new RecordingEffectC(log_), 0, 1000);
+  auto* d = add_effect(hidden, new RecordingEffectC(m_log), 0, 1000);
   d->set_name("d");
-  auto* late = add_effect(first, new RecordingEffectC(log_), 200, 1000);
+  auto* late = add_effect(first, new RecordingEffectC(m_log), 200, 1000);
   late->set_name("late");
 
-  place(effect_.get(), Vector2C(320, 240), Vector2C(1, 1), file);
-  effect_->render(100, &devices_, nullptr);
+  place(m_effect.get(), Vector2C(320, 240), Vector2C(1, 1), file);
+  m_effect->render(100, &m_devices, nullptr);
   std::vector<std::string> renders;
-  for (const std::string& line : log_->lines()) {
+  for (const std::string& line : m_log->lines()) {
     if (line.find(" render ") != std::string::npos) renders.push_back(line);
   }
   // Layers from the last to the first; in a layer the list from its last entry to its first (insert_effect
@@ -105,123 +105,123 @@ TEST_F(SceneEffectTest, NestedLayersAndEffectsAreDrawnLastFirstAtTheirOwnTimes) 
 }
 
 TEST_F(SceneEffectTest, NestedEffectsRunAtTheFileTime) {
-  FileHandleC* file = files_.add_scene(640, 480);
+  FileHandleC* file = m_files.add_scene(640, 480);
   LayerC* layer = add_layer(scene_of(file), 0, 1000);
   layer->get_time_segment()->set_start(20);
-  auto* recorder = add_effect(layer, new RecordingEffectC(log_), 0, 1000);
+  auto* recorder = add_effect(layer, new RecordingEffectC(m_log), 0, 1000);
   recorder->set_name("r");
-  place(effect_.get(), Vector2C(320, 240), Vector2C(1, 1), file);
-  scene_param(effect_.get())->set_time_offset(0, 50);
-  scene_param(effect_.get())->set_time_scale(0, 2.0F);
-  effect_->render(10, &devices_, nullptr);
+  place(m_effect.get(), Vector2C(320, 240), Vector2C(1, 1), file);
+  scene_param(m_effect.get())->set_time_offset(0, 50);
+  scene_param(m_effect.get())->set_time_scale(0, 2.0F);
+  m_effect->render(10, &m_devices, nullptr);
   // File time (10 + 50) x 2 = 120, less the layer's start 20.
   EXPECT_EQ(count("r render 100"), 1);
   EXPECT_EQ(count("r render"), 1);
 }
 
 TEST_F(SceneEffectTest, ACompositionThatShowsItselfIsDrawnOnce) {
-  FileHandleC* file = files_.add_scene(640, 480);
+  FileHandleC* file = m_files.add_scene(640, 480);
   SceneC* nested = scene_of(file);
   LayerC* layer = add_layer(nested);
   auto* inner = add_effect(layer, new SceneEffectC());
   place(inner, Vector2C(320, 240), Vector2C(0.5F, 0.5F), file);
-  auto* recorder = add_effect(layer, new RecordingEffectC(log_));
+  auto* recorder = add_effect(layer, new RecordingEffectC(m_log));
   recorder->set_name("r");
-  place(effect_.get(), Vector2C(320, 240), Vector2C(1, 1), file);
+  place(m_effect.get(), Vector2C(320, 240), Vector2C(1, 1), file);
 
-  effect_->render(0, &devices_, nullptr);
+  m_effect->render(0, &m_devices, nullptr);
   EXPECT_EQ(count("r render"), 1);
 
   // Through another composition as well: A shows B, B shows A.
-  FileHandleC* other = files_.add_scene(320, 240);
+  FileHandleC* other = m_files.add_scene(320, 240);
   auto* back = add_effect(add_layer(scene_of(other)), new SceneEffectC());
   place(back, Vector2C(160, 120), Vector2C(1, 1), file);
   place(inner, Vector2C(320, 240), Vector2C(0.5F, 0.5F), other);
-  log_->clear();
-  effect_->render(0, &devices_, nullptr);
+  m_log->clear();
+  m_effect->render(0, &m_devices, nullptr);
   EXPECT_EQ(count("r render"), 1);
   // Every remapping was undone.
-  EXPECT_EQ(device_->viewport()->get_view_rect(), BBox2C(Vector2C(0, 0), Vector2C(640, 480)));
-  EXPECT_EQ(device_->viewport()->get_layout_rect(), BBox2C(Vector2C(0, 0), Vector2C(640, 480)));
+  EXPECT_EQ(m_device->viewport()->get_view_rect(), BBox2C(Vector2C(0, 0), Vector2C(640, 480)));
+  EXPECT_EQ(m_device->viewport()->get_layout_rect(), BBox2C(Vector2C(0, 0), Vector2C(640, 480)));
 }
 
 TEST_F(SceneEffectTest, LongChainsOfNestedCompositionsStopAtTheDepthLimit) {
   // Each composition shows the next: a document can make the chain as long as it likes.
   std::vector<FileHandleC*> chain;
-  for (int i = 0; i < CompositionGuardC::MAX_DEPTH + 20; ++i) chain.push_back(files_.add_scene(640, 480));
+  for (int i = 0; i < CompositionGuardC::MAX_DEPTH + 20; ++i) chain.push_back(m_files.add_scene(640, 480));
   for (std::size_t i = 0; i < chain.size(); ++i) {
     LayerC* layer = add_layer(scene_of(chain[i]));
-    add_effect(layer, new RecordingEffectC(log_))->set_name("r");
+    add_effect(layer, new RecordingEffectC(m_log))->set_name("r");
     if (i + 1 < chain.size()) {
       place(add_effect(layer, new SceneEffectC()), Vector2C(320, 240), Vector2C(1, 1), chain[i + 1]);
     }
   }
-  place(effect_.get(), Vector2C(320, 240), Vector2C(1, 1), chain[0]);
-  effect_->render(0, &devices_, nullptr);
+  place(m_effect.get(), Vector2C(320, 240), Vector2C(1, 1), chain[0]);
+  m_effect->render(0, &m_devices, nullptr);
   EXPECT_EQ(count("r render"), CompositionGuardC::MAX_DEPTH);
-  EXPECT_EQ(device_->viewport()->get_view_rect(), BBox2C(Vector2C(0, 0), Vector2C(640, 480)));
+  EXPECT_EQ(m_device->viewport()->get_view_rect(), BBox2C(Vector2C(0, 0), Vector2C(640, 480)));
   EXPECT_FALSE(CompositionGuardC::is_active(scene_of(chain[0])));
 }
 
 TEST_F(SceneEffectTest, AnythingButASceneImporterDrawsNothing) {
-  FileHandleC* file = files_.add(new RecordingImportableC());
+  FileHandleC* file = m_files.add(new RecordingImportableC());
   // Documents may link any entry: the filter is not checked when they are read.
-  scene_param(effect_.get())->set_class_filter(NULL_CLASSID);
-  place(effect_.get(), Vector2C(0, 0), Vector2C(1, 1), file);
-  ASSERT_EQ(scene_param(effect_.get())->get_file(0), file);
-  effect_->render(0, &devices_, nullptr);
-  EXPECT_TRUE(log_->lines().empty());
-  EXPECT_EQ(effect_->get_corner(2), Vector2C(25, 25));
+  scene_param(m_effect.get())->set_class_filter(NULL_CLASSID);
+  place(m_effect.get(), Vector2C(0, 0), Vector2C(1, 1), file);
+  ASSERT_EQ(scene_param(m_effect.get())->get_file(0), file);
+  m_effect->render(0, &m_devices, nullptr);
+  EXPECT_TRUE(m_log->lines().empty());
+  EXPECT_EQ(m_effect->get_corner(2), Vector2C(25, 25));
 }
 
 TEST_F(SceneEffectTest, ZeroScaleOrMissingDevicePartsDrawNothing) {
-  FileHandleC* file = files_.add_scene(640, 480);
-  place(effect_.get(), Vector2C(320, 240), Vector2C(0, 1), file);
-  effect_->render(0, &devices_, nullptr);
-  EXPECT_TRUE(log_->lines().empty());
-  EXPECT_EQ(effect_->get_bbox(), BBox2C(Vector2C(320, 0), Vector2C(320, 480)));
+  FileHandleC* file = m_files.add_scene(640, 480);
+  place(m_effect.get(), Vector2C(320, 240), Vector2C(0, 1), file);
+  m_effect->render(0, &m_devices, nullptr);
+  EXPECT_TRUE(m_log->lines().empty());
+  EXPECT_EQ(m_effect->get_bbox(), BBox2C(Vector2C(320, 0), Vector2C(320, 480)));
 
-  place(effect_.get(), Vector2C(320, 240), Vector2C(1, 1), file);
-  device_->set_has_viewport(false);
-  effect_->render(0, &devices_, nullptr);
-  EXPECT_TRUE(log_->lines().empty());
+  place(m_effect.get(), Vector2C(320, 240), Vector2C(1, 1), file);
+  m_device->set_has_viewport(false);
+  m_effect->render(0, &m_devices, nullptr);
+  EXPECT_TRUE(m_log->lines().empty());
   DeviceListC empty;
-  effect_->render(0, &empty, nullptr);
-  effect_->render(0, nullptr, nullptr);
-  EXPECT_TRUE(log_->lines().empty());
+  m_effect->render(0, &empty, nullptr);
+  m_effect->render(0, nullptr, nullptr);
+  EXPECT_TRUE(m_log->lines().empty());
 }
 
 TEST_F(SceneEffectTest, HitTestCountsTheLowerEdgeInAndTheUpperEdgeOut) {
-  place(effect_.get(), Vector2C(0, 0), Vector2C(1, 1), nullptr);
-  effect_->render(0, nullptr, nullptr);
+  place(m_effect.get(), Vector2C(0, 0), Vector2C(1, 1), nullptr);
+  m_effect->render(0, nullptr, nullptr);
   const struct {
     Vector2C point;
     bool inside;
-  } cases[] = {{Vector2C(0, 0), true}, {Vector2C(0, -25), true}, {Vector2C(0, 25), false},
+  } cases[] = {{Vector2C(0, 0), true},   {Vector2C(0, -25), true},  {Vector2C(0, 25), false},
                {Vector2C(30, 0), false}, {Vector2C(-24, 24), true}, {Vector2C(0, -26), false}};
-  for (const auto& c : cases) EXPECT_EQ(effect_->hit_test(c.point), c.inside) << c.point.x << "," << c.point.y;
+  for (const auto& c : cases) EXPECT_EQ(m_effect->hit_test(c.point), c.inside) << c.point.x << "," << c.point.y;
 }
 
 TEST_F(SceneEffectTest, ParametersAndSavedFormRoundTrip) {
-  EXPECT_EQ(effect_->get_param_group_count(), 2);
-  EXPECT_STREQ(effect_->get_param_group(0)->get_name(), "Transform");
-  EXPECT_STREQ(effect_->get_param_group(1)->get_name(), "Attributes");
-  EXPECT_EQ(effect_->get_param_group(2), nullptr);
-  EXPECT_EQ(effect_->get_standard_param(EffectC::STANDARD_POSITION), vector_param(effect_.get(), 0));
-  EXPECT_EQ(effect_->get_standard_param(EffectC::STANDARD_SCALE), vector_param(effect_.get(), 1));
-  EXPECT_EQ(effect_->get_standard_param(EffectC::STANDARD_ROTATION), nullptr);
-  IntParamC* clear = clear_param(effect_.get());
+  EXPECT_EQ(m_effect->get_param_group_count(), 2);
+  EXPECT_STREQ(m_effect->get_param_group(0)->get_name(), "Transform");
+  EXPECT_STREQ(m_effect->get_param_group(1)->get_name(), "Attributes");
+  EXPECT_EQ(m_effect->get_param_group(2), nullptr);
+  EXPECT_EQ(m_effect->get_standard_param(EffectC::STANDARD_POSITION), vector_param(m_effect.get(), 0));
+  EXPECT_EQ(m_effect->get_standard_param(EffectC::STANDARD_SCALE), vector_param(m_effect.get(), 1));
+  EXPECT_EQ(m_effect->get_standard_param(EffectC::STANDARD_ROTATION), nullptr);
+  IntParamC* clear = clear_param(m_effect.get());
   ASSERT_EQ(clear->get_label_count(), 2);
   EXPECT_STREQ(clear->get_label_text(0), "Off");
   EXPECT_STREQ(clear->get_label_text(1), "On");
   std::int32_t value = -1;
   clear->get_value(0, &value);
   EXPECT_EQ(value, 1);
-  EXPECT_EQ(scene_param(effect_.get())->get_class_filter(), CLASS_SCENE_IMPORT);
+  EXPECT_EQ(scene_param(m_effect.get())->get_class_filter(), CLASS_SCENE_IMPORT);
 
-  place(effect_.get(), Vector2C(12, 34), Vector2C(2, 3), nullptr);
-  effect_->set_name("nested");
-  const std::vector<std::uint8_t> bytes = save_wrapped(effect_.get());
+  place(m_effect.get(), Vector2C(12, 34), Vector2C(2, 3), nullptr);
+  m_effect->set_name("nested");
+  const std::vector<std::uint8_t> bytes = save_wrapped(m_effect.get());
   ASSERT_FALSE(bytes.empty());
   ReleasablePtr<SceneEffectC> loaded(new SceneEffectC());
   WrappedReaderC reader(bytes);

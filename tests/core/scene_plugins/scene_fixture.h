@@ -46,7 +46,7 @@ Effect* add_effect(LayerC* layer, Effect* effect, std::int32_t from = 0, std::in
 class SceneFilesC {
  public:
   ~SceneFilesC() {
-    for (FileHandleC* file : files_) {
+    for (FileHandleC* file : m_files) {
       release_object(file->get_importable());
       file->release();
     }
@@ -64,12 +64,12 @@ class SceneFilesC {
   FileHandleC* add(ImportableC* importable) {
     auto* file = new FileHandleC();
     file->set_importable(importable);
-    files_.push_back(file);
+    m_files.push_back(file);
     return file;
   }
 
  private:
-  std::vector<FileHandleC*> files_;
+  std::vector<FileHandleC*> m_files;
 };
 
 inline SceneC* scene_of(FileHandleC* file) {

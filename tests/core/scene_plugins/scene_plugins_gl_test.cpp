@@ -25,21 +25,21 @@ class NestedGlTest : public ::testing::Test {
     const BBox2C layout(Vector2C(0, 0), Vector2C(64, 64));
     device->get_viewport()->set_view_rect(layout);
     device->get_viewport()->set_layout_rect(layout);
-    devices_.add_device(device);
+    m_devices.add_device(device);
     ASSERT_TRUE(device->init(nullptr, nullptr, 123, DeviceDriverC::MODE_WINDOWED, 64, 64, 0, nullptr));
-    device_ = device;
+    m_device = device;
   }
 
   // One frame of the outer composition as the play loop draws it: cleared to blue, then the effect.
   void draw_frame(EffectC* effect) {
     const ColorC blue(0, 0, 1, 1);
-    device_->activate();
-    device_->begin_draw();
-    device_->clear(DeviceDriverC::CLEAR_ALL, &blue, 1.0F, 0);
-    device_->push_state();
-    effect->render(0, &devices_, nullptr);
-    device_->pop_state();
-    device_->end_draw();
+    m_device->activate();
+    m_device->begin_draw();
+    m_device->clear(DeviceDriverC::CLEAR_ALL, &blue, 1.0F, 0);
+    m_device->push_state();
+    effect->render(0, &m_devices, nullptr);
+    m_device->pop_state();
+    m_device->end_draw();
     glReadBuffer(GL_BACK);
   }
 
@@ -50,9 +50,9 @@ class NestedGlTest : public ::testing::Test {
     return {rgb[0], rgb[1], rgb[2]};
   }
 
-  SceneFilesC files_;
-  DeviceListC devices_;
-  OpenGLDeviceC* device_ = nullptr;
+  SceneFilesC m_files;
+  DeviceListC m_devices;
+  OpenGLDeviceC* m_device = nullptr;
 };
 
 constexpr std::array<int, 3> RED = {255, 0, 0};
@@ -60,7 +60,7 @@ constexpr std::array<int, 3> GREEN = {0, 255, 0};
 constexpr std::array<int, 3> BLUE = {0, 0, 255};
 
 TEST_F(NestedGlTest, SceneEffectPutsTheNestedPictureOnItsRectangle) {
-  FileHandleC* file = files_.add_scene(32, 32, ColorC(1, 0, 0, 1));
+  FileHandleC* file = m_files.add_scene(32, 32, ColorC(1, 0, 0, 1));
   ReleasablePtr<SceneEffectC> effect(new SceneEffectC());
   // 32 x 32 at half scale around (44, 20): the box (36, 12)-(52, 28).
   place(effect.get(), Vector2C(44, 20), Vector2C(0.5F, 0.5F), file);
@@ -72,10 +72,10 @@ TEST_F(NestedGlTest, SceneEffectPutsTheNestedPictureOnItsRectangle) {
   EXPECT_EQ(pixel(44, 30), BLUE);
   EXPECT_EQ(pixel(10, 50), BLUE);
   // The device's viewport is as it was.
-  EXPECT_EQ(device_->get_viewport()->get_view_rect(), BBox2C(Vector2C(0, 0), Vector2C(64, 64)));
+  EXPECT_EQ(m_device->get_viewport()->get_view_rect(), BBox2C(Vector2C(0, 0), Vector2C(64, 64)));
 
   // A nested composition inside the nested one lands inside its rectangle in turn.
-  FileHandleC* inner_file = files_.add_scene(32, 32, ColorC(0, 1, 0, 1));
+  FileHandleC* inner_file = m_files.add_scene(32, 32, ColorC(0, 1, 0, 1));
   auto* inner = add_effect(add_layer(scene_of(file)), new SceneEffectC());
   place(inner, Vector2C(8, 8), Vector2C(0.5F, 0.5F), inner_file);  // nested box (0,0)-(16,16): outer (36,12)-(44,20)
   draw_frame(effect.get());
@@ -84,21 +84,21 @@ TEST_F(NestedGlTest, SceneEffectPutsTheNestedPictureOnItsRectangle) {
 }
 
 TEST_F(NestedGlTest, SceneToImageTextureHoldsTheRenderedComposition) {
-  FileHandleC* file = files_.add_scene(64, 32, ColorC(0, 1, 0, 1));
-  FileHandleC* inner_file = files_.add_scene(32, 32, ColorC(1, 0, 0, 1));
+  FileHandleC* file = m_files.add_scene(64, 32, ColorC(0, 1, 0, 1));
+  FileHandleC* inner_file = m_files.add_scene(32, 32, ColorC(1, 0, 0, 1));
   auto* inner = add_effect(add_layer(scene_of(file)), new SceneEffectC());
   place(inner, Vector2C(16, 16), Vector2C(1, 1), inner_file);  // the left half
   ReleasablePtr<SceneToImageImporterC> importer(new SceneToImageImporterC());
   importer->set_scene_file(file);
-  importer->initialize(ImportableC::INIT_START, &devices_, nullptr);
+  importer->initialize(ImportableC::INIT_START, &m_devices, nullptr);
   ASSERT_EQ(SceneToImageImporterC::get_buffer_width(importer->get_buffer_index()), 64);
   ASSERT_EQ(SceneToImageImporterC::get_buffer_height(importer->get_buffer_index()), 32);
 
-  device_->activate();
-  importer->evaluate_at(0, &devices_, nullptr);
-  EXPECT_EQ(platform::current_context(), device_->get_render_context());
+  m_device->activate();
+  importer->evaluate_at(0, &m_devices, nullptr);
+  EXPECT_EQ(platform::current_context(), m_device->get_render_context());
   glBindTexture(GL_TEXTURE_2D, 0);
-  importer->bind_texture(device_, 0);
+  importer->bind_texture(m_device, 0);
   std::vector<std::uint8_t> texels(64 * 32 * 4);
   glGetTexImage(GL_TEXTURE_2D, 0, GL_RGBA, GL_UNSIGNED_BYTE, texels.data());
   const auto at = [&](int x, int y) {

@@ -19,46 +19,46 @@ using namespace scenetest;
 // A graphics buffer that records what it is asked to do.
 class FakeBufferC : public GraphicsBufferC {
  public:
-  FakeBufferC(CallLogPtr log, bool init_result) : log_(std::move(log)), init_result_(init_result) { set_state(1); }
-  ReleasableObjectC* create() override { return new FakeBufferC(log_, init_result_); }
+  FakeBufferC(CallLogPtr log, bool init_result) : m_log(std::move(log)), m_init_result(init_result) { set_state(1); }
+  ReleasableObjectC* create() override { return new FakeBufferC(m_log, m_init_result); }
   ClassIdC get_class_id() const override { return ClassIdC(0x7E57DE71, 9); }
   const char* get_name() const override { return "Fake Buffer"; }
   void set_device(DeviceDriverC*) override {}
   bool init(int mode, int width, int height) override {
-    log_->add("buffer init " + std::to_string(mode) + " " + std::to_string(width) + "x" + std::to_string(height));
-    if (init_result_) set_state(0);
-    return init_result_;
+    m_log->add("buffer init " + std::to_string(mode) + " " + std::to_string(width) + "x" + std::to_string(height));
+    if (m_init_result) set_state(0);
+    return m_init_result;
   }
-  void flush() override { log_->add("buffer flush"); }
-  void bind_texture(DeviceInterfaceC*, uint32_t) override { log_->add("buffer bind_texture"); }
+  void flush() override { m_log->add("buffer flush"); }
+  void bind_texture(DeviceInterfaceC*, uint32_t) override { m_log->add("buffer bind_texture"); }
   void read_pixels(int, void*) override {}
 
  protected:
-  ~FakeBufferC() override { log_->add("buffer released"); }
+  ~FakeBufferC() override { m_log->add("buffer released"); }
 
  private:
-  CallLogPtr log_;
-  bool init_result_;
+  CallLogPtr m_log;
+  bool m_init_result;
 };
 
 // The recording device, handing out recording buffers.
 class BufferingDeviceC : public FakeDeviceDriverC {
  public:
-  explicit BufferingDeviceC(CallLogPtr log) : FakeDeviceDriverC(log), log_(std::move(log)) {}
-  GraphicsBufferC* create_graphics_buffer() override { return new FakeBufferC(log_, init_result_); }
-  void set_buffer_init_result(bool result) { init_result_ = result; }
+  explicit BufferingDeviceC(CallLogPtr log) : FakeDeviceDriverC(log), m_log(std::move(log)) {}
+  GraphicsBufferC* create_graphics_buffer() override { return new FakeBufferC(m_log, m_init_result); }
+  void set_buffer_init_result(bool result) { m_init_result = result; }
 
  private:
-  CallLogPtr log_;
-  bool init_result_ = true;
+  CallLogPtr m_log;
+  bool m_init_result = true;
 };
 
 class SceneToImageTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    log_ = std::make_shared<CallLogC>();
-    device_ = new BufferingDeviceC(log_);
-    devices_.add_device(device_);
+    m_log = std::make_shared<CallLogC>();
+    m_device = new BufferingDeviceC(m_log);
+    m_devices.add_device(m_device);
   }
 
   ReleasablePtr<SceneToImageImporterC> importer_of(FileHandleC* file) {
@@ -67,27 +67,27 @@ class SceneToImageTest : public ::testing::Test {
     return importer;
   }
 
-  CallLogPtr log_;
-  DeviceListC devices_;
-  BufferingDeviceC* device_ = nullptr;
-  SceneFilesC files_;
+  CallLogPtr m_log;
+  DeviceListC m_devices;
+  BufferingDeviceC* m_device = nullptr;
+  SceneFilesC m_files;
 };
 
 TEST(RoundToPowerOfTwoScene, PicksTheNearerPowerAndCapsHugeSides) {
   const struct {
     int side;
     int expected;
-  } cases[] = {{640, 512}, {480, 512}, {800, 1024}, {600, 512}, {1024, 1024}, {500, 512}, {1, 1}, {3, 4},
-               {0, 0}, {-640, 0}, {5000, 4096}, {2147483647, 4096}, {-2147483647 - 1, 0}};
+  } cases[] = {{640, 512}, {480, 512}, {800, 1024}, {600, 512},   {1024, 1024},       {500, 512},          {1, 1},
+               {3, 4},     {0, 0},     {-640, 0},   {5000, 4096}, {2147483647, 4096}, {-2147483647 - 1, 0}};
   for (const auto& c : cases) EXPECT_EQ(round_to_power_of_two_scene(c.side), c.expected) << c.side;
 }
 
 TEST_F(SceneToImageTest, ImportersOfOneTextureSizeShareABuffer) {
-  auto a = importer_of(files_.add_scene(640, 480));
-  auto b = importer_of(files_.add_scene(600, 500));
-  auto c = importer_of(files_.add_scene(800, 600));
+  auto a = importer_of(m_files.add_scene(640, 480));
+  auto b = importer_of(m_files.add_scene(600, 500));
+  auto c = importer_of(m_files.add_scene(800, 600));
   auto none = importer_of(nullptr);
-  a->initialize(ImportableC::INIT_START, &devices_, nullptr);
+  a->initialize(ImportableC::INIT_START, &m_devices, nullptr);
   ASSERT_EQ(SceneToImageImporterC::get_buffer_count(), 2);
   EXPECT_EQ(a->get_buffer_index(), 0);
   EXPECT_EQ(b->get_buffer_index(), 0);
@@ -97,41 +97,41 @@ TEST_F(SceneToImageTest, ImportersOfOneTextureSizeShareABuffer) {
   EXPECT_EQ(SceneToImageImporterC::get_buffer_height(0), 512);
   EXPECT_EQ(SceneToImageImporterC::get_buffer_width(1), 1024);
   EXPECT_EQ(SceneToImageImporterC::get_buffer_height(1), 512);
-  EXPECT_EQ(log_->count_prefix("buffer init 1 512x512"), 1);
-  EXPECT_EQ(log_->count_prefix("buffer init 1 1024x512"), 1);
+  EXPECT_EQ(m_log->count_prefix("buffer init 1 512x512"), 1);
+  EXPECT_EQ(m_log->count_prefix("buffer init 1 1024x512"), 1);
 
   // Without a composition nothing is bound; with one, the shared buffer binds.
-  log_->clear();
-  none->bind_texture(device_, 0);
-  EXPECT_TRUE(log_->lines().empty());
-  a->bind_texture(device_, 0);
-  EXPECT_EQ(log_->lines(), std::vector<std::string>{"buffer bind_texture"});
+  m_log->clear();
+  none->bind_texture(m_device, 0);
+  EXPECT_TRUE(m_log->lines().empty());
+  a->bind_texture(m_device, 0);
+  EXPECT_EQ(m_log->lines(), std::vector<std::string>{"buffer bind_texture"});
 
   // A buffer whose size is still needed is kept; the others go; the last importer takes every buffer with it.
-  log_->clear();
+  m_log->clear();
   c.reset();
-  a->evaluate_at(0, &devices_, nullptr);
-  EXPECT_EQ(log_->count_prefix("buffer released"), 1);
-  EXPECT_EQ(log_->count_prefix("buffer init"), 0);
+  a->evaluate_at(0, &m_devices, nullptr);
+  EXPECT_EQ(m_log->count_prefix("buffer released"), 1);
+  EXPECT_EQ(m_log->count_prefix("buffer init"), 0);
   EXPECT_EQ(SceneToImageImporterC::get_buffer_count(), 1);
   a.reset();
   b.reset();
   EXPECT_EQ(SceneToImageImporterC::get_buffer_count(), 1);
   none.reset();
   EXPECT_EQ(SceneToImageImporterC::get_buffer_count(), 0);
-  EXPECT_EQ(log_->count_prefix("buffer released"), 2);
+  EXPECT_EQ(m_log->count_prefix("buffer released"), 2);
 }
 
 TEST_F(SceneToImageTest, EvaluateRendersTheNestedCompositionIntoTheBuffer) {
-  FileHandleC* file = files_.add_scene(800, 600, ColorC(0, 1, 0, 1));
-  auto* recorder = add_effect(add_layer(scene_of(file), 0, 1000), new RecordingEffectC(log_), 0, 1000);
+  FileHandleC* file = m_files.add_scene(800, 600, ColorC(0, 1, 0, 1));
+  auto* recorder = add_effect(add_layer(scene_of(file), 0, 1000), new RecordingEffectC(m_log), 0, 1000);
   recorder->set_name("r");
   auto importer = importer_of(file);
   const BBox2C outer(Vector2C(0, 0), Vector2C(640, 480));
-  device_->viewport()->set_layout_rect(outer);
-  device_->viewport()->set_view_rect(outer);
-  log_->clear();
-  importer->evaluate_at(40, &devices_, nullptr);
+  m_device->viewport()->set_layout_rect(outer);
+  m_device->viewport()->set_view_rect(outer);
+  m_log->clear();
+  importer->evaluate_at(40, &m_devices, nullptr);
   const std::vector<std::string> expected = {
       "buffer init 1 1024x512",
       "set_render_target buffer",
@@ -148,7 +148,7 @@ TEST_F(SceneToImageTest, EvaluateRendersTheNestedCompositionIntoTheBuffer) {
       "flush",
       "set_render_target device",
   };
-  std::vector<std::string> seen = log_->lines();
+  std::vector<std::string> seen = m_log->lines();
   // The fake device reports its flush with the buffer as target; its own log lines are what matters here.
   seen.erase(std::remove(seen.begin(), seen.end(), "buffer flush"), seen.end());
   EXPECT_EQ(seen, expected);
@@ -159,28 +159,28 @@ TEST_F(SceneToImageTest, EvaluateRendersTheNestedCompositionIntoTheBuffer) {
 }
 
 TEST_F(SceneToImageTest, MissingPiecesDrawNothingAndLeaveTheTargetAlone) {
-  FileHandleC* file = files_.add_scene(64, 64);
+  FileHandleC* file = m_files.add_scene(64, 64);
   auto importer = importer_of(file);
 
   // No device: no buffers at all.
   DeviceListC empty;
   importer->evaluate_at(0, &empty, nullptr);
   EXPECT_EQ(SceneToImageImporterC::get_buffer_count(), 0);
-  EXPECT_TRUE(log_->lines().empty());
+  EXPECT_TRUE(m_log->lines().empty());
 
   // A buffer that cannot be initialised leaves its entry empty.
-  device_->set_buffer_init_result(false);
+  m_device->set_buffer_init_result(false);
   importer->set_alive(1);  // the set of importers may have changed: rebuild
-  importer->evaluate_at(0, &devices_, nullptr);
-  EXPECT_EQ(log_->count_prefix("buffer init"), 1);
-  EXPECT_EQ(log_->count_prefix("buffer released"), 1);
-  EXPECT_EQ(log_->count_prefix("set_render_target"), 0);
+  importer->evaluate_at(0, &m_devices, nullptr);
+  EXPECT_EQ(m_log->count_prefix("buffer init"), 1);
+  EXPECT_EQ(m_log->count_prefix("buffer released"), 1);
+  EXPECT_EQ(m_log->count_prefix("set_render_target"), 0);
   ASSERT_EQ(SceneToImageImporterC::get_buffer_count(), 1);
   EXPECT_EQ(SceneToImageImporterC::get_buffer(0), nullptr);
 
   // A composition of anything but a Scene importer counts as none.
   ReleasablePtr<SceneToImageImporterC> self(new SceneToImageImporterC());
-  FileHandleC* own_entry = files_.add(new SceneToImageImporterC());
+  FileHandleC* own_entry = m_files.add(new SceneToImageImporterC());
   self->set_scene_file(own_entry);
   EXPECT_EQ(self->get_nested_scene(), nullptr);
   EXPECT_EQ(self->get_width(), 0.0F);
@@ -188,29 +188,30 @@ TEST_F(SceneToImageTest, MissingPiecesDrawNothingAndLeaveTheTargetAlone) {
 }
 
 TEST_F(SceneToImageTest, ACompositionShowingItsOwnPictureIsRenderedOnce) {
-  FileHandleC* file = files_.add_scene(64, 64);
+  FileHandleC* file = m_files.add_scene(64, 64);
   auto importer = importer_of(file);
   // The nested composition evaluates the importer again (as a picture effect showing it would).
   class EvaluatingEffectC : public RecordingEffectC {
    public:
-    EvaluatingEffectC(CallLogPtr log, SceneToImageImporterC* target) : RecordingEffectC(std::move(log)), target_(target) {}
+    EvaluatingEffectC(CallLogPtr log, SceneToImageImporterC* target)
+        : RecordingEffectC(std::move(log)), m_target(target) {}
     void render(std::int32_t time, DeviceListC* devices, TimeBaseC* time_base) override {
       RecordingEffectC::render(time, devices, time_base);
-      target_->evaluate_at(time, devices, time_base);
+      m_target->evaluate_at(time, devices, time_base);
     }
 
    private:
-    SceneToImageImporterC* target_;
+    SceneToImageImporterC* m_target;
   };
-  auto* effect = add_effect(add_layer(scene_of(file)), new EvaluatingEffectC(log_, importer.get()));
+  auto* effect = add_effect(add_layer(scene_of(file)), new EvaluatingEffectC(m_log, importer.get()));
   effect->set_name("e");
-  importer->evaluate_at(0, &devices_, nullptr);
-  EXPECT_EQ(log_->count_prefix("e render"), 1);
-  EXPECT_EQ(log_->count_prefix("set_render_target buffer"), 1);
+  importer->evaluate_at(0, &m_devices, nullptr);
+  EXPECT_EQ(m_log->count_prefix("e render"), 1);
+  EXPECT_EQ(m_log->count_prefix("set_render_target buffer"), 1);
 }
 
 TEST_F(SceneToImageTest, SavedFormKeepsTheNameAndTheFileIndex) {
-  FileHandleC* file = files_.add_scene(64, 64);
+  FileHandleC* file = m_files.add_scene(64, 64);
   file->set_save_index(3);
   auto importer = importer_of(file);
   importer->create_new(nullptr);

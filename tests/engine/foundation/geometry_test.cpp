@@ -40,8 +40,8 @@ RefPtr<SmartIntDataContainer> Ints(const std::vector<int32_t>& values) {
 
 RefPtr<TriMesh> Mesh(const std::vector<Vector3>& points, const std::vector<int32_t>& indices,
                      const std::vector<int32_t>& groups, int primitive = TriMesh::PT_TRIANGLES) {
-  const int triangles = primitive == TriMesh::PT_TRIANGLES ? static_cast<int>(indices.size()) / 3
-                                                           : static_cast<int>(indices.size()) - 2;
+  const int triangles =
+      primitive == TriMesh::PT_TRIANGLES ? static_cast<int>(indices.size()) / 3 : static_cast<int>(indices.size()) - 2;
   RefPtr<TriMesh> mesh(new TriMesh(static_cast<int>(points.size()), Points(points), nullptr, nullptr, nullptr, nullptr,
                                    nullptr, nullptr, nullptr, nullptr, nullptr, triangles, Ints(indices),
                                    Ints(groups)));
@@ -55,7 +55,9 @@ const std::vector<Vector3> kCorners = {{-1, -1, -1}, {1, -1, -1}, {1, 1, -1}, {-
 const std::vector<std::vector<int>> kFaces = {{0, 3, 2, 1}, {4, 5, 6, 7}, {0, 1, 5, 4},
                                               {2, 3, 7, 6}, {1, 2, 6, 5}, {0, 4, 7, 3}};
 
-std::vector<int32_t> QuadTriangles(int a, int b, int c, int d) { return {a, b, c, a, c, d}; }
+std::vector<int32_t> QuadTriangles(int a, int b, int c, int d) {
+  return {a, b, c, a, c, d};
+}
 
 class GeometryTest : public ::testing::Test {
  protected:
@@ -111,7 +113,8 @@ TEST_F(GeometryTest, SplitCubeShareNormalsOnlyWithinASmoothingGroup) {
   faceted->ComputeModelNormals();
   for (int v = 0; v < 24; ++v) {
     const int face = v / 4;
-    const Vector3 face_normal = Unit((points[4 * face + 1] - points[4 * face]).Cross(points[4 * face + 2] - points[4 * face]));
+    const Vector3 face_normal =
+        Unit((points[4 * face + 1] - points[4 * face]).Cross(points[4 * face + 2] - points[4 * face]));
     ExpectNear(face_normal, Unit((*faceted->GetNormals())[v]));
   }
 }
@@ -136,8 +139,8 @@ TEST_F(GeometryTest, GroupZeroAndLaterGroupsDecideWhoGetsAFaceNormal) {
 }
 
 TEST_F(GeometryTest, StripTrianglesAlternateWindingForOneNormal) {
-  RefPtr<TriMesh> strip = Mesh({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {1, 1, 0}}, {0, 1, 2, 3}, {1, 1},
-                               TriMesh::PT_TRIANGLE_STRIP);
+  RefPtr<TriMesh> strip =
+      Mesh({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {1, 1, 0}}, {0, 1, 2, 3}, {1, 1}, TriMesh::PT_TRIANGLE_STRIP);
   strip->ComputeModelNormals();
   for (int v = 0; v < 4; ++v) ExpectNear(Vector3(0, 0, 1), Unit((*strip->GetNormals())[v]));
 }
@@ -290,7 +293,8 @@ TEST_F(GeometryTest, PostLoadKeepsQuantitiesAndIndicesWithinTheContainers) {
 
 TEST_F(GeometryTest, MendingIndicesLeavesASharedIndexContainerAlone) {
   // Two meshes share one index list; only the smaller one finds indices beyond its vertices.
-  RefPtr<TriMesh> big = Mesh({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {1, 1, 0}, {2, 0, 0}, {0, 2, 0}}, {0, 1, 2, 3, 4, 5}, {});
+  RefPtr<TriMesh> big =
+      Mesh({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {1, 1, 0}, {2, 0, 0}, {0, 2, 0}}, {0, 1, 2, 3, 4, 5}, {});
   RefPtr<TriMesh> small = Mesh({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}, {0, 1, 2}, {});
   small->SetData(3, small->GetVertices(), nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, 1,
                  big->GetIndices(), nullptr);

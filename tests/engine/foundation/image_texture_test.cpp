@@ -74,8 +74,7 @@ class ImageTextureTest : public ::testing::Test {
     file->set_importable(importable);
     files.push_back(file);
     importables.push_back(importable);
-    FileParamC* parameter =
-        FileParamC::create(nullptr, "Image", SuperClassIdC(0x2000001), ClassIdC(), 0, 8, true);
+    FileParamC* parameter = FileParamC::create(nullptr, "Image", SuperClassIdC(0x2000001), ClassIdC(), 0, 8, true);
     ASSERT_NE(nullptr, parameter);
     parameter->set_value(0, file);
     registry.owned.push_back(parameter);

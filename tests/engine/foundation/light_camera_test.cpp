@@ -21,7 +21,9 @@ void ExpectNear(const Vector3& expected, const Vector3& actual) {
   EXPECT_NEAR(expected.z, actual.z, kTolerance);
 }
 
-Matrix4 At(const Vector3& p) { return Matrix4::Translation(p); }
+Matrix4 At(const Vector3& p) {
+  return Matrix4::Translation(p);
+}
 
 class LightCameraTest : public ::testing::Test {
  protected:
@@ -60,11 +62,8 @@ TEST_F(LightCameraTest, TargetLightsAimByViewAxisAndFlip) {
     Vector3 expected;
   };
   const Case cases[] = {
-      {{0, -10, 0}, false, 0, {0, -10, 0}},
-      {{0, -10, 0}, false, 37, {0, -10, 0}},
-      {{0, -10, 0}, true, 0, {0, 10, 0}},
-      {{0, 0, -10}, false, 0, {0, 0, -10}},
-      {{0, 0, -10}, true, 45, {0, 0, -10}},
+      {{0, -10, 0}, false, 0, {0, -10, 0}}, {{0, -10, 0}, false, 37, {0, -10, 0}}, {{0, -10, 0}, true, 0, {0, 10, 0}},
+      {{0, 0, -10}, false, 0, {0, 0, -10}}, {{0, 0, -10}, true, 45, {0, 0, -10}},
   };
   for (const Case& c : cases) {
     for (int kind = 0; kind < 2; ++kind) {
@@ -220,7 +219,8 @@ TEST_F(LightCameraTest, CamerasFollowTheirNodesMatrices) {
   ExpectNear(Vector3(0, 0, 10), target.GetDirection());
   EXPECT_NEAR(10, target.target_distance, kTolerance);
   target.inherit_up = true;
-  const Matrix4 turned = Matrix4::Multiply(At(Vector3(0, 0, 10)), Matrix4::FromMatrix3(Matrix3::FromAxisAngle(Vector3(1, 0, 0), HALF_PI)));
+  const Matrix4 turned =
+      Matrix4::Multiply(At(Vector3(0, 0, 10)), Matrix4::FromMatrix3(Matrix3::FromAxisAngle(Vector3(1, 0, 0), HALF_PI)));
   target.SetTargetFromMatrix(turned);
   ExpectNear(Vector3(0, -1, 0), target.GetUp());
 }

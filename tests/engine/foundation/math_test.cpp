@@ -35,9 +35,15 @@ void ExpectNear(const Matrix4& expected, const Matrix4& actual, float tol = kTol
   for (int i = 0; i < 16; ++i) EXPECT_NEAR(expected.m[i], actual.m[i], tol) << "entry " << i;
 }
 
-Matrix3 Rx(float a) { return Matrix3::FromAxisAngle(Vector3::UNIT_X, a); }
-Matrix3 Ry(float a) { return Matrix3::FromAxisAngle(Vector3::UNIT_Y, a); }
-Matrix3 Rz(float a) { return Matrix3::FromAxisAngle(Vector3::UNIT_Z, a); }
+Matrix3 Rx(float a) {
+  return Matrix3::FromAxisAngle(Vector3::UNIT_X, a);
+}
+Matrix3 Ry(float a) {
+  return Matrix3::FromAxisAngle(Vector3::UNIT_Y, a);
+}
+Matrix3 Rz(float a) {
+  return Matrix3::FromAxisAngle(Vector3::UNIT_Z, a);
+}
 
 TEST(MathConstants, AreTheSinglePrecisionValues) {
   EXPECT_EQ(PI, static_cast<float>(4.0L * std::atan(1.0L)));
@@ -200,8 +206,8 @@ TEST(QuaternionMath, RotationMatrixConversions) {
     Vector3 axis;
     float angle;
   };
-  const Case cases[] = {{Vector3::UNIT_X, 0.5f}, {Vector3::UNIT_Y, 2.0f}, {Vector3::UNIT_Z, -1.0f},
-                        {Vector3(0.6f, 0, 0.8f), 3.0f}, {Vector3::UNIT_X, PI}, {Vector3::UNIT_Y, PI},
+  const Case cases[] = {{Vector3::UNIT_X, 0.5f},        {Vector3::UNIT_Y, 2.0f}, {Vector3::UNIT_Z, -1.0f},
+                        {Vector3(0.6f, 0, 0.8f), 3.0f}, {Vector3::UNIT_X, PI},   {Vector3::UNIT_Y, PI},
                         {Vector3::UNIT_Z, PI}};
   for (const Case& c : cases) {
     const Quaternion q = Quaternion::FromAxisAngle(c.axis, c.angle);

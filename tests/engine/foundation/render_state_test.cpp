@@ -33,10 +33,10 @@ class RenderStateTest : public ::testing::Test {
 };
 
 TEST_F(RenderStateTest, DefaultTableHoldsOneInstanceOfEachKind) {
-  const char* names[RS_QUANTITY] = {"QsgAlphaState",  "QsgBlendingState",       "QsgDitherState", "QsgCullState",
-                                    "QsgFogState",    "QsgLightState",          "QsgMaterialState",
-                                    "QsgPolygonOffsetState", "QsgShadeState",   "QsgTextureState",
-                                    "QsgVertexColorState",   "QsgWireframeState", "QsgZBufferState", "QsgCgFXState"};
+  const char* names[RS_QUANTITY] = {
+      "QsgAlphaState",       "QsgBlendingState",  "QsgDitherState",        "QsgCullState",  "QsgFogState",
+      "QsgLightState",       "QsgMaterialState",  "QsgPolygonOffsetState", "QsgShadeState", "QsgTextureState",
+      "QsgVertexColorState", "QsgWireframeState", "QsgZBufferState",       "QsgCgFXState"};
   for (int k = 0; k < RS_QUANTITY; ++k) {
     ASSERT_NE(nullptr, DefaultRenderStates[k]) << k;
     EXPECT_EQ(k, DefaultRenderStates[k]->GetKind());
@@ -216,7 +216,8 @@ TEST_F(RenderStateTest, EveryKindRoundTripsThroughAStream) {
     SCOPED_TRACE(c.name);
     RefPtr<RenderState> state(c.make());
     state->SetName("state");
-    EXPECT_EQ(c.own_bytes, state->GetStreamSize() - (static_cast<int>(std::strlen(state->GetTypeRecord()->GetName())) + 5 + 21));
+    EXPECT_EQ(c.own_bytes,
+              state->GetStreamSize() - (static_cast<int>(std::strlen(state->GetTypeRecord()->GetName())) + 5 + 21));
     const std::vector<uint8_t> data = SaveObjects({state});
     EXPECT_EQ(static_cast<std::size_t>(13 + state->GetStreamSize()), data.size());
     Stream in;

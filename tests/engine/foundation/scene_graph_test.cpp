@@ -34,9 +34,13 @@ void ExpectNear(const Vector3& expected, const Vector3& actual) {
   EXPECT_NEAR(expected.z, actual.z, kTolerance);
 }
 
-Vector3 Apply(const Matrix4& m, const Vector3& p) { return Matrix4::TransformPoint(m, p); }
+Vector3 Apply(const Matrix4& m, const Vector3& p) {
+  return Matrix4::TransformPoint(m, p);
+}
 
-Quaternion Turn(const Vector3& axis, float degrees) { return Quaternion::FromAxisAngle(axis, degrees * DEG_TO_RAD); }
+Quaternion Turn(const Vector3& axis, float degrees) {
+  return Quaternion::FromAxisAngle(axis, degrees * DEG_TO_RAD);
+}
 
 // A mesh named after what it is, drawing through the recording renderer.
 RefPtr<TriMesh> Leaf(const char* name) {
@@ -190,8 +194,8 @@ TEST_F(SceneGraphTest, ChildSlotsGrowAsTheirGrowStepSays) {
   };
   // SetChild beyond the end grows to index + grow by, and always enough.
   // A stored step too large to honour grows by the largest step instead.
-  const Case cases[] = {{2, 1, 10, 11},  {2, 4, 10, 14}, {2, 0, 10, 11},
-                        {2, -5, 3, 4},   {0, 1, 0, 1},   {2, INT32_MAX, 10, 10 + Node::MAX_GROW_STEP}};
+  const Case cases[] = {{2, 1, 10, 11}, {2, 4, 10, 14}, {2, 0, 10, 11},
+                        {2, -5, 3, 4},  {0, 1, 0, 1},   {2, INT32_MAX, 10, 10 + Node::MAX_GROW_STEP}};
   for (const Case& c : cases) {
     RefPtr<Node> node(new Node(c.quantity, c.grow_by));
     RefPtr<TriMesh> child = Leaf("child");
@@ -394,8 +398,8 @@ TEST_F(SceneGraphTest, NodesPickThroughTheirBoundsDownToTriangles) {
   RefPtr<SmartIntDataContainer> indices(new SmartIntDataContainer(3));
   (*indices)[1] = 1;
   (*indices)[2] = 2;
-  RefPtr<TriMesh> mesh(new TriMesh(3, vertices, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
-                                   nullptr, nullptr, 1, indices, nullptr));
+  RefPtr<TriMesh> mesh(new TriMesh(3, vertices, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                                   nullptr, 1, indices, nullptr));
   root->SetChild(0, mesh);
   root->UpdateWorldState(0.0f);
   root->ComputeWorldBound();

@@ -69,7 +69,9 @@ class Bytes {
   std::vector<uint8_t> data;
 };
 
-bool LoadBytes(Stream& in, const Bytes& bytes) { return LoadObjects(in, bytes.data); }
+bool LoadBytes(Stream& in, const Bytes& bytes) {
+  return LoadObjects(in, bytes.data);
+}
 
 // Writes a file of the given header version and records, for the file form.
 class TempFile {
@@ -168,9 +170,9 @@ TEST_F(SceneStreamTest, NodeSubclassesAndCarriersKeepTheirFields) {
   camera->SetName("eye");
   RefPtr<SpotLight> light(new SpotLight());
   light->SetName("lamp");
-  for (Spatial* s : std::vector<Spatial*>{billboard.Get(), switch_node.Get(), dlod.Get(),
-                                          new CameraNode(1, 1, camera), new CameraTargetNode(1, 1, camera),
-                                          new LightNode(1, 1, light), new LightTargetNode(1, 1, light)}) {
+  for (Spatial* s : std::vector<Spatial*>{billboard.Get(), switch_node.Get(), dlod.Get(), new CameraNode(1, 1, camera),
+                                          new CameraTargetNode(1, 1, camera), new LightNode(1, 1, light),
+                                          new LightTargetNode(1, 1, light)}) {
     root->AttachChild(s);
   }
   const std::vector<uint8_t> data = SaveObjects({root});
@@ -280,7 +282,14 @@ TEST_F(SceneStreamTest, CountsBeyondTheDataFailTheLoadWithoutAllocating) {
   cases.push_back({"negative children", Bytes()});
   cases.back().bytes.ObjectPart("QsgNode", 1, true).SpatialPart().Int(1).Int(-3);
   cases.push_back({"lod distances", Bytes()});
-  cases.back().bytes.ObjectPart("QsgDlodNode", 1, true).SpatialPart().Int(1).Int(0).Int(-1).Floats({0, 0, 0}).Int(0x10000000);
+  cases.back()
+      .bytes.ObjectPart("QsgDlodNode", 1, true)
+      .SpatialPart()
+      .Int(1)
+      .Int(0)
+      .Int(-1)
+      .Floats({0, 0, 0})
+      .Int(0x10000000);
   cases.push_back({"camera planes", Bytes()});
   cases.back().bytes.ObjectPart("QsgCamera", 1, true).Floats({1, 2, -1, 1, 1, -1, 0, 1, 1, 0});
   cases.back().bytes.Floats({0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0, 1}).Int(5000);

@@ -8,7 +8,9 @@
 
 namespace {
 
-Object* MakeNothing(Stream&) { return nullptr; }
+Object* MakeNothing(Stream&) {
+  return nullptr;
+}
 
 TEST(StreamFactoryMapTest, StartUpRegistersAndShutDownDestroys) {
   StopEngine();
@@ -37,7 +39,8 @@ TEST(StreamFactoryMapTest, StartUpRegistersAndShutDownDestroys) {
   SmartIntDataContainer::RegisterStreamFactory();
   StartEngine();
   EXPECT_EQ(count, StreamFactoryMap::Get()->GetCount());
-  EXPECT_EQ(&SmartIntDataContainer::CreateFromStream, StreamFactoryMap::Find("QsgSmartIntDataContainer")->create_from_stream);
+  EXPECT_EQ(&SmartIntDataContainer::CreateFromStream,
+            StreamFactoryMap::Find("QsgSmartIntDataContainer")->create_from_stream);
 
   StopEngine();
   EXPECT_EQ(nullptr, StreamFactoryMap::Get());

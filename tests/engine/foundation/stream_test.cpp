@@ -25,8 +25,8 @@ class StreamTest : public ::testing::Test {
     TestHolder::RegisterTestFactory();
   }
 
-  void SetUp() override { live_ = Object::GetLiveObjectCount(); }
-  void TearDown() override { EXPECT_EQ(live_, Object::GetLiveObjectCount()) << "objects leaked or freed twice"; }
+  void SetUp() override { m_live = Object::GetLiveObjectCount(); }
+  void TearDown() override { EXPECT_EQ(m_live, Object::GetLiveObjectCount()) << "objects leaked or freed twice"; }
 
   static bool Load(Stream& stream, const StreamBytes& bytes) {
     return stream.LoadFromMemory(0, bytes.Size(), bytes.Data());
@@ -36,20 +36,20 @@ class StreamTest : public ::testing::Test {
     char dir[] = "/tmp/engine_stream_testXXXXXX";
     const char* made = mkdtemp(dir);
     EXPECT_NE(nullptr, made);
-    dirs_.push_back(made ? made : "");
+    m_dirs.push_back(made ? made : "");
     return std::string(made ? made : "/tmp") + "/" + name;
   }
 
   ~StreamTest() override {
-    for (const std::string& d : dirs_) {
+    for (const std::string& d : m_dirs) {
       std::remove((d + "/scene.v3d").c_str());
       std::remove((d + "/short.v3d").c_str());
       rmdir(d.c_str());
     }
   }
 
-  int live_ = 0;
-  std::vector<std::string> dirs_;
+  int m_live = 0;
+  std::vector<std::string> m_dirs;
 };
 
 // A graph with a shared container, a controller chain and two top-level objects.
@@ -186,7 +186,7 @@ TEST_F(StreamTest, DanglingZeroAndDuplicateLinkIds) {
     auto* holder = stream.GetTopLevel(0)->CastTo<TestHolder>();
     ASSERT_NE(nullptr, holder->ints.Get());
     EXPECT_EQ(1, holder->ints->GetQuantity());
-    EXPECT_EQ(live_ + 2, Object::GetLiveObjectCount());
+    EXPECT_EQ(m_live + 2, Object::GetLiveObjectCount());
   }
 }
 
@@ -236,26 +236,28 @@ TEST_F(StreamTest, BadRecordsFailAndFreeEverything) {
   cases.push_back({"abstract QsgObject", StreamBytes().Frame("QsgObject", 1)});
   cases.push_back({"abstract controller", StreamBytes().Frame("QsgController", 1)});
   cases.push_back({"abstract container", StreamBytes().Frame("QsgSmartDataContainer", 1)});
-  cases.push_back({"negative count", StreamBytes().IntsRecord(1, {}, true).Frame("QsgSmartIntDataContainer", 2).Int(-1)});
+  cases.push_back(
+      {"negative count", StreamBytes().IntsRecord(1, {}, true).Frame("QsgSmartIntDataContainer", 2).Int(-1)});
   cases.push_back({"count beyond the data", StreamBytes().Frame("QsgSmartIntDataContainer", 2).Int(0x7fffffff).Int(1)});
   cases.push_back({"text longer than the data", StreamBytes().Int(0x7ffffff0).Int(1)});
-  cases.push_back({"name longer than the data",
-                   StreamBytes().Text("QsgSmartIntDataContainer").UInt(1).Int(1000).Byte(0)});
+  cases.push_back(
+      {"name longer than the data", StreamBytes().Text("QsgSmartIntDataContainer").UInt(1).Int(1000).Byte(0)});
   cases.push_back({"record cut short", StreamBytes().IntsRecord(1, {1, 2}, true).Frame("QsgTestHolder", 2).Int(0)});
   cases.push_back({"link to the wrong class", StreamBytes().HolderRecord(1, 0, 2).HolderRecord(2, 0, 0, false)});
-  cases.push_back({"first controller of the wrong class", StreamBytes().HolderRecord(1, 0, 0, true, 2).IntsRecord(2, {})});
+  cases.push_back(
+      {"first controller of the wrong class", StreamBytes().HolderRecord(1, 0, 0, true, 2).IntsRecord(2, {})});
   cases.push_back({"controller chain loop",
                    StreamBytes().HolderRecord(1, 0, 0, true, 2).ControllerRecord(2, 1, 3).ControllerRecord(3, 1, 2)});
-  cases.push_back({"controller next is itself",
-                   StreamBytes().HolderRecord(1, 0, 0, true, 2).ControllerRecord(2, 1, 2)});
+  cases.push_back(
+      {"controller next is itself", StreamBytes().HolderRecord(1, 0, 0, true, 2).ControllerRecord(2, 1, 2)});
   cases.push_back({"controller owns itself", StreamBytes().ControllerRecord(2, 0, 0, 2, true)});
-  cases.push_back({"controllers own each other",
-                   StreamBytes().ControllerRecord(2, 0, 0, 3, true).ControllerRecord(3, 0, 0, 2)});
+  cases.push_back(
+      {"controllers own each other", StreamBytes().ControllerRecord(2, 0, 0, 3, true).ControllerRecord(3, 0, 0, 2)});
   for (Case& c : cases) {
     Stream stream;
     EXPECT_FALSE(Load(stream, c.bytes)) << c.what;
     EXPECT_EQ(0, stream.GetTopLevelCount()) << c.what;
-    EXPECT_EQ(live_, Object::GetLiveObjectCount()) << c.what;
+    EXPECT_EQ(m_live, Object::GetLiveObjectCount()) << c.what;
   }
 }
 
@@ -301,7 +303,7 @@ TEST_F(StreamTest, LongControllerChainLoadsAndFreesWithoutRecursion) {
     Stream stream;
     ASSERT_EQ(c.loads, Load(stream, bytes)) << count;
     if (c.loads) {
-      EXPECT_EQ(live_ + 1 + static_cast<int>(count), Object::GetLiveObjectCount());
+      EXPECT_EQ(m_live + 1 + static_cast<int>(count), Object::GetLiveObjectCount());
       // The recursive passes run at the cap.
       stream.RegisterAll();
       EXPECT_EQ(static_cast<int>(count) + 1, stream.GetRegisteredCount());
@@ -309,7 +311,7 @@ TEST_F(StreamTest, LongControllerChainLoadsAndFreesWithoutRecursion) {
       stream.ClearRegistration();
     } else {
       EXPECT_EQ(0, stream.GetTopLevelCount());
-      EXPECT_EQ(live_, Object::GetLiveObjectCount());
+      EXPECT_EQ(m_live, Object::GetLiveObjectCount());
     }
   }
 }
@@ -376,8 +378,8 @@ TEST_F(StreamTest, PassesCombineHookResultsAndClearRegistration) {
   stream.CollectHostFiles(files);
   EXPECT_TRUE(files.empty());
   int memory = 0;
-  for (Object* o : std::vector<Object*>{graph.root, graph.second, graph.ints, graph.first_controller,
-                                        graph.second_controller}) {
+  for (Object* o :
+       std::vector<Object*>{graph.root, graph.second, graph.ints, graph.first_controller, graph.second_controller}) {
     memory += o->GetMemorySize();
   }
   EXPECT_EQ(memory, stream.GetTotalMemorySize());
@@ -464,9 +466,9 @@ TEST_F(StreamTest, AHookDroppingAReferenceFreesNothingTheRegistrationLists) {
   ASSERT_EQ(2, stream.GetRegisteredCount());
   stream.PostLoadAll();
   EXPECT_EQ(1, static_cast<TestHolder*>(stream.GetRegistered(1))->post_loads);
-  EXPECT_EQ(live_ + 2, Object::GetLiveObjectCount());
+  EXPECT_EQ(m_live + 2, Object::GetLiveObjectCount());
   stream.ClearRegistration();
-  EXPECT_EQ(live_ + 1, Object::GetLiveObjectCount());
+  EXPECT_EQ(m_live + 1, Object::GetLiveObjectCount());
 }
 
 TEST(StreamVersionTest, HeaderTable) {
@@ -493,8 +495,8 @@ TEST(StreamVersionTest, HeaderTable) {
       {std::string("Vexil3D Version 1x06") + '\0', -1, -1, false},
   };
   for (const Case& c : cases) {
-    const StreamVersion v =
-        StreamVersion::FromHeader(reinterpret_cast<const unsigned char*>(c.header.data()), static_cast<int>(c.header.size()));
+    const StreamVersion v = StreamVersion::FromHeader(reinterpret_cast<const unsigned char*>(c.header.data()),
+                                                      static_cast<int>(c.header.size()));
     EXPECT_EQ(c.major, v.GetMajor()) << c.header;
     EXPECT_EQ(c.minor, v.GetMinor()) << c.header;
     EXPECT_EQ(c.valid, v.IsValid()) << c.header;

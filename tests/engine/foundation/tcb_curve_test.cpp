@@ -52,7 +52,10 @@ TEST(TCBCurveTest, ClampsAndHitsKeys) {
   const TCBCurve curve = MakeCurve({0, 0.5f, 2, 3}, 0.2f, -0.3f, 0.4f);
   ExpectNear(kPoints[0], curve.Position(-1));
   ExpectNear(kPoints[3], curve.Position(4));
-  for (int k = 0; k < 4; ++k) ExpectNear(kPoints[static_cast<std::size_t>(k)], curve.Position(k == 0 ? 0 : k == 1 ? 0.5f : static_cast<float>(k)));
+  for (int k = 0; k < 4; ++k)
+    ExpectNear(kPoints[static_cast<std::size_t>(k)], curve.Position(k == 0   ? 0
+                                                                    : k == 1 ? 0.5f
+                                                                             : static_cast<float>(k)));
   int segment = -1;
   float offset = -1;
   curve.FindSegment(3.0f, segment, offset);

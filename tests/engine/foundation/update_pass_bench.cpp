@@ -53,9 +53,8 @@ struct BenchScene {
 };
 
 void SetPerNode(benchmark::State& state, int nodes) {
-  state.counters["time_per_node"] =
-      benchmark::Counter(static_cast<double>(nodes), benchmark::Counter::kIsIterationInvariantRate |
-                                                         benchmark::Counter::kInvert);
+  state.counters["time_per_node"] = benchmark::Counter(
+      static_cast<double>(nodes), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
 void BM_ResolveRenderStates(benchmark::State& state) {

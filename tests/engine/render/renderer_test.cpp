@@ -30,10 +30,9 @@ TEST_F(RendererTest, StatesAreAppliedInKindOrderWithDitherAfterCull) {
   for (int k = 0; k < RS_QUANTITY; ++k) states[k] = DefaultRenderStates[k];
   renderer.ApplyStates(states);
   const std::vector<std::string> expected = {
-      "SetAlphaState",   "SetBlendingState", "SetDitherState",        "SetCullState",
-      "SetFogState",     "SetLightState",    "SetMaterialState",      "SetPolygonOffsetState",
-      "SetShadeState",   "SetTextureState",  "SetVertexColorState",   "SetWireframeState",
-      "SetZBufferState", "SetCgFXState"};
+      "SetAlphaState",       "SetBlendingState",  "SetDitherState",        "SetCullState",  "SetFogState",
+      "SetLightState",       "SetMaterialState",  "SetPolygonOffsetState", "SetShadeState", "SetTextureState",
+      "SetVertexColorState", "SetWireframeState", "SetZBufferState",       "SetCgFXState"};
   EXPECT_EQ(expected, renderer.calls);
   for (int k = 0; k < RS_QUANTITY; ++k) EXPECT_EQ(DefaultRenderStates[k], renderer.applied_states[k]);
 
@@ -54,7 +53,8 @@ TEST_F(RendererTest, LocksSkipTheirSetters) {
   renderer.alpha_lock = renderer.blending_lock = renderer.texture_lock = true;
   renderer.ApplyStates(DefaultRenderStates);
   EXPECT_EQ(11u, renderer.calls.size());
-  EXPECT_EQ(0, renderer.Count("SetAlphaState") + renderer.Count("SetBlendingState") + renderer.Count("SetTextureState"));
+  EXPECT_EQ(0,
+            renderer.Count("SetAlphaState") + renderer.Count("SetBlendingState") + renderer.Count("SetTextureState"));
 }
 
 TEST_F(RendererTest, SizeSettersIgnoreEmptyRectanglesAndTellTheCamera) {

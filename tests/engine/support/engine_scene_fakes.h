@@ -15,20 +15,20 @@
 #include "engine/foundation/cgfx_state.h"
 #include "engine/foundation/cull_state.h"
 #include "engine/foundation/dither_state.h"
+#include "engine/foundation/engine_startup.h"
 #include "engine/foundation/fog_state.h"
+#include "engine/foundation/geometry.h"
 #include "engine/foundation/light_state.h"
 #include "engine/foundation/material_state.h"
 #include "engine/foundation/polygon_offset_state.h"
 #include "engine/foundation/shade_state.h"
+#include "engine/foundation/stream.h"
+#include "engine/foundation/stream_factory_map.h"
 #include "engine/foundation/texture_state.h"
+#include "engine/foundation/tri_mesh.h"
 #include "engine/foundation/vertex_color_state.h"
 #include "engine/foundation/wireframe_state.h"
 #include "engine/foundation/z_buffer_state.h"
-#include "engine/foundation/engine_startup.h"
-#include "engine/foundation/geometry.h"
-#include "engine/foundation/stream.h"
-#include "engine/foundation/stream_factory_map.h"
-#include "engine/foundation/tri_mesh.h"
 #include "engine/render/effect_state.h"
 #include "engine/render/renderer.h"
 #include "plugins/image/gl_texture_importer.h"
@@ -75,10 +75,10 @@ class RecordingRenderer : public Renderer {
     Log("SetPixelShader", shader);
     return false;
   }
-#define SF_RECORD_SETTER(Name, Type)        \
-  void Name(Type* state) override {         \
-    Log(#Name, state);                      \
-    applied_states.push_back(state);        \
+#define SF_RECORD_SETTER(Name, Type) \
+  void Name(Type* state) override {  \
+    Log(#Name, state);               \
+    applied_states.push_back(state); \
   }
   SF_RECORD_SETTER(SetAlphaState, AlphaState)
   SF_RECORD_SETTER(SetBlendingState, BlendingState)

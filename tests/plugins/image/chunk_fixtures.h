@@ -62,8 +62,8 @@ inline std::vector<ChunkC> children(const uint8_t* data, size_t size) {
   while (at + 12 <= size) {
     const uint32_t chunk_size = u32_at(data + at + 8);
     if (chunk_size < 12 || at + chunk_size > size) break;
-    out.push_back({u32_at(data + at), u32_at(data + at + 4),
-                   std::vector<uint8_t>(data + at + 12, data + at + chunk_size)});
+    out.push_back(
+        {u32_at(data + at), u32_at(data + at + 4), std::vector<uint8_t>(data + at + 12, data + at + chunk_size)});
     at += chunk_size;
   }
   return out;

@@ -31,8 +31,12 @@ P* param(EffectC* effect, int group, int id) {
   return dynamic_cast<P*>(effect->get_param_group(group)->get_param(id));
 }
 
-void set_int(EffectC* e, int group, int id, int32_t v) { param<IntParamC>(e, group, id)->set_value(0, &v); }
-void set_float(EffectC* e, int group, int id, float v) { param<FloatParamC>(e, group, id)->set_value(0, &v); }
+void set_int(EffectC* e, int group, int id, int32_t v) {
+  param<IntParamC>(e, group, id)->set_value(0, &v);
+}
+void set_float(EffectC* e, int group, int id, float v) {
+  param<FloatParamC>(e, group, id)->set_value(0, &v);
+}
 void set_vector(EffectC* e, int group, int id, float x, float y) {
   param<Vector2ParamC>(e, group, id)->set_value(0, Vector2C(x, y));
 }
@@ -44,7 +48,7 @@ constexpr int kBorder = 3;
 constexpr int kBlur = 4;
 
 class ExtendedImageEffectTest : public testing::Test {
-protected:
+ protected:
   void SetUp() override {
     effect.reset(new ExtendedImageEffectC());
     picture = fixtures::png_importer(fixtures::png(256, 128, PNG_COLOR_TYPE_RGB, 3));

@@ -29,7 +29,7 @@ constexpr int kSide = 64;
 // The device list of one windowed OpenGL device, activated, its view rectangle
 // (-32, -32) .. (32, 32) in layout units, so one layout unit is one pixel.
 class ImageGlTest : public testing::Test {
-protected:
+ protected:
   void SetUp() override {
     auto* device = new OpenGLDeviceC();
     devices.add_device(device);
@@ -98,8 +98,8 @@ std::vector<uint8_t> quadrant_jpeg2000(bool jp2) {
   return pictures::encode_jpeg2000(picture);
 }
 
-const std::array<int, 3> kRed{255, 0, 0}, kGreen{0, 255, 0}, kBlue{0, 0, 255}, kWhite{255, 255, 255},
-    kBlack{0, 0, 0}, kYellow{255, 255, 0};
+const std::array<int, 3> kRed{255, 0, 0}, kGreen{0, 255, 0}, kBlue{0, 0, 255}, kWhite{255, 255, 255}, kBlack{0, 0, 0},
+    kYellow{255, 255, 0};
 
 TEST_F(ImageGlTest, UploadIsTightlyPackedAndBottomRowFirst) {
   // A 2 x 2 RGB picture has 6-byte rows: read with the default alignment of 4 it would be skewed.
@@ -132,7 +132,9 @@ TEST_F(ImageGlTest, BindFlagsChooseFilterAndWrap) {
     GLint filter;
     GLint wrap;
   };
-  const CaseC cases[] = {{0x30, GL_LINEAR, GL_CLAMP}, {0x50, GL_NEAREST, GL_CLAMP}, {0, GL_NEAREST, GL_REPEAT},
+  const CaseC cases[] = {{0x30, GL_LINEAR, GL_CLAMP},
+                         {0x50, GL_NEAREST, GL_CLAMP},
+                         {0, GL_NEAREST, GL_REPEAT},
                          {0x20, GL_LINEAR, GL_REPEAT}};
   for (const CaseC& c : cases) {
     glDisable(GL_TEXTURE_2D);
@@ -207,10 +209,12 @@ template <class P>
 P* param(EffectC* effect, int group, int id) {
   return dynamic_cast<P*>(effect->get_param_group(group)->get_param(id));
 }
-void set_int(EffectC* e, int group, int id, int32_t v) { param<IntParamC>(e, group, id)->set_value(0, &v); }
+void set_int(EffectC* e, int group, int id, int32_t v) {
+  param<IntParamC>(e, group, id)->set_value(0, &v);
+}
 
 class EffectGlTest : public ImageGlTest {
-protected:
+ protected:
   void SetUp() override {
     ImageGlTest::SetUp();
     effect.reset(new ExtendedImageEffectC());
@@ -259,7 +263,8 @@ TEST_F(EffectGlTest, EveryFormatIsDrawnUprightInItsOwnColours) {
   auto jpeg = fixtures::jpg_importer(pictures::encode_jpeg(quadrant_samples(), 16, 16, 3, 100));
   auto jp2 = fixtures::jpg_importer(quadrant_jpeg2000(true));
   auto j2k = fixtures::jpg_importer(quadrant_jpeg2000(false));
-  const CaseC cases[] = {{"png", picture.get(), 0}, {"jpeg", jpeg.get(), 48}, {"jp2", jp2.get(), 0}, {"j2k", j2k.get(), 0}};
+  const CaseC cases[] = {
+      {"png", picture.get(), 0}, {"jpeg", jpeg.get(), 48}, {"jp2", jp2.get(), 0}, {"j2k", j2k.get(), 0}};
   for (const CaseC& c : cases) {
     SCOPED_TRACE(c.name);
     handle->set_importable(c.importer);
@@ -328,8 +333,7 @@ TEST_F(EffectGlTest, DegenerateBoxDrawsNothing) {
 TEST_F(EffectGlTest, FailedPictureDrawsTheUntexturedQuad) {
   // A document saved with a picture that failed to load loads again; the quad is 50 x 50 in the fill colour.
   ReleasablePtr<PngImporterC> failed(new PngImporterC());
-  ASSERT_EQ(chunks::load_into(chunks::wrap_raw({{0x1000, 1, {1, 0, 'x'}}, {0x2000, 1, {0}}}), failed.get()),
-            CHUNK_END);
+  ASSERT_EQ(chunks::load_into(chunks::wrap_raw({{0x1000, 1, {1, 0, 'x'}}, {0x2000, 1, {0}}}), failed.get()), CHUNK_END);
   handle->set_importable(failed.get());
   set_int(effect.get(), 2, ImageRenderGroupC::CULL_FACE, 0);
   param<ColorParamC>(effect.get(), 1, ImageAttributesGroupC::FILL_COLOR)->set_value(0, ColorC(0, 1, 0, 1));

@@ -97,8 +97,9 @@ TEST(BlurPasses, PassCounts) {
     int32_t count;
   };
   const CaseC cases[] = {
-      {2, 1, 1, 2},    {2, 3, 1, 6},      {0, 3, 1, 0},     {-2, 3, 1, 0},
-      {-2, -3, 1, 6},  {1000, 1000, 1000, BLUR_MAX_PASSES}, {-1000, 1000, 1000, 0},
+      {2, 1, 1, 2},           {2, 3, 1, 6},   {0, 3, 1, 0},
+      {-2, 3, 1, 0},          {-2, -3, 1, 6}, {1000, 1000, 1000, BLUR_MAX_PASSES},
+      {-1000, 1000, 1000, 0},
   };
   for (const CaseC& c : cases) {
     BlurStateC s;
@@ -350,11 +351,11 @@ TEST(ImageRenderGroup, StorageOrderAndVersions) {
   group_param<IntParamC>(render.get(), ImageRenderGroupC::BLENDING)->set_value(0, &enabled);
   const auto document = chunks::saved(render.get());
   const auto inner = chunks::entry_children(document);
-  const std::vector<uint32_t> order = {
-      0x1000, 0x3000, 0x5000, 0x7000, 0x8000, 0x9000, 0x9001, 0x9002, 0x9003, 0x9004, 0x9005, 0x9006, 0x9007,
-      0x9008, 0x9009, 0x9010, 0x9011, 0x9012, 0x9013, 0x9014, 0x9015, 0x9016, 0x9017, 0x9018, 0x9043, 0x9019,
-      0x9020, 0x9021, 0x9022, 0x9023, 0x9024, 0x9025, 0x9026, 0x9027, 0x9028, 0x9029, 0x9030, 0x9031, 0x9032,
-      0x9033, 0x9034, 0x9035, 0x9036, 0x9037, 0x9038, 0x9039, 0x9040, 0x9041, 0x9042};
+  const std::vector<uint32_t> order = {0x1000, 0x3000, 0x5000, 0x7000, 0x8000, 0x9000, 0x9001, 0x9002, 0x9003, 0x9004,
+                                       0x9005, 0x9006, 0x9007, 0x9008, 0x9009, 0x9010, 0x9011, 0x9012, 0x9013, 0x9014,
+                                       0x9015, 0x9016, 0x9017, 0x9018, 0x9043, 0x9019, 0x9020, 0x9021, 0x9022, 0x9023,
+                                       0x9024, 0x9025, 0x9026, 0x9027, 0x9028, 0x9029, 0x9030, 0x9031, 0x9032, 0x9033,
+                                       0x9034, 0x9035, 0x9036, 0x9037, 0x9038, 0x9039, 0x9040, 0x9041, 0x9042};
   ASSERT_EQ(inner.size(), order.size());
   for (size_t i = 0; i < order.size(); ++i) EXPECT_EQ(inner[i].id, order[i]) << i;
   // Read back with version 2; the same chunks as version 1 leave the defaults.

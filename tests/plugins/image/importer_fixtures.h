@@ -39,7 +39,7 @@ inline ReleasablePtr<JpgImporterC> jpg_importer(const std::vector<uint8_t>& file
 
 // An image map with named areas of fixed corners.
 class FakeImageMapC : public ImageMapImportableC {
-public:
+ public:
   struct AreaC {
     std::string name;
     uint16_t corners[8];
@@ -71,10 +71,10 @@ public:
   }
   int rect_calls = 0;
 
-protected:
+ protected:
   ~FakeImageMapC() override = default;
 
-private:
+ private:
   std::vector<AreaC> m_areas;
 };
 

@@ -110,7 +110,10 @@ std::vector<uint8_t> with_ihdr_size(std::vector<uint8_t> file, uint32_t width, u
 TEST(PngDecoder, BrokenAndOversizedFilesFail) {
   const auto file = fixtures::png(64, 64, PNG_COLOR_TYPE_RGB, 3);
   const auto stored = fixtures::without_signature(file);
-  struct CaseC { std::string name; std::vector<uint8_t> bytes; };
+  struct CaseC {
+    std::string name;
+    std::vector<uint8_t> bytes;
+  };
   std::vector<uint8_t> bad_crc = stored;
   bad_crc[20] ^= 0x40;
   const std::vector<CaseC> cases = {
@@ -289,7 +292,10 @@ TEST(Jpeg2000Decoder, RefusedPictures) {
   flat.colour_space = OPJ_CLRSPC_UNSPECIFIED;
   flat.planes.assign(2, std::vector<int32_t>(64 * 64, 100));
   const auto claims_too_much = with_siz_side(pictures::encode_jpeg2000(flat), 8192, 128);
-  struct CaseC { std::string name; std::vector<uint8_t> bytes; };
+  struct CaseC {
+    std::string name;
+    std::vector<uint8_t> bytes;
+  };
   const std::vector<CaseC> cases = {
       {"components of different sizes", pictures::encode_jpeg2000(mixed)},
       {"five components", pictures::encode_jpeg2000(five)},

@@ -29,8 +29,9 @@ inline std::vector<uint8_t> smooth_samples(int width, int height, int channels) 
   for (int y = 0; y < height; ++y)
     for (int x = 0; x < width; ++x)
       for (int c = 0; c < channels; ++c)
-        s.push_back(static_cast<uint8_t>(c == 0 ? x * 255 / (width > 1 ? width - 1 : 1)
-                                                : c == 1 ? y * 255 / (height > 1 ? height - 1 : 1) : 128));
+        s.push_back(static_cast<uint8_t>(c == 0   ? x * 255 / (width > 1 ? width - 1 : 1)
+                                         : c == 1 ? y * 255 / (height > 1 ? height - 1 : 1)
+                                                  : 128));
   return s;
 }
 
@@ -67,8 +68,8 @@ inline std::vector<uint8_t> palette_png(int width, int height, bool transparent)
   picture.height = height;
   picture.colour_type = PNG_COLOR_TYPE_PALETTE;
   for (int i = 0; i < 4; ++i) {
-    picture.palette.push_back(png_color{static_cast<png_byte>(i * 80), static_cast<png_byte>(255 - i * 50),
-                                     static_cast<png_byte>(i * 10)});
+    picture.palette.push_back(
+        png_color{static_cast<png_byte>(i * 80), static_cast<png_byte>(255 - i * 50), static_cast<png_byte>(i * 10)});
     if (transparent) picture.transparency.push_back(static_cast<uint8_t>(255 - 60 * i));
   }
   for (int y = 0; y < height; ++y)

@@ -167,12 +167,14 @@ TEST(PictureImporter, BadStoredEntries) {
     int expected;
   };
   const std::vector<CaseC> cases = {
-      {"bytes cut in the picture data", {{0x2000, 1, {1}}, bytes_chunk(static_cast<uint32_t>(half.size()), half)},
+      {"bytes cut in the picture data",
+       {{0x2000, 1, {1}}, bytes_chunk(static_cast<uint32_t>(half.size()), half)},
        PICTURE_DECODE_FAILED},
       {"stored size larger than its chunk", {{0x2000, 1, {1}}, bytes_chunk(0xFFFFFFF0u, {1, 2, 3})}, CHUNK_READ_ERROR},
       {"loaded flag without bytes", {{0x2000, 1, {1}}}, PICTURE_DECODE_FAILED},
       {"bytes of another version are skipped", {{0x2000, 1, {1}}, {0x3000, 2, {}}}, PICTURE_DECODE_FAILED},
-      {"jpeg bytes in a png entry", {{0x2000, 1, {1}}, bytes_chunk(10, std::vector<uint8_t>(10, 0xFF))},
+      {"jpeg bytes in a png entry",
+       {{0x2000, 1, {1}}, bytes_chunk(10, std::vector<uint8_t>(10, 0xFF))},
        PICTURE_DECODE_FAILED},
   };
   for (const CaseC& tc : cases) {
@@ -190,9 +192,9 @@ TEST(PictureImporter, BadStoredEntries) {
   EXPECT_EQ(chunks::load_into(lying, fooled.get()), CHUNK_READ_ERROR);
 
   ReleasablePtr<JpgImporterC> jpg(new JpgImporterC());
-  EXPECT_EQ(chunks::load_into(chunks::wrap_raw({{0x2000, 1, {1}}, bytes_chunk(64, std::vector<uint8_t>(64, 7))}),
-                              jpg.get()),
-            PICTURE_DECODE_FAILED);
+  EXPECT_EQ(
+      chunks::load_into(chunks::wrap_raw({{0x2000, 1, {1}}, bytes_chunk(64, std::vector<uint8_t>(64, 7))}), jpg.get()),
+      PICTURE_DECODE_FAILED);
 }
 
 TEST(PictureImporter, FilesFromDisk) {
@@ -279,7 +281,10 @@ TEST(PictureImporterDesc, Answers) {
   };
   const std::vector<CaseC> cases = {
       {get_png_importer_desc(), {0x66600003, 0x10}, "KVR PNG Image", "KVR PNG Image Importer", {"png"}},
-      {get_jpg_importer_desc(), {0x66600004, 0x10}, "KVR JPG Image", "KVR JPG/JPEG-2000 Importer",
+      {get_jpg_importer_desc(),
+       {0x66600004, 0x10},
+       "KVR JPG Image",
+       "KVR JPG/JPEG-2000 Importer",
        {"jpg", "jp2", "jpc", "j2k", "j2c", "jpx"}},
   };
   for (const CaseC& tc : cases) {
@@ -290,7 +295,8 @@ TEST(PictureImporterDesc, Answers) {
     EXPECT_STREQ(tc.desc->get_name(), tc.name);
     EXPECT_STREQ(tc.desc->get_description(), tc.description);
     ASSERT_EQ(tc.desc->get_extension_count(), static_cast<int>(tc.extensions.size()));
-    for (size_t i = 0; i < tc.extensions.size(); ++i) EXPECT_EQ(tc.desc->get_extension(static_cast<int>(i)), tc.extensions[i]);
+    for (size_t i = 0; i < tc.extensions.size(); ++i)
+      EXPECT_EQ(tc.desc->get_extension(static_cast<int>(i)), tc.extensions[i]);
     EXPECT_EQ(tc.desc->get_extension(static_cast<int>(tc.extensions.size())), nullptr);
     EXPECT_EQ(tc.desc->get_extension(-1), nullptr);
     EXPECT_EQ(tc.desc->get_required_device_count(), 1);

@@ -104,7 +104,8 @@ class FindHostFileHandleTest : public ::testing::Test {
 TEST_F(FindHostFileHandleTest, CutsTheNameAtItsSecondDot) {
   platform::DebugOutputCapture capture;
   EXPECT_EQ(scene_handle, FindHostFileHandle(&context, "scene.tex.param", NULL_SUPERCLASS, NULL_CLASSID));
-  EXPECT_EQ(scene_handle, FindHostFileHandle(&context, "scene.tex", SUPERCLASS_IMAGEIMPORT, RECORDING_IMPORTABLE_CLASS));
+  EXPECT_EQ(scene_handle,
+            FindHostFileHandle(&context, "scene.tex", SUPERCLASS_IMAGEIMPORT, RECORDING_IMPORTABLE_CLASS));
   EXPECT_EQ("", capture.text());
   EXPECT_EQ(nullptr, FindHostFileHandle(&context, "scene", NULL_SUPERCLASS, NULL_CLASSID));
   EXPECT_EQ("No file handle for 'scene'!\n", capture.text());
