@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "engine/animation/controller.h"
+#include "engine/foundation/controller.h"
 #include "engine/foundation/math_constants.h"
 #include "engine/foundation/stream.h"
 #include "engine/foundation/stream_factory_map.h"

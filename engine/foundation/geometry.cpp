@@ -3,12 +3,12 @@
 #include <algorithm>
 #include <cstring>
 
-#include "engine/animation/controller.h"
+#include "engine/foundation/controller.h"
 #include "engine/foundation/render_state_stack.h"
+#include "engine/foundation/renderer.h"
 #include "engine/foundation/stream.h"
 #include "engine/foundation/stream_factory_map.h"
 #include "engine/foundation/string_tree.h"
-#include "engine/render/renderer.h"
 
 const TypeRecord Geometry::TYPE("QsgGeometry", &Spatial::TYPE);
 

@@ -1,11 +1,11 @@
 #pragma once
 
-#include "engine/animation/smart_color_rgb_data_container.h"
-#include "engine/animation/smart_vector2f_data_container.h"
-#include "engine/animation/smart_vector3f_data_container.h"
 #include "engine/foundation/bounding_sphere.h"
 #include "engine/foundation/ref_ptr.h"
 #include "engine/foundation/render_state.h"
+#include "engine/foundation/smart_color_rgb_data_container.h"
+#include "engine/foundation/smart_vector2f_data_container.h"
+#include "engine/foundation/smart_vector3f_data_container.h"
 #include "engine/foundation/spatial.h"
 
 // Drawable leaf of the scene graph: vertex data in shared data containers, a

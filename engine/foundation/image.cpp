@@ -7,18 +7,18 @@
 #include <string>
 
 #include "core/document/file_handle.h"
+#include "core/document/gl_texture_importer.h"
 #include "core/document/image_importable.h"
 #include "core/document/time_base.h"
 #include "core/params/file_param.h"
 #include "core/registry/class_id.h"
-#include "engine/animation/controller.h"
+#include "engine/foundation/controller.h"
 #include "engine/foundation/host_param_registry.h"
+#include "engine/foundation/player_context.h"
+#include "engine/foundation/player_context_stack.h"
 #include "engine/foundation/stream.h"
 #include "engine/foundation/stream_factory_map.h"
 #include "engine/foundation/string_tree.h"
-#include "plugins/image/gl_texture_importer.h"
-#include "plugins/scene_player/player_context.h"
-#include "plugins/scene_player/player_context_stack.h"
 
 const TypeRecord Image::TYPE("QsgImage", &Object::TYPE);
 

@@ -1,6 +1,6 @@
 #include "engine/foundation/light.h"
 
-#include "engine/animation/controller.h"
+#include "engine/foundation/controller.h"
 #include "engine/foundation/math_constants.h"
 #include "engine/foundation/quaternion.h"
 #include "engine/foundation/render_state.h"

@@ -4,10 +4,10 @@
 #include <cstdint>
 
 #include "engine/foundation/render_state_stack.h"
+#include "engine/foundation/renderer.h"
 #include "engine/foundation/stream.h"
 #include "engine/foundation/stream_factory_map.h"
 #include "engine/foundation/string_tree.h"
-#include "engine/render/renderer.h"
 
 const TypeRecord Node::TYPE("QsgNode", &Spatial::TYPE);
 

@@ -3,7 +3,7 @@
 #include <cstring>
 #include <unordered_set>
 
-#include "engine/animation/controller.h"
+#include "engine/foundation/controller.h"
 #include "engine/foundation/object_id_allocator.h"
 #include "engine/foundation/stream.h"
 #include "engine/foundation/stream_factory_map.h"

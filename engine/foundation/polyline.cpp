@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <cfloat>
 
+#include "engine/foundation/renderer.h"
 #include "engine/foundation/stream.h"
 #include "engine/foundation/stream_factory_map.h"
 #include "engine/foundation/string_tree.h"
-#include "engine/render/renderer.h"
 
 const TypeRecord Polyline::TYPE("QsgPolyline", &Geometry::TYPE);
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "engine/animation/smart_int_data_container.h"
 #include "engine/foundation/geometry.h"
+#include "engine/foundation/smart_int_data_container.h"
 
 // Vertices forming a line, open or closed, with normals pointing away from
 // each bend. The renderer draws nothing for it.

@@ -1,6 +1,6 @@
 #include "engine/foundation/render_state.h"
 
-#include "engine/animation/controller.h"
+#include "engine/foundation/controller.h"
 #include "engine/foundation/stream_factory_map.h"
 #include "engine/foundation/string_tree.h"
 

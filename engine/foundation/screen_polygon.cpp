@@ -1,9 +1,9 @@
 #include "engine/foundation/screen_polygon.h"
 
+#include "engine/foundation/renderer.h"
 #include "engine/foundation/stream.h"
 #include "engine/foundation/stream_factory_map.h"
 #include "engine/foundation/string_tree.h"
-#include "engine/render/renderer.h"
 
 const TypeRecord ScreenPolygon::TYPE("QsgScreenPolygon", &Object::TYPE);
 

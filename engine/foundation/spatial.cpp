@@ -3,13 +3,13 @@
 #include <algorithm>
 #include <memory>
 
-#include "engine/animation/controller.h"
+#include "engine/foundation/controller.h"
 #include "engine/foundation/node.h"
 #include "engine/foundation/render_state_stack.h"
+#include "engine/foundation/renderer.h"
 #include "engine/foundation/stream.h"
 #include "engine/foundation/stream_factory_map.h"
 #include "engine/foundation/string_tree.h"
-#include "engine/render/renderer.h"
 
 const TypeRecord Spatial::TYPE("QsgSpatial", &Object::TYPE);
 

@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "engine/foundation/bounding_sphere.h"
+#include "engine/foundation/effect_state.h"
 #include "engine/foundation/matrix3.h"
 #include "engine/foundation/matrix4.h"
 #include "engine/foundation/object.h"
@@ -10,7 +11,6 @@
 #include "engine/foundation/ref_ptr.h"
 #include "engine/foundation/render_state.h"
 #include "engine/foundation/vector3.h"
-#include "engine/render/effect_state.h"
 
 class Node;
 class PickRecord;

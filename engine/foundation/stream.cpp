@@ -5,9 +5,9 @@
 #include <limits>
 #include <utility>
 
-#include "engine/animation/controller.h"
-#include "engine/animation/smart_data_container.h"
+#include "engine/foundation/controller.h"
 #include "engine/foundation/geometry.h"
+#include "engine/foundation/smart_data_container.h"
 #include "engine/foundation/stream_factory_map.h"
 
 const char Stream::TOP_LEVEL[] = "Top Level";

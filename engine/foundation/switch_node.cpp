@@ -1,9 +1,9 @@
 #include "engine/foundation/switch_node.h"
 
+#include "engine/foundation/renderer.h"
 #include "engine/foundation/stream.h"
 #include "engine/foundation/stream_factory_map.h"
 #include "engine/foundation/string_tree.h"
-#include "engine/render/renderer.h"
 
 const TypeRecord SwitchNode::TYPE("QsgSwitchNode", &Node::TYPE);
 

@@ -1,13 +1,13 @@
 #include "engine/foundation/texture.h"
 
-#include "engine/animation/controller.h"
+#include "engine/foundation/controller.h"
 #include "engine/foundation/host_param_registry.h"
+#include "engine/foundation/player_context.h"
 #include "engine/foundation/render_state.h"
+#include "engine/foundation/renderer.h"
 #include "engine/foundation/stream.h"
 #include "engine/foundation/stream_factory_map.h"
 #include "engine/foundation/string_tree.h"
-#include "engine/render/renderer.h"
-#include "plugins/scene_player/player_context.h"
 
 const TypeRecord Texture::TYPE("QsgTexture", &Object::TYPE);
 

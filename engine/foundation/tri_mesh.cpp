@@ -6,10 +6,10 @@
 #include <map>
 #include <tuple>
 
+#include "engine/foundation/renderer.h"
 #include "engine/foundation/stream.h"
 #include "engine/foundation/stream_factory_map.h"
 #include "engine/foundation/string_tree.h"
-#include "engine/render/renderer.h"
 
 const TypeRecord TriMesh::TYPE("QsgTriMesh", &Geometry::TYPE);
 

@@ -3,9 +3,9 @@
 #include <cstdint>
 #include <vector>
 
-#include "engine/animation/smart_int_data_container.h"
 #include "engine/foundation/geometry.h"
 #include "engine/foundation/pick_record.h"
+#include "engine/foundation/smart_int_data_container.h"
 
 // Triangle mesh: an index list grouping the vertices into separate triangles
 // (primitive 4) or one strip (primitive 5), and per-triangle smoothing groups

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "plugins/image/gl_texture_importer.h"
+#include "core/document/gl_texture_importer.h"
 #include "plugins/image/picture_data.h"
 
 // Class of the effect that shows pictures by default (a class this program

@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "engine/animation/controller.h"
-#include "engine/animation/smart_int_data_container.h"
+#include "engine/foundation/controller.h"
 #include "engine/foundation/object.h"
+#include "engine/foundation/smart_int_data_container.h"
 #include "engine/foundation/stream.h"
 #include "engine/foundation/stream_factory_map.h"
 

@@ -10,9 +10,9 @@
 #include "core/params/file_param.h"
 #include "engine/foundation/host_param_registry.h"
 #include "engine/foundation/image.h"
+#include "engine/foundation/player_context.h"
+#include "engine/foundation/player_context_stack.h"
 #include "engine/foundation/texture.h"
-#include "plugins/scene_player/player_context.h"
-#include "plugins/scene_player/player_context_stack.h"
 #include "tests/engine/support/engine_scene_fakes.h"
 
 namespace {

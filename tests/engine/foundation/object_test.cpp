@@ -3,9 +3,9 @@
 #include <cstdint>
 #include <vector>
 
-#include "engine/animation/smart_int_data_container.h"
 #include "engine/foundation/object.h"
 #include "engine/foundation/object_id_allocator.h"
+#include "engine/foundation/smart_int_data_container.h"
 #include "tests/engine/foundation/engine_test_classes.h"
 
 namespace {

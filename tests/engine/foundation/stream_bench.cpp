@@ -2,9 +2,9 @@
 
 #include <vector>
 
-#include "engine/animation/smart_int_data_container.h"
-#include "engine/foundation/engine_startup.h"
+#include "engine/foundation/smart_int_data_container.h"
 #include "engine/foundation/stream.h"
+#include "engine/startup/engine_startup.h"
 #include "tests/engine/foundation/engine_test_classes.h"
 
 namespace {

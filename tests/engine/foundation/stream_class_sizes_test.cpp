@@ -5,10 +5,6 @@
 #include <string>
 #include <vector>
 
-#include "engine/animation/smart_color_rgb_data_container.h"
-#include "engine/animation/smart_int_data_container.h"
-#include "engine/animation/smart_vector2f_data_container.h"
-#include "engine/animation/smart_vector3f_data_container.h"
 #include "engine/foundation/alpha_state.h"
 #include "engine/foundation/ambient_light.h"
 #include "engine/foundation/billboard_node.h"
@@ -21,7 +17,6 @@
 #include "engine/foundation/directional_light.h"
 #include "engine/foundation/dither_state.h"
 #include "engine/foundation/dlod_node.h"
-#include "engine/foundation/engine_startup.h"
 #include "engine/foundation/fog_state.h"
 #include "engine/foundation/image.h"
 #include "engine/foundation/light_node.h"
@@ -35,6 +30,10 @@
 #include "engine/foundation/polypoint.h"
 #include "engine/foundation/screen_polygon.h"
 #include "engine/foundation/shade_state.h"
+#include "engine/foundation/smart_color_rgb_data_container.h"
+#include "engine/foundation/smart_int_data_container.h"
+#include "engine/foundation/smart_vector2f_data_container.h"
+#include "engine/foundation/smart_vector3f_data_container.h"
 #include "engine/foundation/spot_light.h"
 #include "engine/foundation/stream.h"
 #include "engine/foundation/stream_factory_map.h"
@@ -45,6 +44,7 @@
 #include "engine/foundation/vertex_color_state.h"
 #include "engine/foundation/wireframe_state.h"
 #include "engine/foundation/z_buffer_state.h"
+#include "engine/startup/engine_startup.h"
 
 namespace {
 

@@ -1,10 +1,10 @@
 #include <gtest/gtest.h>
 
-#include "engine/animation/controller.h"
-#include "engine/animation/smart_data_container.h"
-#include "engine/animation/smart_int_data_container.h"
-#include "engine/foundation/engine_startup.h"
+#include "engine/foundation/controller.h"
+#include "engine/foundation/smart_data_container.h"
+#include "engine/foundation/smart_int_data_container.h"
 #include "engine/foundation/stream_factory_map.h"
+#include "engine/startup/engine_startup.h"
 
 namespace {
 

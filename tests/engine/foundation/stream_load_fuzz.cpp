@@ -8,8 +8,8 @@
 
 #include <unistd.h>
 
-#include "engine/foundation/engine_startup.h"
 #include "engine/foundation/stream.h"
+#include "engine/startup/engine_startup.h"
 
 namespace {
 

@@ -2,11 +2,11 @@
 
 #include <vector>
 
-#include "engine/animation/smart_vector3f_data_container.h"
-#include "engine/foundation/engine_startup.h"
 #include "engine/foundation/node.h"
+#include "engine/foundation/smart_vector3f_data_container.h"
 #include "engine/foundation/stream.h"
 #include "engine/foundation/tri_mesh.h"
+#include "engine/startup/engine_startup.h"
 #include "tests/engine/foundation/engine_test_classes.h"
 
 namespace {

@@ -7,12 +7,12 @@
 
 #include <unistd.h>
 
-#include "engine/animation/smart_int_data_container.h"
-#include "engine/animation/smart_vector2f_data_container.h"
-#include "engine/animation/smart_vector3f_data_container.h"
-#include "engine/foundation/engine_startup.h"
 #include "engine/foundation/object_id_allocator.h"
+#include "engine/foundation/smart_int_data_container.h"
+#include "engine/foundation/smart_vector2f_data_container.h"
+#include "engine/foundation/smart_vector3f_data_container.h"
 #include "engine/foundation/stream.h"
+#include "engine/startup/engine_startup.h"
 #include "tests/engine/foundation/engine_test_classes.h"
 
 namespace {

@@ -3,12 +3,12 @@
 #include <vector>
 
 #include "engine/foundation/cull_state.h"
-#include "engine/foundation/engine_startup.h"
 #include "engine/foundation/light_state.h"
 #include "engine/foundation/material_state.h"
 #include "engine/foundation/node.h"
 #include "engine/foundation/point_light.h"
 #include "engine/foundation/tri_mesh.h"
+#include "engine/startup/engine_startup.h"
 
 namespace {
 

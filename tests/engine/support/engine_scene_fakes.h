@@ -8,19 +8,21 @@
 #include <string>
 #include <vector>
 
+#include "core/document/gl_texture_importer.h"
 #include "core/document/image_importable.h"
-#include "engine/animation/controller.h"
 #include "engine/foundation/alpha_state.h"
 #include "engine/foundation/blending_state.h"
 #include "engine/foundation/cgfx_state.h"
+#include "engine/foundation/controller.h"
 #include "engine/foundation/cull_state.h"
 #include "engine/foundation/dither_state.h"
-#include "engine/foundation/engine_startup.h"
+#include "engine/foundation/effect_state.h"
 #include "engine/foundation/fog_state.h"
 #include "engine/foundation/geometry.h"
 #include "engine/foundation/light_state.h"
 #include "engine/foundation/material_state.h"
 #include "engine/foundation/polygon_offset_state.h"
+#include "engine/foundation/renderer.h"
 #include "engine/foundation/shade_state.h"
 #include "engine/foundation/stream.h"
 #include "engine/foundation/stream_factory_map.h"
@@ -29,9 +31,7 @@
 #include "engine/foundation/vertex_color_state.h"
 #include "engine/foundation/wireframe_state.h"
 #include "engine/foundation/z_buffer_state.h"
-#include "engine/render/effect_state.h"
-#include "engine/render/renderer.h"
-#include "plugins/image/gl_texture_importer.h"
+#include "engine/startup/engine_startup.h"
 
 // Records the name of every drawing and state call, with the object's name
 // where it has one ("DrawTriMesh mesh", "SetCullState", ...).

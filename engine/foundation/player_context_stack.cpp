@@ -1,7 +1,7 @@
-#include "plugins/scene_player/player_context_stack.h"
+#include "engine/foundation/player_context_stack.h"
 
 #include "core/document/time_base.h"
-#include "plugins/scene_player/player_context.h"
+#include "engine/foundation/player_context.h"
 
 PlayerContextStack& PlayerContextStack::Instance() {
   static PlayerContextStack stack;

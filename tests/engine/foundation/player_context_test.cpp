@@ -8,9 +8,9 @@
 #include "core/document/time_base.h"
 #include "core/registry/class_id.h"
 #include "engine/foundation/matrix4.h"
+#include "engine/foundation/player_context.h"
+#include "engine/foundation/player_context_stack.h"
 #include "platform/debug_output.h"
-#include "plugins/scene_player/player_context.h"
-#include "plugins/scene_player/player_context_stack.h"
 #include "tests/support/recording_importable.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "plugins/scene_player/player_context.h"
+#include "engine/foundation/player_context.h"
 
 #include <cmath>
 #include <cstring>

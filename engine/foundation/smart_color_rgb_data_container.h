@@ -2,8 +2,8 @@
 
 #include "engine/foundation/color_rgb.h"
 
-#include "engine/animation/smart_typed_data_container.h"
 #include "engine/foundation/ref_ptr.h"
+#include "engine/foundation/smart_typed_data_container.h"
 
 class SmartColorRGBDataContainer final : public SmartTypedDataContainer<ColorRGB, 12> {
  public:

@@ -1,4 +1,4 @@
-#include "engine/render/renderer.h"
+#include "engine/foundation/renderer.h"
 
 #include <algorithm>
 

@@ -1,8 +1,8 @@
-#include "engine/render/effect_state.h"
+#include "engine/foundation/effect_state.h"
 
 #include <unordered_set>
 
-#include "engine/animation/controller.h"
+#include "engine/foundation/controller.h"
 #include "engine/foundation/spatial.h"
 #include "engine/foundation/stream.h"
 #include "engine/foundation/stream_factory_map.h"

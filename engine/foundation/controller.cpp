@@ -1,4 +1,4 @@
-#include "engine/animation/controller.h"
+#include "engine/foundation/controller.h"
 
 #include <cmath>
 #include <string>

@@ -1,13 +1,7 @@
-#include "engine/foundation/engine_startup.h"
+#include "engine/startup/engine_startup.h"
 
 #include <cstddef>
 
-#include "engine/animation/controller.h"
-#include "engine/animation/smart_color_rgb_data_container.h"
-#include "engine/animation/smart_data_container.h"
-#include "engine/animation/smart_int_data_container.h"
-#include "engine/animation/smart_vector2f_data_container.h"
-#include "engine/animation/smart_vector3f_data_container.h"
 #include "engine/foundation/alpha_state.h"
 #include "engine/foundation/ambient_light.h"
 #include "engine/foundation/billboard_node.h"
@@ -16,10 +10,12 @@
 #include "engine/foundation/camera_node.h"
 #include "engine/foundation/camera_target_node.h"
 #include "engine/foundation/cgfx_state.h"
+#include "engine/foundation/controller.h"
 #include "engine/foundation/cull_state.h"
 #include "engine/foundation/directional_light.h"
 #include "engine/foundation/dither_state.h"
 #include "engine/foundation/dlod_node.h"
+#include "engine/foundation/effect_state.h"
 #include "engine/foundation/fog_state.h"
 #include "engine/foundation/geometry.h"
 #include "engine/foundation/image.h"
@@ -37,6 +33,11 @@
 #include "engine/foundation/render_state.h"
 #include "engine/foundation/screen_polygon.h"
 #include "engine/foundation/shade_state.h"
+#include "engine/foundation/smart_color_rgb_data_container.h"
+#include "engine/foundation/smart_data_container.h"
+#include "engine/foundation/smart_int_data_container.h"
+#include "engine/foundation/smart_vector2f_data_container.h"
+#include "engine/foundation/smart_vector3f_data_container.h"
 #include "engine/foundation/spatial.h"
 #include "engine/foundation/spot_light.h"
 #include "engine/foundation/stream_factory_map.h"
@@ -47,7 +48,6 @@
 #include "engine/foundation/vertex_color_state.h"
 #include "engine/foundation/wireframe_state.h"
 #include "engine/foundation/z_buffer_state.h"
-#include "engine/render/effect_state.h"
 
 namespace {
 

@@ -3,8 +3,8 @@
 
 #include <vector>
 
-#include "engine/animation/smart_int_data_container.h"
-#include "engine/animation/smart_vector3f_data_container.h"
+#include "engine/foundation/smart_int_data_container.h"
+#include "engine/foundation/smart_vector3f_data_container.h"
 #include "engine/foundation/stream.h"
 #include "tests/device_opengl/gl_test_fixture.h"
 

@@ -3,10 +3,10 @@
 #include <memory>
 #include <vector>
 
-#include "engine/animation/controller.h"
-#include "engine/foundation/engine_startup.h"
+#include "engine/foundation/controller.h"
 #include "engine/foundation/stream.h"
 #include "engine/foundation/string_tree.h"
+#include "engine/startup/engine_startup.h"
 #include "tests/engine/foundation/engine_test_classes.h"
 
 namespace {

@@ -3,13 +3,13 @@
 #include <memory>
 #include <vector>
 
-#include "engine/animation/smart_color_rgb_data_container.h"
-#include "engine/animation/smart_int_data_container.h"
-#include "engine/animation/smart_vector2f_data_container.h"
-#include "engine/animation/smart_vector3f_data_container.h"
-#include "engine/foundation/engine_startup.h"
+#include "engine/foundation/smart_color_rgb_data_container.h"
+#include "engine/foundation/smart_int_data_container.h"
+#include "engine/foundation/smart_vector2f_data_container.h"
+#include "engine/foundation/smart_vector3f_data_container.h"
 #include "engine/foundation/stream.h"
 #include "engine/foundation/string_tree.h"
+#include "engine/startup/engine_startup.h"
 #include "tests/engine/foundation/engine_test_classes.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "engine/animation/smart_data_container.h"
+#include "engine/foundation/smart_data_container.h"
 
 #include <GL/glew.h>
 

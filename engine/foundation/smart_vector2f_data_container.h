@@ -2,8 +2,8 @@
 
 #include "engine/foundation/vector2.h"
 
-#include "engine/animation/smart_typed_data_container.h"
 #include "engine/foundation/ref_ptr.h"
+#include "engine/foundation/smart_typed_data_container.h"
 
 class SmartVector2fDataContainer final : public SmartTypedDataContainer<Vector2, 8> {
  public:

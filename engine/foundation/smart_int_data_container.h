@@ -2,8 +2,8 @@
 
 #include <cstdint>
 
-#include "engine/animation/smart_typed_data_container.h"
 #include "engine/foundation/ref_ptr.h"
+#include "engine/foundation/smart_typed_data_container.h"
 
 class SmartIntDataContainer final : public SmartTypedDataContainer<int32_t, 4> {
  public:

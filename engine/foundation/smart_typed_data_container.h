@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/animation/smart_data_container.h"
+#include "engine/foundation/smart_data_container.h"
 #include "engine/foundation/stream.h"
 #include "engine/foundation/string_tree.h"
 

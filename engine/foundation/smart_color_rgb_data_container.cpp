@@ -1,4 +1,4 @@
-#include "engine/animation/smart_color_rgb_data_container.h"
+#include "engine/foundation/smart_color_rgb_data_container.h"
 
 #include "engine/foundation/stream.h"
 #include "engine/foundation/stream_factory_map.h"
