@@ -8,12 +8,6 @@ const TypeRecord AlphaState::TYPE("QsgAlphaState", &RenderState::TYPE);
 const char* const AlphaState::TEST_NAMES[8] = {"NEVER",   "LESS",     "EQUAL",  "LEQUAL",
                                                "GREATER", "NOTEQUAL", "GEQUAL", "ALWAYS"};
 
-namespace {
-
-RefPtr<RenderState> g_default;
-
-}  // namespace
-
 AlphaState::AlphaState() : test_enabled(false), test_function(7), test_reference(0.0f) {
   InsertUserData(1177, &test_enabled);
   InsertUserData(1178, &test_function);
@@ -31,11 +25,11 @@ Object* AlphaState::CreateFromStream(Stream& stream) {
 }
 
 int AlphaState::RegisterDefaultState() {
-  return render_state_detail::InstallDefault(g_default, new AlphaState());
+  return render_state_detail::InstallDefault(new AlphaState());
 }
 
 void AlphaState::ReleaseDefaultState() {
-  render_state_detail::ReleaseDefault(g_default);
+  render_state_detail::ReleaseDefault(RS_ALPHA);
 }
 
 void AlphaState::Load(Stream& stream, StreamLink& link) {

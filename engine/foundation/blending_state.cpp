@@ -22,12 +22,6 @@ const char* const BlendingState::FACTOR_NAMES[15] = {"ZERO",
                                                      "ONE_MINUS_CONSTANT_ALPHA",
                                                      "SRC_ALPHA_SATURATE"};
 
-namespace {
-
-RefPtr<RenderState> g_default;
-
-}  // namespace
-
 BlendingState::BlendingState()
     : enabled(false),
       equation(0),
@@ -58,11 +52,11 @@ Object* BlendingState::CreateFromStream(Stream& stream) {
 }
 
 int BlendingState::RegisterDefaultState() {
-  return render_state_detail::InstallDefault(g_default, new BlendingState());
+  return render_state_detail::InstallDefault(new BlendingState());
 }
 
 void BlendingState::ReleaseDefaultState() {
-  render_state_detail::ReleaseDefault(g_default);
+  render_state_detail::ReleaseDefault(RS_BLENDING);
 }
 
 void BlendingState::Load(Stream& stream, StreamLink& link) {

@@ -6,12 +6,6 @@
 
 const TypeRecord CgFXState::TYPE("QsgCgFXState", &RenderState::TYPE);
 
-namespace {
-
-RefPtr<RenderState> g_default;
-
-}  // namespace
-
 int CgFXState::RegisterStreamFactory() {
   return ::RegisterStreamFactory(TYPE, &CgFXState::CreateFromStream, nullptr);
 }
@@ -23,11 +17,11 @@ Object* CgFXState::CreateFromStream(Stream& stream) {
 }
 
 int CgFXState::RegisterDefaultState() {
-  return render_state_detail::InstallDefault(g_default, new CgFXState());
+  return render_state_detail::InstallDefault(new CgFXState());
 }
 
 void CgFXState::ReleaseDefaultState() {
-  render_state_detail::ReleaseDefault(g_default);
+  render_state_detail::ReleaseDefault(RS_CGFX);
 }
 
 StringTree* CgFXState::BuildStringTree(bool full) const {

@@ -8,12 +8,6 @@ const TypeRecord CullState::TYPE("QsgCullState", &RenderState::TYPE);
 const char* const CullState::FRONT_NAMES[2] = {"CCW", "CW"};
 const char* const CullState::CULL_NAMES[2] = {"FRONT", "BACK"};
 
-namespace {
-
-RefPtr<RenderState> g_default;
-
-}  // namespace
-
 CullState::CullState() : enabled(true), front_face(0), cull_face(1) {
   InsertUserData(1274, &enabled);
   InsertUserData(1275, &front_face);
@@ -31,11 +25,11 @@ Object* CullState::CreateFromStream(Stream& stream) {
 }
 
 int CullState::RegisterDefaultState() {
-  return render_state_detail::InstallDefault(g_default, new CullState());
+  return render_state_detail::InstallDefault(new CullState());
 }
 
 void CullState::ReleaseDefaultState() {
-  render_state_detail::ReleaseDefault(g_default);
+  render_state_detail::ReleaseDefault(RS_CULL);
 }
 
 void CullState::Load(Stream& stream, StreamLink& link) {

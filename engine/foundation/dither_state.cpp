@@ -6,12 +6,6 @@
 
 const TypeRecord DitherState::TYPE("QsgDitherState", &RenderState::TYPE);
 
-namespace {
-
-RefPtr<RenderState> g_default;
-
-}  // namespace
-
 DitherState::DitherState() : enabled(false) {
   InsertUserData(1324, &enabled);
 }
@@ -27,11 +21,11 @@ Object* DitherState::CreateFromStream(Stream& stream) {
 }
 
 int DitherState::RegisterDefaultState() {
-  return render_state_detail::InstallDefault(g_default, new DitherState());
+  return render_state_detail::InstallDefault(new DitherState());
 }
 
 void DitherState::ReleaseDefaultState() {
-  render_state_detail::ReleaseDefault(g_default);
+  render_state_detail::ReleaseDefault(RS_DITHER);
 }
 
 void DitherState::Load(Stream& stream, StreamLink& link) {

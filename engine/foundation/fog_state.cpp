@@ -8,12 +8,6 @@ const TypeRecord FogState::TYPE("QsgFogState", &RenderState::TYPE);
 const char* const FogState::DENSITY_NAMES[3] = {"LINEAR", "EXP", "EXPSQR"};
 const char* const FogState::APPLY_NAMES[2] = {"VERTEX", "PIXEL"};
 
-namespace {
-
-RefPtr<RenderState> g_default;
-
-}  // namespace
-
 FogState::FogState()
     : enabled(false),
       start(0.0f),
@@ -42,11 +36,11 @@ Object* FogState::CreateFromStream(Stream& stream) {
 }
 
 int FogState::RegisterDefaultState() {
-  return render_state_detail::InstallDefault(g_default, new FogState());
+  return render_state_detail::InstallDefault(new FogState());
 }
 
 void FogState::ReleaseDefaultState() {
-  render_state_detail::ReleaseDefault(g_default);
+  render_state_detail::ReleaseDefault(RS_FOG);
 }
 
 void FogState::Load(Stream& stream, StreamLink& link) {

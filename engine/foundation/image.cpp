@@ -13,6 +13,7 @@
 #include "core/params/file_param.h"
 #include "core/registry/class_id.h"
 #include "engine/foundation/controller.h"
+#include "engine/foundation/engine_state.h"
 #include "engine/foundation/host_param_registry.h"
 #include "engine/foundation/player_context.h"
 #include "engine/foundation/player_context_stack.h"
@@ -28,24 +29,10 @@ constexpr uint32_t kImageImportSuperclass = 0x2000001;
 constexpr uint32_t kLinearClampedSampling = 0x30;
 
 std::map<std::string, Image*>& Catalogue() {
-  static std::map<std::string, Image*> catalogue;
-  return catalogue;
-}
-
-HostParamRegistryHooks& Hooks() {
-  static HostParamRegistryHooks hooks;
-  return hooks;
+  return GetEngineState().image_catalogue;
 }
 
 }  // namespace
-
-void SetHostParamRegistryHooks(const HostParamRegistryHooks& hooks) {
-  Hooks() = hooks;
-}
-
-const HostParamRegistryHooks& GetHostParamRegistryHooks() {
-  return Hooks();
-}
 
 Image::Image() {
   SetHostLink(true);

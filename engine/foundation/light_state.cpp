@@ -7,12 +7,6 @@
 
 const TypeRecord LightState::TYPE("QsgLightState", &RenderState::TYPE);
 
-namespace {
-
-RefPtr<RenderState> g_default;
-
-}  // namespace
-
 LightState::~LightState() {
   DetachAllLights();
 }
@@ -28,11 +22,11 @@ Object* LightState::CreateFromStream(Stream& stream) {
 }
 
 int LightState::RegisterDefaultState() {
-  return render_state_detail::InstallDefault(g_default, new LightState());
+  return render_state_detail::InstallDefault(new LightState());
 }
 
 void LightState::ReleaseDefaultState() {
-  render_state_detail::ReleaseDefault(g_default);
+  render_state_detail::ReleaseDefault(RS_LIGHT);
 }
 
 void LightState::Load(Stream& stream, StreamLink& link) {

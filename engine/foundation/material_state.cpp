@@ -6,12 +6,6 @@
 
 const TypeRecord MaterialState::TYPE("QsgMaterialState", &RenderState::TYPE);
 
-namespace {
-
-RefPtr<RenderState> g_default;
-
-}  // namespace
-
 MaterialState::MaterialState()
     : emissive(ColorRGB(0.0f, 0.0f, 0.0f)),
       ambient(ColorRGB(0.2f, 0.2f, 0.2f)),
@@ -38,11 +32,11 @@ Object* MaterialState::CreateFromStream(Stream& stream) {
 }
 
 int MaterialState::RegisterDefaultState() {
-  return render_state_detail::InstallDefault(g_default, new MaterialState());
+  return render_state_detail::InstallDefault(new MaterialState());
 }
 
 void MaterialState::ReleaseDefaultState() {
-  render_state_detail::ReleaseDefault(g_default);
+  render_state_detail::ReleaseDefault(RS_MATERIAL);
 }
 
 void MaterialState::Load(Stream& stream, StreamLink& link) {

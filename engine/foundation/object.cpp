@@ -4,6 +4,7 @@
 #include <unordered_set>
 
 #include "engine/foundation/controller.h"
+#include "engine/foundation/engine_state.h"
 #include "engine/foundation/object_id_allocator.h"
 #include "engine/foundation/stream.h"
 #include "engine/foundation/stream_factory_map.h"
@@ -13,8 +14,6 @@ const TypeRecord Object::TYPE("QsgObject", nullptr);
 
 namespace {
 
-int g_live_objects = 0;
-
 bool NamesEqual(const char* a, const char* b) {
   return a != nullptr && b != nullptr && std::strcmp(a, b) == 0;
 }
@@ -22,7 +21,7 @@ bool NamesEqual(const char* a, const char* b) {
 }  // namespace
 
 Object::Object() : m_id(ObjectIdAllocator::Allocate()) {
-  ++g_live_objects;
+  ++GetEngineState().live_objects;
 }
 
 Object::~Object() {
@@ -31,7 +30,7 @@ Object::~Object() {
     if (c->m_object == this) c->SetObject(nullptr);
   }
   m_first_controller = nullptr;
-  --g_live_objects;
+  --GetEngineState().live_objects;
 }
 
 int Object::RegisterStreamFactory() {
@@ -39,7 +38,7 @@ int Object::RegisterStreamFactory() {
 }
 
 int Object::GetLiveObjectCount() {
-  return g_live_objects;
+  return GetEngineState().live_objects;
 }
 
 void Object::Load(Stream& stream, StreamLink& link) {

@@ -2,9 +2,10 @@
 
 #include <limits>
 
+#include "engine/foundation/engine_state.h"
+
 ObjectIdAllocator& ObjectIdAllocator::Instance() {
-  static ObjectIdAllocator allocator;
-  return allocator;
+  return GetEngineState().id_allocator;
 }
 
 int32_t ObjectIdAllocator::Allocate() {

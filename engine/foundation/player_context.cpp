@@ -10,21 +10,16 @@
 #include "core/document/importable.h"
 #include "core/document/time_base.h"
 #include "core/registry/class_id.h"
+#include "engine/foundation/engine_state.h"
 #include "engine/foundation/matrix4.h"
 #include "platform/debug_output.h"
 
-namespace {
-
-bool g_timing_message_shown = false;
-
-}  // namespace
-
 bool is_timing_message_shown() {
-  return g_timing_message_shown;
+  return GetEngineState().timing_message_shown;
 }
 
 void set_timing_message_shown(bool shown) {
-  g_timing_message_shown = shown;
+  GetEngineState().timing_message_shown = shown;
 }
 
 PlayerContext::PlayerContext() : PlayerContext(0) {}
@@ -40,7 +35,7 @@ PlayerContext::PlayerContext(int context_kind)
       param_registry(nullptr),
       matrices{},
       eye_position{0.0f, 0.0f, 0.0f, 1.0f} {
-  g_timing_message_shown = false;
+  GetEngineState().timing_message_shown = false;
 }
 
 void PlayerContext::set_ticks(int tick_time) {

@@ -1,11 +1,11 @@
 #include "engine/foundation/player_context_stack.h"
 
 #include "core/document/time_base.h"
+#include "engine/foundation/engine_state.h"
 #include "engine/foundation/player_context.h"
 
 PlayerContextStack& PlayerContextStack::Instance() {
-  static PlayerContextStack stack;
-  return stack;
+  return GetEngineState().player_contexts;
 }
 
 void push_player_context(PlayerContext* context) {

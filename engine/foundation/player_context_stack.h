@@ -21,6 +21,7 @@ class PlayerContextStack {
   int GetDepth() const { return static_cast<int>(m_records.size()); }
 
  private:
+  friend struct EngineState;
   PlayerContextStack() = default;
 
   std::vector<PlayerContext*> m_records;

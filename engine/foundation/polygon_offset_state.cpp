@@ -6,12 +6,6 @@
 
 const TypeRecord PolygonOffsetState::TYPE("QsgPolygonOffsetState", &RenderState::TYPE);
 
-namespace {
-
-RefPtr<RenderState> g_default;
-
-}  // namespace
-
 PolygonOffsetState::PolygonOffsetState()
     : fill_enabled(false), line_enabled(false), point_enabled(false), scale(-1.0f), bias(-2.0f) {
   InsertUserData(1424, &fill_enabled);
@@ -32,11 +26,11 @@ Object* PolygonOffsetState::CreateFromStream(Stream& stream) {
 }
 
 int PolygonOffsetState::RegisterDefaultState() {
-  return render_state_detail::InstallDefault(g_default, new PolygonOffsetState());
+  return render_state_detail::InstallDefault(new PolygonOffsetState());
 }
 
 void PolygonOffsetState::ReleaseDefaultState() {
-  render_state_detail::ReleaseDefault(g_default);
+  render_state_detail::ReleaseDefault(RS_POLYGONOFFSET);
 }
 
 void PolygonOffsetState::Load(Stream& stream, StreamLink& link) {

@@ -1,12 +1,12 @@
 #include "engine/foundation/render_state.h"
 
+#include "engine/foundation/engine_state.h"
+
 #include "engine/foundation/controller.h"
 #include "engine/foundation/stream_factory_map.h"
 #include "engine/foundation/string_tree.h"
 
 const TypeRecord RenderState::TYPE("QsgRenderState", &Object::TYPE);
-
-RenderState* DefaultRenderStates[RS_QUANTITY] = {};
 
 int RenderState::RegisterStreamFactory() {
   return ::RegisterStreamFactory(TYPE, nullptr, nullptr);
@@ -34,20 +34,22 @@ void RenderState::Update(float time) {
 
 namespace render_state_detail {
 
-int InstallDefault(RefPtr<RenderState>& holder, RenderState* state) {
-  holder = state;
+int InstallDefault(RenderState* state) {
   const int kind = state->GetKind();
-  if (kind >= 0 && kind < RS_QUANTITY) DefaultRenderStates[kind] = state;
+  EngineState& engine = GetEngineState();
+  if (kind < 0 || kind >= RS_QUANTITY) {
+    RefPtr<RenderState> discard(state);
+    return kind;
+  }
+  engine.default_state_holders[kind] = state;
+  engine.default_render_states[kind] = state;
   return kind;
 }
 
-void ReleaseDefault(RefPtr<RenderState>& holder) {
-  if (holder) {
-    const int kind = holder->GetKind();
-    if (kind >= 0 && kind < RS_QUANTITY && DefaultRenderStates[kind] == holder.Get())
-      DefaultRenderStates[kind] = nullptr;
-  }
-  holder = nullptr;
+void ReleaseDefault(RenderStateKind kind) {
+  EngineState& engine = GetEngineState();
+  engine.default_render_states[kind] = nullptr;
+  engine.default_state_holders[kind] = nullptr;
 }
 
 }  // namespace render_state_detail

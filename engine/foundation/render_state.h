@@ -50,7 +50,8 @@ class RenderState : public Object {
 
 // The default instance of each kind (plain pointers; each kind's unit holds the
 // counted reference from start-up to exit).
-extern RenderState* DefaultRenderStates[RS_QUANTITY];
+// Held by the engine state (engine_state.h).
+extern RenderState* (&DefaultRenderStates)[RS_QUANTITY];
 
 // Shared helpers of the state classes.
 namespace render_state_detail {
@@ -58,7 +59,7 @@ namespace render_state_detail {
 inline int32_t CheckedEnum(int32_t value, int32_t count, int32_t fallback) {
   return value >= 0 && value < count ? value : fallback;
 }
-// Holds a kind's default instance in holder and enters it in the table; returns the kind.
-int InstallDefault(RefPtr<RenderState>& holder, RenderState* state);
-void ReleaseDefault(RefPtr<RenderState>& holder);
+// Holds a kind's default instance in the engine state and enters it in the table; returns the kind.
+int InstallDefault(RenderState* state);
+void ReleaseDefault(RenderStateKind kind);
 }  // namespace render_state_detail

@@ -7,6 +7,7 @@
 #include "engine/foundation/cgfx_state.h"
 #include "engine/foundation/cull_state.h"
 #include "engine/foundation/dither_state.h"
+#include "engine/foundation/engine_state.h"
 #include "engine/foundation/fog_state.h"
 #include "engine/foundation/geometry.h"
 #include "engine/foundation/light_state.h"
@@ -24,14 +25,16 @@
 
 const TypeRecord Renderer::TYPE("QsgRenderer", &Object::TYPE);
 
-namespace {
-
 struct RendererNode {
   Renderer* renderer;
   RendererNode* next;
 };
 
-RendererNode* g_renderers = nullptr;
+namespace {
+
+RendererNode*& Head() {
+  return GetEngineState().renderers;
+}
 
 template <class State>
 State* As(RenderState* state) {
@@ -41,11 +44,11 @@ State* As(RenderState* state) {
 }  // namespace
 
 void RendererList::Add(Renderer* renderer) {
-  g_renderers = new RendererNode{renderer, g_renderers};
+  Head() = new RendererNode{renderer, Head()};
 }
 
 void RendererList::Remove(Renderer* renderer) {
-  for (RendererNode** link = &g_renderers; *link != nullptr; link = &(*link)->next) {
+  for (RendererNode** link = &Head(); *link != nullptr; link = &(*link)->next) {
     if ((*link)->renderer == renderer) {
       RendererNode* node = *link;
       *link = node->next;
@@ -56,11 +59,11 @@ void RendererList::Remove(Renderer* renderer) {
 }
 
 Renderer* RendererList::GetFirst() {
-  return g_renderers != nullptr ? g_renderers->renderer : nullptr;
+  return Head() != nullptr ? Head()->renderer : nullptr;
 }
 
 Renderer* RendererList::GetNext(const Renderer* renderer) {
-  for (RendererNode* node = g_renderers; node != nullptr; node = node->next) {
+  for (RendererNode* node = Head(); node != nullptr; node = node->next) {
     if (node->renderer == renderer) return node->next != nullptr ? node->next->renderer : nullptr;
   }
   return nullptr;
@@ -68,7 +71,7 @@ Renderer* RendererList::GetNext(const Renderer* renderer) {
 
 int RendererList::GetCount() {
   int count = 0;
-  for (RendererNode* node = g_renderers; node != nullptr; node = node->next) ++count;
+  for (RendererNode* node = Head(); node != nullptr; node = node->next) ++count;
   return count;
 }
 
@@ -238,11 +241,11 @@ bool Renderer::IsTextureUnitInUse(int unit) const {
 }
 
 void Renderer::ReleaseTextureEverywhere(Texture* texture) {
-  for (RendererNode* node = g_renderers; node != nullptr; node = node->next) node->renderer->ReleaseTexture(texture);
+  for (RendererNode* node = Head(); node != nullptr; node = node->next) node->renderer->ReleaseTexture(texture);
 }
 
 void Renderer::ReleaseShaderEverywhere(Object* shader) {
-  for (RendererNode* node = g_renderers; node != nullptr; node = node->next) node->renderer->ReleaseShader(shader);
+  for (RendererNode* node = Head(); node != nullptr; node = node->next) node->renderer->ReleaseShader(shader);
 }
 
 void Renderer::ReleaseSubtreeTextures(Spatial* spatial) {

@@ -7,12 +7,6 @@
 const TypeRecord ShadeState::TYPE("QsgShadeState", &RenderState::TYPE);
 const char* const ShadeState::SHADE_NAMES[2] = {"FLAT", "SMOOTH"};
 
-namespace {
-
-RefPtr<RenderState> g_default;
-
-}  // namespace
-
 ShadeState::ShadeState() : mode(1) {
   InsertUserData(1474, &mode);
 }
@@ -28,11 +22,11 @@ Object* ShadeState::CreateFromStream(Stream& stream) {
 }
 
 int ShadeState::RegisterDefaultState() {
-  return render_state_detail::InstallDefault(g_default, new ShadeState());
+  return render_state_detail::InstallDefault(new ShadeState());
 }
 
 void ShadeState::ReleaseDefaultState() {
-  render_state_detail::ReleaseDefault(g_default);
+  render_state_detail::ReleaseDefault(RS_SHADE);
 }
 
 void ShadeState::Load(Stream& stream, StreamLink& link) {

@@ -2,13 +2,13 @@
 
 #include <memory>
 
+#include "engine/foundation/engine_state.h"
 #include "engine/foundation/type_record.h"
 
 namespace {
 
 std::unique_ptr<StreamFactoryMap>& MapPointer() {
-  static std::unique_ptr<StreamFactoryMap> map;
-  return map;
+  return GetEngineState().factories;
 }
 
 }  // namespace

@@ -7,12 +7,6 @@
 
 const TypeRecord TextureState::TYPE("QsgTextureState", &RenderState::TYPE);
 
-namespace {
-
-RefPtr<RenderState> g_default;
-
-}  // namespace
-
 TextureState::~TextureState() {
   DetachAllTextures();
 }
@@ -28,11 +22,11 @@ Object* TextureState::CreateFromStream(Stream& stream) {
 }
 
 int TextureState::RegisterDefaultState() {
-  return render_state_detail::InstallDefault(g_default, new TextureState());
+  return render_state_detail::InstallDefault(new TextureState());
 }
 
 void TextureState::ReleaseDefaultState() {
-  render_state_detail::ReleaseDefault(g_default);
+  render_state_detail::ReleaseDefault(RS_TEXTURE);
 }
 
 void TextureState::Load(Stream& stream, StreamLink& link) {

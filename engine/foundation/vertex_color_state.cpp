@@ -9,12 +9,6 @@ const char* const VertexColorState::SOURCE_NAMES[5] = {"EMISSION", "AMBIENT", "D
                                                        "AMBIENT_AND_DIFFUSE"};
 const char* const VertexColorState::FACE_NAMES[3] = {"FRONT", "BACK", "FRONT_AND_BACK"};
 
-namespace {
-
-RefPtr<RenderState> g_default;
-
-}  // namespace
-
 VertexColorState::VertexColorState() : enabled(false), mode(4), face(2) {
   InsertUserData(1526, &enabled);
   InsertUserData(1524, &mode);
@@ -32,11 +26,11 @@ Object* VertexColorState::CreateFromStream(Stream& stream) {
 }
 
 int VertexColorState::RegisterDefaultState() {
-  return render_state_detail::InstallDefault(g_default, new VertexColorState());
+  return render_state_detail::InstallDefault(new VertexColorState());
 }
 
 void VertexColorState::ReleaseDefaultState() {
-  render_state_detail::ReleaseDefault(g_default);
+  render_state_detail::ReleaseDefault(RS_VERTEXCOLOR);
 }
 
 void VertexColorState::Load(Stream& stream, StreamLink& link) {

@@ -6,12 +6,6 @@
 
 const TypeRecord WireframeState::TYPE("QsgWireframeState", &RenderState::TYPE);
 
-namespace {
-
-RefPtr<RenderState> g_default;
-
-}  // namespace
-
 WireframeState::WireframeState() : enabled(false) {
   InsertUserData(1574, &enabled);
 }
@@ -27,11 +21,11 @@ Object* WireframeState::CreateFromStream(Stream& stream) {
 }
 
 int WireframeState::RegisterDefaultState() {
-  return render_state_detail::InstallDefault(g_default, new WireframeState());
+  return render_state_detail::InstallDefault(new WireframeState());
 }
 
 void WireframeState::ReleaseDefaultState() {
-  render_state_detail::ReleaseDefault(g_default);
+  render_state_detail::ReleaseDefault(RS_WIREFRAME);
 }
 
 void WireframeState::Load(Stream& stream, StreamLink& link) {

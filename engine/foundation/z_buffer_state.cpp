@@ -8,12 +8,6 @@ const TypeRecord ZBufferState::TYPE("QsgZBufferState", &RenderState::TYPE);
 const char* const ZBufferState::COMPARE_NAMES[8] = {"NEVER",   "LESS",     "EQUAL",  "LEQUAL",
                                                     "GREATER", "NOTEQUAL", "GEQUAL", "ALWAYS"};
 
-namespace {
-
-RefPtr<RenderState> g_default;
-
-}  // namespace
-
 ZBufferState::ZBufferState() : enabled(false), write(false), compare_function(7) {
   InsertUserData(1624, &enabled);
   InsertUserData(1625, &write);
@@ -31,11 +25,11 @@ Object* ZBufferState::CreateFromStream(Stream& stream) {
 }
 
 int ZBufferState::RegisterDefaultState() {
-  return render_state_detail::InstallDefault(g_default, new ZBufferState());
+  return render_state_detail::InstallDefault(new ZBufferState());
 }
 
 void ZBufferState::ReleaseDefaultState() {
-  render_state_detail::ReleaseDefault(g_default);
+  render_state_detail::ReleaseDefault(RS_ZBUFFER);
 }
 
 void ZBufferState::Load(Stream& stream, StreamLink& link) {
