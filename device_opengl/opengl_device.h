@@ -20,9 +20,6 @@ class OpenGLViewportC;
 class OpenGLGuiDrawInterfaceC;
 class OpenGLBufferC;
 
-// The message the device window posts to itself on Esc or close; the play loop ends on it.
-constexpr std::uint32_t DEVICE_STOP_MESSAGE = 0x806E;
-
 class OpenGLDeviceC : public DeviceDriverC {
  public:
   OpenGLDeviceC();

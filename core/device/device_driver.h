@@ -8,6 +8,9 @@ class ColorC;
 class EvaluationContextC;
 class GraphicsBufferC;
 
+// The message a device window posts to itself on Esc or close; the play loop ends on it.
+constexpr std::uint32_t DEVICE_STOP_MESSAGE = 0x806E;
+
 // A device driver: a window with a drawing context and a frame cycle.
 // Window and instance handles are opaque to the core.
 class DeviceDriverC : public DeviceInterfaceC {

@@ -20,10 +20,11 @@ int read_text(ChunkReaderC* reader, std::string* text, std::size_t max_length);
 int write_text(ChunkWriterC* writer, const std::string& text, std::size_t max_length);
 
 // Runs the common chunk walk: open each chunk inside the current one, hand it
-// to handle(id, version), which answers 0 or a status, and close it. A result
-// other than 0 or 1 (of the handler, then of the close) stops the walk and is
-// returned; the chunk is closed first, so the reader's open chunks stay in
-// step with the loaders. The end of the enclosing chunk gives 1.
+// to handle(id, version), which answers CHUNK_OK or a status, and close it. A
+// result other than CHUNK_OK or CHUNK_END (of the handler, then of the close)
+// stops the walk and is returned; the chunk is closed first, so the reader's
+// open chunks stay in step with the loaders. The end of the enclosing chunk
+// gives CHUNK_END.
 template <typename Handler>
 int walk_chunks(ChunkReaderC* reader, Handler&& handle) {
   for (;;) {

@@ -1,8 +1,9 @@
 #pragma once
 // The chunk reader over a block of memory (not owned). Positions are clamped
 // into 0 .. size - 1 and the end of the data is size - 1; reads copy at most
-// the bytes left. Where the file reader answers 3 for "no file", this one
-// tests only for an open chunk (a read with no block gives 5, a walk gives 2).
+// the bytes left. Where the file reader answers CHUNK_NOT_OPEN for "no file",
+// this one tests only for an open chunk (a read with no block gives
+// CHUNK_READ_ERROR, a walk gives CHUNK_END_OF_FILE).
 
 #include "core/document/chunk_reader.h"
 

@@ -216,7 +216,7 @@ void AnimControllerC::tcb(int k, int p, int n) {
   }
 }
 
-// Key i's outgoing tangent from key i + 1 (steps 5 and 6).
+// Key i's outgoing tangent, eased from key i + 1's values and incoming tangent.
 void AnimControllerC::ease_out_from_next(int i) {
   SplineKeyC* key = m_keys[i]->as_spline_key();
   SplineKeyC* next = m_keys[i + 1]->as_spline_key();
@@ -228,7 +228,7 @@ void AnimControllerC::ease_out_from_next(int i) {
   }
 }
 
-// Key i's incoming tangent from key i - 1 (steps 7 and 8).
+// Key i's incoming tangent, eased from key i - 1's values and outgoing tangent.
 void AnimControllerC::ease_in_from_previous(int i) {
   SplineKeyC* key = m_keys[i]->as_spline_key();
   SplineKeyC* prev = m_keys[i - 1]->as_spline_key();

@@ -95,7 +95,7 @@ class ParamC : public EditableC {
   // The key at that time, or a new one, handed to the undo object.
   KeyC* key_for_edit(std::int32_t time);
   // Writes the values (four floats, zero padded) into the spline key at that
-  // time and recomputes the spline (set_value step 2 of the numeric kinds).
+  // time and recomputes the spline, as set_value does for the numeric kinds.
   void write_key_values(std::int32_t time, const float* values);
   // Shares (restore) or deep-copies (copy) the other's controller.
   void share_controller(const ParamC& other);

@@ -107,7 +107,7 @@ T* as_role(ReleasableObjectC* object) {
 // Reads a class ID and a class name and makes an object of that class in the
 // role T through the reader's registry. A class the registry lacks, or one of
 // another role, gives the reader the line what + name + ID + " cannot be
-// created. Propably missing DLL." and the result 5.
+// created. Propably missing DLL." and CHUNK_READ_ERROR.
 template <class T>
 int read_class_entry(ChunkReaderC* reader, const char* what, T*& object) {
   object = nullptr;
@@ -139,10 +139,8 @@ PlayerC::~PlayerC() {
 void PlayerC::release_document() {
   m_context.set_scene(nullptr);
   m_context.set_file_list(nullptr);
-  release_object(m_scene);
-  m_scene = nullptr;
-  release_object(m_file_list);
-  m_file_list = nullptr;
+  m_scene.reset();
+  m_file_list.reset();
 }
 
 void PlayerC::destroy_devices() {
@@ -195,8 +193,8 @@ void PlayerC::report_progress(float value) const {
 
 int PlayerC::load_document(const char* file_name) {
   release_document();
-  m_scene = new SceneC();
-  m_file_list = new FileListC();
+  m_scene.reset(new SceneC());
+  m_file_list.reset(new FileListC());
 
   ChunkReaderC reader(&m_registry);
   const int opened = reader.open(file_name != nullptr ? file_name : "", DOCUMENT_SIGNATURE, DOCUMENT_SIGNATURE_LENGTH);
@@ -209,8 +207,8 @@ int PlayerC::load_document(const char* file_name) {
 int PlayerC::load_document_memory(const void* data, std::size_t size) {
   release_document();
   if (data == nullptr || size == 0) return CHUNK_NOT_OPEN;
-  m_scene = new SceneC();
-  m_file_list = new FileListC();
+  m_scene.reset(new SceneC());
+  m_file_list.reset(new FileListC());
 
   MemoryChunkReaderC reader(&m_registry);
   const int opened = reader.open_memory(data, size, DOCUMENT_SIGNATURE, DOCUMENT_SIGNATURE_LENGTH);
@@ -295,8 +293,8 @@ int PlayerC::read_document(ChunkReaderC* reader) {
   ClassRegistryC* registry = reader->get_class_registry();
   // A player that was not initialised still gets somewhere to put devices.
   if (!m_device_list) m_device_list = std::make_unique<DeviceListC>();
-  if (m_scene == nullptr) m_scene = new SceneC();
-  if (m_file_list == nullptr) m_file_list = new FileListC();
+  if (m_scene == nullptr) m_scene.reset(new SceneC());
+  if (m_file_list == nullptr) m_file_list.reset(new FileListC());
 
   report_progress(0.0f);
 
@@ -448,8 +446,8 @@ void PlayerC::close_sound() {
 
 void PlayerC::initialize_all(int reason) {
   EvaluationContextC context;
-  context.set_scene(m_scene);
-  context.set_file_list(m_file_list);
+  context.set_scene(m_scene.get());
+  context.set_file_list(m_file_list.get());
   context.set_device_list(m_device_list.get());
   context.initialize_all(reason);
 }
@@ -462,8 +460,8 @@ int PlayerC::run() {
 
   m_time_base =
       std::make_unique<TimeBaseC>(m_scene->get_bpm(), m_scene->get_beat_subdivision(), m_scene->get_grid_divisor());
-  m_context.set_scene(m_scene);
-  m_context.set_file_list(m_file_list);
+  m_context.set_scene(m_scene.get());
+  m_context.set_file_list(m_file_list.get());
   m_context.set_device_list(m_device_list.get());
 
   open_music();
@@ -515,7 +513,7 @@ int PlayerC::run() {
       static_cast<double>(m_scene->get_bpm()) * static_cast<double>(m_scene->get_beat_subdivision()) * 256.0 / 60.0;
 
   std::uint32_t last_message = 0;
-  while (last_message != PLAYER_STOP_MESSAGE) {
+  while (last_message != DEVICE_STOP_MESSAGE) {
     platform::MessageC message;
     if (platform::peek_message(message, static_cast<platform::WindowHandle>(device->get_window()), true)) {
       platform::translate_message(message);

@@ -13,6 +13,7 @@
 #include <string>
 
 #include "core/document/evaluation_context.h"
+#include "core/document/releasable_object.h"
 #include "core/registry/class_registry.h"
 
 class ChunkReaderC;
@@ -30,9 +31,6 @@ class ClassDescC;
 // Results of loading and playing besides the reader's status codes.
 constexpr int PLAYER_RUN_OK = 0;
 constexpr int PLAYER_RUN_FAILED = -1;
-
-// Message the device window posts to itself to end playing (Esc or close).
-constexpr std::uint32_t PLAYER_STOP_MESSAGE = 0x806E;
 
 class PlayerC {
  public:
@@ -78,8 +76,8 @@ class PlayerC {
   static const char* get_fmod_error_text(int error_code);
 
   // Read access for the shell and for tests.
-  SceneC* get_scene() const { return m_scene; }
-  FileListC* get_file_list() const { return m_file_list; }
+  SceneC* get_scene() const { return m_scene.get(); }
+  FileListC* get_file_list() const { return m_file_list.get(); }
   DeviceListC* get_device_list() const { return m_device_list.get(); }
   TimeBaseC* get_time_base() const { return m_time_base.get(); }
   ClassRegistryC* get_class_registry() { return &m_registry; }
@@ -105,8 +103,8 @@ class PlayerC {
   ClassRegistryC m_registry;
   std::unique_ptr<DeviceListC> m_device_list;
   std::unique_ptr<TimeBaseC> m_time_base;
-  FileListC* m_file_list = nullptr;
-  SceneC* m_scene = nullptr;
+  ReleasablePtr<FileListC> m_file_list;
+  ReleasablePtr<SceneC> m_scene;
   bool m_fullscreen = false;
   std::string m_music_file_name;
   EvaluationContextC m_context;

@@ -25,7 +25,6 @@ const TypeRecord Image::TYPE("QsgImage", &Object::TYPE);
 
 namespace {
 
-constexpr uint32_t kImageImportSuperclass = 0x2000001;
 constexpr uint32_t kLinearClampedSampling = 0x30;
 
 std::map<std::string, Image*>& Catalogue() {
@@ -105,7 +104,7 @@ int Image::GetMemorySize() const {
 }
 
 int Image::ResolveHostFiles(PlayerContext* context) {
-  m_host_file = FindHostFileHandle(context, GetName(), SuperClassIdC(kImageImportSuperclass), ClassIdC());
+  m_host_file = FindHostFileHandle(context, GetName(), SuperClassIdC(SUPERCLASS_IMAGEIMPORT), ClassIdC());
   return 0;
 }
 
@@ -187,7 +186,7 @@ bool Image::ExposeParameter(PlayerContext* context, int group_key) {
   const HostParamRegistryHooks& hooks = GetHostParamRegistryHooks();
   if (context == nullptr || context->param_registry == nullptr || !GetHostLink() || !hooks.IsComplete()) return false;
   FileParamC* parameter =
-      FileParamC::create(nullptr, "Image", SuperClassIdC(kImageImportSuperclass), ClassIdC(), 0, 8, true);
+      FileParamC::create(nullptr, "Image", SuperClassIdC(SUPERCLASS_IMAGEIMPORT), ClassIdC(), 0, 8, true);
   if (parameter == nullptr) return false;
   if (m_host_file == nullptr) ResolveHostFiles(context);
   if (m_host_file != nullptr) parameter->set_value(0, m_host_file);

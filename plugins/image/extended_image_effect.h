@@ -71,7 +71,7 @@ class ExtendedImageEffectC : public EffectC {
   ~ExtendedImageEffectC() override;
 
  private:
-  // Steps 1 to 7 of a render: evaluates the groups and builds the quads and
+  // The first half of a render: evaluates the groups and builds the quads and
   // the box. Answers the picture (null when there is none).
   ImageImportableC* build_quads(std::int32_t time, DeviceListC* devices, TimeBaseC* time_base);
   void draw(std::int32_t time, ImageImportableC* picture, DeviceListC* devices);

@@ -39,7 +39,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::int64_t now = 0;
     int frames = 0;
     player->set_clock_source([&] {
-      if (++frames == 4) platform::post_message(nullptr, PLAYER_STOP_MESSAGE, 0, 0);
+      if (++frames == 4) platform::post_message(nullptr, DEVICE_STOP_MESSAGE, 0, 0);
       return now += 1000;
     });
     if (player->run() != 0) __builtin_trap();

@@ -583,7 +583,7 @@ TEST_F(PlayerTest, APassThatTakesAMessageDrawsNoFrame) {
   // and the stop message ends playing before another frame.
   EXPECT_EQ(play(DocC().device().scene(one_effect()), {1000, 2000, 3000},
                  [](FakeDeviceDriverC& d) {
-                   d.post_after_flush(1, {platform::MSG_PAINT, PLAYER_STOP_MESSAGE});
+                   d.post_after_flush(1, {platform::MSG_PAINT, DEVICE_STOP_MESSAGE});
                  }),
             0);
   EXPECT_EQ(log->count_prefix("flush"), 1);
@@ -596,7 +596,7 @@ TEST_F(PlayerTest, OnlyTheStopMessageEndsPlaying) {
   EXPECT_EQ(play(DocC().device().scene(one_effect()), {1000, 2000, 3000},
                  [](FakeDeviceDriverC& d) {
                    d.post_after_flush(1, {platform::MSG_PAINT});
-                   d.post_after_flush(2, {PLAYER_STOP_MESSAGE});
+                   d.post_after_flush(2, {DEVICE_STOP_MESSAGE});
                  }),
             0);
   EXPECT_EQ(renders(), (std::vector<std::string>{"E render 2048", "E render 4096"}));
