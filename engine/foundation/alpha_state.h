@@ -40,4 +40,7 @@ class AlphaState : public RenderState {
   bool test_enabled;      // parameter ID 1177
   int32_t test_function;  // parameter ID 1178
   float test_reference;   // parameter ID 1179
+
+ protected:
+  ~AlphaState() override = default;
 };

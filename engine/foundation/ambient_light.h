@@ -24,4 +24,7 @@ class AmbientLight : public Light {
                          Vector3*) const override {}
   void AccumulateSpecular(const Matrix3&, const Vector3&, float, const Vector3*, const Vector3*, int, const uint8_t*,
                           const Vector3&, Vector3*) const override {}
+
+ protected:
+  ~AmbientLight() override = default;
 };

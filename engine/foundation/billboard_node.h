@@ -24,6 +24,9 @@ class BillboardNode : public Node {
   void UpdateFacing(const Camera& camera);
   float GetLastUpdateTime() const { return m_last_time; }
 
+ protected:
+  ~BillboardNode() override = default;
+
  private:
   float m_last_time;
   bool m_children_placed = false;

@@ -62,4 +62,7 @@ class BlendingState : public RenderState {
   int32_t destination_alpha_function;  // parameter ID 1830
   ColorRGB constant_color;             // parameter ID 1828
   float constant_alpha;                // parameter ID 1831
+
+ protected:
+  ~BlendingState() override = default;
 };

@@ -91,6 +91,7 @@ class Camera : public Object {
   float clip_far = 2.0f;          // 1230
 
  protected:
+  ~Camera() override = default;
   float m_frustum_left = -0.5f;
   float m_frustum_right = 0.5f;
   float m_frustum_top = 0.5f;

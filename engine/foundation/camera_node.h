@@ -10,7 +10,6 @@ class CameraNode : public Node {
   static const TypeRecord TYPE;
 
   explicit CameraNode(int quantity = 1, int grow_by = 1, Camera* camera = nullptr);
-  ~CameraNode() override;
 
   static int RegisterStreamFactory();
   static Object* CreateFromStream(Stream& stream);
@@ -31,6 +30,9 @@ class CameraNode : public Node {
   Matrix4 ComputeCameraMatrix() const;
   Camera* GetCamera() const { return m_camera; }
   void SetCamera(Camera* camera) { m_camera = camera; }
+
+ protected:
+  ~CameraNode() override;
 
  private:
   RefPtr<Camera> m_camera;

@@ -10,7 +10,6 @@ class CameraTargetNode : public Node {
   static const TypeRecord TYPE;
 
   explicit CameraTargetNode(int quantity = 1, int grow_by = 1, Camera* camera = nullptr);
-  ~CameraTargetNode() override;
 
   static int RegisterStreamFactory();
   static Object* CreateFromStream(Stream& stream);
@@ -29,6 +28,9 @@ class CameraTargetNode : public Node {
 
   Camera* GetCamera() const { return m_camera; }
   void SetCamera(Camera* camera) { m_camera = camera; }
+
+ protected:
+  ~CameraTargetNode() override;
 
  private:
   RefPtr<Camera> m_camera;

@@ -19,4 +19,7 @@ class CgFXState : public RenderState {
   const TypeRecord* GetTypeRecord() const override { return &TYPE; }
   RenderStateKind GetKind() const override { return RS_CGFX; }
   StringTree* BuildStringTree(bool full) const override;
+
+ protected:
+  ~CgFXState() override = default;
 };

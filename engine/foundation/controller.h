@@ -17,8 +17,6 @@ class Controller : public Object {
 
   static constexpr int STREAM_SIZE = 32;
 
-  ~Controller() override;
-
   static int RegisterStreamFactory();
 
   const TypeRecord* GetTypeRecord() const override { return &TYPE; }
@@ -63,6 +61,7 @@ class Controller : public Object {
   bool IsInChain(const Controller* start) const;
 
  protected:
+  ~Controller() override;
   Controller();
 
  private:

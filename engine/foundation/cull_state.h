@@ -33,4 +33,7 @@ class CullState : public RenderState {
   bool enabled;        // parameter ID 1274
   int32_t front_face;  // parameter ID 1275
   int32_t cull_face;   // parameter ID 1276
+
+ protected:
+  ~CullState() override = default;
 };

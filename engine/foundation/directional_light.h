@@ -40,4 +40,7 @@ class DirectionalLight : public Light {
   bool view_flip = false;
   bool inherit_up = false;
   float roll = 0.0f;  // parameter ID 1724, degrees
+
+ protected:
+  ~DirectionalLight() override = default;
 };

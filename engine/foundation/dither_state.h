@@ -27,4 +27,7 @@ class DitherState : public RenderState {
   int GetStreamSize() const override;
 
   bool enabled;  // parameter ID 1324
+
+ protected:
+  ~DitherState() override = default;
 };

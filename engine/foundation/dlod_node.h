@@ -39,6 +39,9 @@ class DlodNode : public SwitchNode {
   const std::vector<float>& GetWorldMaxSquared() const { return m_world_max_squared; }
   float GetLastUpdateTime() const { return m_last_time; }
 
+ protected:
+  ~DlodNode() override = default;
+
  private:
   // Grows an array and its world counterpart so that index fits.
   void Reserve(std::vector<float>& model, std::vector<float>& world, int index) const;

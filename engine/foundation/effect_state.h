@@ -15,8 +15,6 @@ class EffectState : public Object {
   // Longest chain a stream may build.
   static constexpr int MAX_STREAM_CHAIN = 256;
 
-  ~EffectState() override;
-
   static int RegisterStreamFactory();
 
   const TypeRecord* GetTypeRecord() const override { return &TYPE; }
@@ -48,6 +46,7 @@ class EffectState : public Object {
   bool enabled = true;
 
  protected:
+  ~EffectState() override;
   EffectState() = default;
 
  private:

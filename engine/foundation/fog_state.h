@@ -38,4 +38,7 @@ class FogState : public RenderState {
   ColorRGB color;            // parameter ID 1378
   int32_t density_function;  // parameter ID 1379
   int32_t apply_function;    // parameter ID 1380
+
+ protected:
+  ~FogState() override = default;
 };

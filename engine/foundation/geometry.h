@@ -21,8 +21,6 @@ class Geometry : public Spatial {
   static constexpr int STREAM_SIZE = 68;
   static constexpr int TEXTURE_SETS = 4;
 
-  ~Geometry() override;
-
   static int RegisterStreamFactory();
 
   const TypeRecord* GetTypeRecord() const override { return &TYPE; }
@@ -82,6 +80,7 @@ class Geometry : public Spatial {
   BoundingSphere model_bound;
 
  protected:
+  ~Geometry() override;
   Geometry();
   Geometry(int vertex_quantity, SmartVector3fDataContainer* vertices, SmartVector3fDataContainer* normals,
            SmartColorRGBDataContainer* colors, SmartVector2fDataContainer* texture0,

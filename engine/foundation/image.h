@@ -19,7 +19,6 @@ class Image : public Object {
   Image();
   // Enters the image in the catalogue under the name.
   explicit Image(const char* name);
-  ~Image() override;
 
   static int RegisterStreamFactory();
   static Object* CreateFromStream(Stream& stream);
@@ -46,6 +45,9 @@ class Image : public Object {
 
   int32_t GetFrameTime() const { return m_frame_time; }
   FileHandleC* GetHostFileHandle() const { return m_host_file; }
+
+ protected:
+  ~Image() override;
 
  private:
   void EnterCatalogue();

@@ -59,6 +59,7 @@ class Light : public Object {
   bool specular_after_texture = true;   // 1133
 
  protected:
+  ~Light() override = default;
   Light();
 };
 

@@ -10,7 +10,6 @@ class LightNode : public Node {
   static const TypeRecord TYPE;
 
   explicit LightNode(int quantity = 1, int grow_by = 1, Light* light = nullptr);
-  ~LightNode() override;
 
   static int RegisterStreamFactory();
   static Object* CreateFromStream(Stream& stream);
@@ -29,6 +28,9 @@ class LightNode : public Node {
 
   Light* GetLight() const { return m_light; }
   void SetLight(Light* light) { m_light = light; }
+
+ protected:
+  ~LightNode() override;
 
  private:
   RefPtr<Light> m_light;

@@ -13,7 +13,6 @@ class LightState : public RenderState {
   static constexpr int STREAM_SIZE = 4 * MAX_LIGHTS;
 
   LightState() = default;
-  ~LightState() override;
 
   static int RegisterStreamFactory();
   static Object* CreateFromStream(Stream& stream);
@@ -46,6 +45,9 @@ class LightState : public RenderState {
   void DetachAllLights();
   Light* GetLight(int index) const;
   int GetQuantity() const;
+
+ protected:
+  ~LightState() override;
 
  private:
   RefPtr<Light> m_lights[MAX_LIGHTS];

@@ -10,7 +10,6 @@ class LightTargetNode : public Node {
   static const TypeRecord TYPE;
 
   explicit LightTargetNode(int quantity = 1, int grow_by = 1, Light* light = nullptr);
-  ~LightTargetNode() override;
 
   static int RegisterStreamFactory();
   static Object* CreateFromStream(Stream& stream);
@@ -29,6 +28,9 @@ class LightTargetNode : public Node {
 
   Light* GetLight() const { return m_light; }
   void SetLight(Light* light) { m_light = light; }
+
+ protected:
+  ~LightTargetNode() override;
 
  private:
   RefPtr<Light> m_light;

@@ -33,4 +33,7 @@ class MaterialState : public RenderState {
   ColorRGB specular;  // parameter ID 1076
   float shininess;    // parameter ID 1078
   float alpha;        // parameter ID 1079
+
+ protected:
+  ~MaterialState() override = default;
 };

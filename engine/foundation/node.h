@@ -17,7 +17,6 @@ class Node : public Spatial {
   static constexpr int MAX_GROW_STEP = 1 << 16;
 
   explicit Node(int quantity = 1, int grow_by = 1);
-  ~Node() override;
 
   static int RegisterStreamFactory();
   static Object* CreateFromStream(Stream& stream);
@@ -62,6 +61,7 @@ class Node : public Spatial {
   bool CanHold(const Spatial* child) const;
 
  protected:
+  ~Node() override;
   // The non-null children's world state and bound.
   void UpdateChildren(float time);
   // Raises the subtree heights of this node and its ancestors for a new child.

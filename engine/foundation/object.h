@@ -26,7 +26,6 @@ class Object {
   static const TypeRecord TYPE;
 
   Object();
-  virtual ~Object();
   Object(const Object&) = delete;
   Object& operator=(const Object&) = delete;
 
@@ -106,6 +105,10 @@ class Object {
   static constexpr int BASE_MEMORY_SIZE = 64;
 
  protected:
+  // Only the release that brings the count to 0 frees an object.
+  template <class T>
+  friend class RefPtr;
+  virtual ~Object();
   // What constructors use to enter their animatable fields; a key present keeps its first entry.
   void InsertUserData(int key, void* field) { m_user_data.emplace(key, field); }
 

@@ -33,4 +33,7 @@ class PointLight : public Light {
                           Vector3* colors) const override;
 
   Vector3 location{0.0f, 0.0f, 0.0f};
+
+ protected:
+  ~PointLight() override = default;
 };

@@ -31,4 +31,7 @@ class PolygonOffsetState : public RenderState {
   bool point_enabled;  // parameter ID 1426
   float scale;         // parameter ID 1427
   float bias;          // parameter ID 1428
+
+ protected:
+  ~PolygonOffsetState() override = default;
 };

@@ -38,6 +38,9 @@ class Polyline : public Geometry {
   void SetActiveQuantity(int quantity) { m_active_quantity = quantity; }
   SmartIntDataContainer* GetSegmentIndices() const { return m_segments; }
 
+ protected:
+  ~Polyline() override = default;
+
  private:
   void RebuildSegments();
 

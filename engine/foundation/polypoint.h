@@ -33,6 +33,9 @@ class Polypoint : public Geometry {
   void SetActiveQuantity(int quantity) { m_active_quantity = quantity; }
   const std::vector<int32_t>& GetPointIndices() const { return m_indices; }
 
+ protected:
+  ~Polypoint() override = default;
+
  private:
   void RebuildIndices();
 

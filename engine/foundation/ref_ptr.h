@@ -3,6 +3,8 @@
 #include <cstddef>
 #include <utility>
 
+class Object;
+
 // Counted reference to an engine Object (or subclass). Holding a non-null
 // pointer is one unit of its count; the release that brings the count to 0
 // deletes the object. Counts are not atomic.
@@ -26,7 +28,7 @@ class RefPtr {
       if (object) object->IncrementReferences();
       T* old = m_object;
       m_object = object;
-      if (old && old->DecrementReferences() == 0) delete old;
+      if (old && old->DecrementReferences() == 0) Destroy(old);
     }
     return *this;
   }
@@ -40,7 +42,7 @@ class RefPtr {
       T* old = m_object;
       m_object = other.m_object;
       other.m_object = nullptr;
-      if (old && old->DecrementReferences() == 0) delete old;
+      if (old && old->DecrementReferences() == 0) Destroy(old);
     }
     return *this;
   }
@@ -55,10 +57,13 @@ class RefPtr {
   operator T*() const { return m_object; }
 
  private:
+  // Engine destructors are protected: the object goes through its root's virtual destructor.
+  static void Destroy(T* object) { delete static_cast<Object*>(object); }
+
   void Release() {
     T* old = m_object;
     m_object = nullptr;
-    if (old && old->DecrementReferences() == 0) delete old;
+    if (old && old->DecrementReferences() == 0) Destroy(old);
   }
 
   T* m_object;

@@ -45,6 +45,7 @@ class RenderState : public Object {
   virtual void Update(float time);
 
  protected:
+  ~RenderState() override = default;
   RenderState() = default;
 };
 

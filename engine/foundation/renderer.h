@@ -50,7 +50,6 @@ class Renderer : public Object {
 
   Renderer();
   Renderer(int width, int height);
-  ~Renderer() override;
 
   // Never called: a renderer is not a stream type.
   static int RegisterStreamFactory() { return 0; }
@@ -174,6 +173,7 @@ class Renderer : public Object {
   int32_t texture_unit_count = 0;
 
  protected:
+  ~Renderer() override;
   // The shaders a back end reports as bound (null when none).
   Object* m_vertex_shader = nullptr;
   Object* m_pixel_shader = nullptr;

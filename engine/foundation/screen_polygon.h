@@ -36,6 +36,9 @@ class ScreenPolygon : public Object {
   void Draw(Renderer& renderer);
   TriMesh* GetMesh() const { return m_mesh; }
 
+ protected:
+  ~ScreenPolygon() override = default;
+
  private:
   RefPtr<TriMesh> m_mesh;
 };

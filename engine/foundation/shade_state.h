@@ -29,4 +29,7 @@ class ShadeState : public RenderState {
   int GetStreamSize() const override;
 
   int32_t mode;  // parameter ID 1474
+
+ protected:
+  ~ShadeState() override = default;
 };

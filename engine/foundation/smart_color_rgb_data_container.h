@@ -16,6 +16,9 @@ class SmartColorRGBDataContainer final : public SmartTypedDataContainer<ColorRGB
   static Object* CreateFromStream(Stream& stream);
 
   const TypeRecord* GetTypeRecord() const override { return &TYPE; }
+
+ protected:
+  ~SmartColorRGBDataContainer() override = default;
 };
 
 // A counted reference to the container, or to a new empty one when it is null.

@@ -18,8 +18,6 @@ class SmartDataContainer : public Object {
   static constexpr uint32_t ARRAY_BUFFER = 0x8892;
   static constexpr uint32_t ELEMENT_ARRAY_BUFFER = 0x8893;
 
-  ~SmartDataContainer() override;
-
   static int RegisterStreamFactory();
 
   const TypeRecord* GetTypeRecord() const override { return &TYPE; }
@@ -49,6 +47,7 @@ class SmartDataContainer : public Object {
   static bool BuffersSupported();
 
  protected:
+  ~SmartDataContainer() override;
   SmartDataContainer() = default;
   virtual uint32_t GetBufferTarget() const { return ARRAY_BUFFER; }
   void DeleteBufferObject();

@@ -18,6 +18,7 @@ class SmartIntDataContainer final : public SmartTypedDataContainer<int32_t, 4> {
   const TypeRecord* GetTypeRecord() const override { return &TYPE; }
 
  protected:
+  ~SmartIntDataContainer() override = default;
   uint32_t GetBufferTarget() const override { return ELEMENT_ARRAY_BUFFER; }
 };
 

@@ -76,6 +76,7 @@ class SmartTypedDataContainer : public SmartDataContainer {
   void Resize(int count) { m_elements.resize(count > 0 ? static_cast<std::size_t>(count) : 0u); }
 
  protected:
+  ~SmartTypedDataContainer() override = default;
   SmartTypedDataContainer() = default;
   explicit SmartTypedDataContainer(int count) { Resize(count); }
 

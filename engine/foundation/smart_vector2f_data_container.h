@@ -16,6 +16,9 @@ class SmartVector2fDataContainer final : public SmartTypedDataContainer<Vector2,
   static Object* CreateFromStream(Stream& stream);
 
   const TypeRecord* GetTypeRecord() const override { return &TYPE; }
+
+ protected:
+  ~SmartVector2fDataContainer() override = default;
 };
 
 // A counted reference to the container, or to a new empty one when it is null.

@@ -16,6 +16,9 @@ class SmartVector3fDataContainer final : public SmartTypedDataContainer<Vector3,
   static Object* CreateFromStream(Stream& stream);
 
   const TypeRecord* GetTypeRecord() const override { return &TYPE; }
+
+ protected:
+  ~SmartVector3fDataContainer() override = default;
 };
 
 // A counted reference to the container, or to a new empty one when it is null.

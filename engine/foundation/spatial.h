@@ -31,8 +31,6 @@ class Spatial : public Object {
   static const TypeRecord TYPE;
   static constexpr int STREAM_SIZE = 121;  // plus 4 per render state
 
-  ~Spatial() override;
-
   static int RegisterStreamFactory();
 
   const TypeRecord* GetTypeRecord() const override { return &TYPE; }
@@ -108,6 +106,7 @@ class Spatial : public Object {
   bool identity_model = false;
 
  protected:
+  ~Spatial() override;
   Spatial();
   // The world matrices from the parent's world matrix and the local and offset fields.
   void ComputeWorldMatrices();

@@ -41,4 +41,7 @@ class SpotLight : public PointLight {
   bool view_flip = false;
   bool inherit_up = false;
   float roll = 0.0f;  // parameter ID 1774, degrees
+
+ protected:
+  ~SpotLight() override = default;
 };

@@ -29,6 +29,7 @@ class SwitchNode : public Node {
   int GetActiveChild() const { return m_active; }
 
  protected:
+  ~SwitchNode() override = default;
   // The active child, or null when the index selects nothing.
   Spatial* ActiveChild() const;
 

@@ -54,7 +54,6 @@ class Texture : public Object {
   static constexpr int STREAM_SIZE = 120;
 
   Texture();
-  ~Texture() override;
 
   static int RegisterStreamFactory();
   static Object* CreateFromStream(Stream& stream);
@@ -95,6 +94,9 @@ class Texture : public Object {
   int32_t combine_operand_alpha[3] = {};        // 1693..1695
   int32_t combine_scale_rgb = CSC_ONE;          // 1696
   int32_t combine_scale_alpha = CSC_ONE;        // 1697
+
+ protected:
+  ~Texture() override;
 
  private:
   RefPtr<Image> m_image;

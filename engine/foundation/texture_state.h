@@ -12,7 +12,6 @@ class TextureState : public RenderState {
   static constexpr int STREAM_SIZE = 4 * MAX_TEXTURES;
 
   TextureState() = default;
-  ~TextureState() override;
 
   static int RegisterStreamFactory();
   static Object* CreateFromStream(Stream& stream);
@@ -38,6 +37,9 @@ class TextureState : public RenderState {
   RefPtr<Texture> DetachTexture(int unit);
   void DetachAllTextures();
   int GetQuantity() const;
+
+ protected:
+  ~TextureState() override;
 
  private:
   RefPtr<Texture> m_textures[MAX_TEXTURES];

@@ -49,7 +49,6 @@ class TriMesh : public Geometry {
           SmartVector2fDataContainer* texture3, SmartVector2fDataContainer* cgfx_texture, Object* vertex_shader,
           Object* pixel_shader, int triangle_quantity, SmartIntDataContainer* indices,
           SmartIntDataContainer* smoothing_groups);
-  ~TriMesh() override;
 
   static int RegisterStreamFactory();
   static Object* CreateFromStream(Stream& stream);
@@ -97,6 +96,7 @@ class TriMesh : public Geometry {
                                    const Vector3& c, float& t, float& w0, float& w1, float& w2);
 
  protected:
+  ~TriMesh() override;
   const SmartVector3fDataContainer* StoredNormals() const override;
 
  private:

@@ -39,4 +39,7 @@ class VertexColorState : public RenderState {
   bool enabled;  // parameter ID 1526
   int32_t mode;  // parameter ID 1524
   int32_t face;  // parameter ID 1525
+
+ protected:
+  ~VertexColorState() override = default;
 };

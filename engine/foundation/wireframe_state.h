@@ -27,4 +27,7 @@ class WireframeState : public RenderState {
   int GetStreamSize() const override;
 
   bool enabled;  // parameter ID 1574
+
+ protected:
+  ~WireframeState() override = default;
 };

@@ -40,4 +40,7 @@ class ZBufferState : public RenderState {
   bool enabled;              // parameter ID 1624
   bool write;                // parameter ID 1625
   int32_t compare_function;  // parameter ID 1626
+
+ protected:
+  ~ZBufferState() override = default;
 };

@@ -31,13 +31,15 @@ class LightCameraTest : public ::testing::Test {
 };
 
 TEST_F(LightCameraTest, NewLightsHaveTheirDefaults) {
-  SpotLight spot;
+  RefPtr<SpotLight> spot_ref = new SpotLight();
+  SpotLight& spot = *spot_ref;
   ExpectNear(Vector3(0, 0, -1), spot.direction);
   EXPECT_EQ(90.0f, spot.angle);
   EXPECT_EQ(2, spot.view_axis);
   EXPECT_EQ(&spot.angle, spot.GetUserData(1775));
   EXPECT_EQ(&spot.intensity, spot.GetUserData(1130));
-  DirectionalLight directional;
+  RefPtr<DirectionalLight> directional_ref = new DirectionalLight();
+  DirectionalLight& directional = *directional_ref;
   ExpectNear(Vector3(0, 0, 1), directional.direction);
   EXPECT_EQ(2, directional.view_axis);
   EXPECT_TRUE(spot.IsDerived(PointLight::TYPE));
@@ -47,7 +49,8 @@ TEST_F(LightCameraTest, NewLightsHaveTheirDefaults) {
 }
 
 TEST_F(LightCameraTest, FreeLightsTakeTheirDirectionFromTheNodeMatrix) {
-  SpotLight spot;
+  RefPtr<SpotLight> spot_ref = new SpotLight();
+  SpotLight& spot = *spot_ref;
   // A quarter turn about x: the third column is (0, -1, 0).
   const Matrix4 world = Matrix4::FromMatrix3(Matrix3::FromAxisAngle(Vector3(1, 0, 0), HALF_PI));
   spot.UpdateWorldState(world);
@@ -67,8 +70,10 @@ TEST_F(LightCameraTest, TargetLightsAimByViewAxisAndFlip) {
   };
   for (const Case& c : cases) {
     for (int kind = 0; kind < 2; ++kind) {
-      SpotLight spot;
-      DirectionalLight directional;
+      RefPtr<SpotLight> spot_ref = new SpotLight();
+      SpotLight& spot = *spot_ref;
+      RefPtr<DirectionalLight> directional_ref = new DirectionalLight();
+      DirectionalLight& directional = *directional_ref;
       Light& light = kind == 0 ? static_cast<Light&>(spot) : static_cast<Light&>(directional);
       light.type = Light::TARGET;
       spot.view_flip = directional.view_flip = c.flip;
@@ -80,8 +85,10 @@ TEST_F(LightCameraTest, TargetLightsAimByViewAxisAndFlip) {
 }
 
 TEST_F(LightCameraTest, AmbientAndPointLightsIgnoreTargets) {
-  AmbientLight ambient;
-  PointLight point;
+  RefPtr<AmbientLight> ambient_ref = new AmbientLight();
+  AmbientLight& ambient = *ambient_ref;
+  RefPtr<PointLight> point_ref = new PointLight();
+  PointLight& point = *point_ref;
   ambient.target_distance = point.target_distance = 5;
   ambient.UpdateTarget(At(Vector3(1, 2, 3)));
   point.UpdateTarget(At(Vector3(1, 2, 3)));
@@ -133,7 +140,8 @@ TEST_F(LightCameraTest, LightsKeepTheirStreamedFields) {
 }
 
 TEST_F(LightCameraTest, SoftwareLightingAccumulates) {
-  PointLight point;
+  RefPtr<PointLight> point_ref = new PointLight();
+  PointLight& point = *point_ref;
   point.location = Vector3(0, 0, 2);
   point.diffuse = ColorRGB(1, 1, 1);
   const Vector3 vertices[2] = {{0, 0, 0}, {0, 0, 0}};
@@ -143,7 +151,8 @@ TEST_F(LightCameraTest, SoftwareLightingAccumulates) {
   point.AccumulateDiffuse(Matrix3::IDENTITY, Vector3(0, 0, 0), 1.0f, vertices, normals, 2, mask, colors);
   ExpectNear(Vector3(1, 1, 1), colors[0]);
   ExpectNear(Vector3(0, 0, 0), colors[1]);
-  DirectionalLight directional;
+  RefPtr<DirectionalLight> directional_ref = new DirectionalLight();
+  DirectionalLight& directional = *directional_ref;
   directional.diffuse = ColorRGB(1, 0, 0);
   directional.direction = Vector3(0, 0, -1);
   directional.AccumulateDiffuse(Matrix3::IDENTITY, Vector3(0, 0, 0), 1.0f, vertices, normals, 2, mask, colors);
@@ -151,7 +160,8 @@ TEST_F(LightCameraTest, SoftwareLightingAccumulates) {
 }
 
 TEST_F(LightCameraTest, NewCameraHasTheDefaultFrustumPlanes) {
-  Camera camera;
+  RefPtr<Camera> camera_ref = new Camera();
+  Camera& camera = *camera_ref;
   EXPECT_EQ(6, camera.GetPlaneQuantity());
   ExpectNear(Vector3(0, 0, 1), camera.GetPlane(Camera::NEAR_PLANE).normal);
   EXPECT_NEAR(1.0f, camera.GetPlane(Camera::NEAR_PLANE).constant, kTolerance);
@@ -164,7 +174,8 @@ TEST_F(LightCameraTest, NewCameraHasTheDefaultFrustumPlanes) {
 }
 
 TEST_F(LightCameraTest, SetFrustumFromFieldOfView) {
-  Camera camera;
+  RefPtr<Camera> camera_ref = new Camera();
+  Camera& camera = *camera_ref;
   camera.SetFrustum(90, 2, 1, 100);
   float n, f, l, r, t, b;
   camera.GetFrustum(n, f, l, r, t, b);
@@ -178,7 +189,8 @@ TEST_F(LightCameraTest, SetFrustumFromFieldOfView) {
 }
 
 TEST_F(LightCameraTest, SpheresAreCulledHierarchically) {
-  Camera camera;
+  RefPtr<Camera> camera_ref = new Camera();
+  Camera& camera = *camera_ref;
   camera.SetFrustum(90, 1, 1, 100);
   camera.SetFrame(Vector3(0, 0, 0), Vector3(1, 0, 0), Vector3(0, 1, 0), Vector3(0, 0, 1));
   EXPECT_FALSE(camera.CullSphere(Vector3(0, 0, 50), 1));
@@ -190,7 +202,8 @@ TEST_F(LightCameraTest, SpheresAreCulledHierarchically) {
 }
 
 TEST_F(LightCameraTest, PolygonCullingCanSkipTheNearPlane) {
-  Camera camera;
+  RefPtr<Camera> camera_ref = new Camera();
+  Camera& camera = *camera_ref;
   camera.SetFrustum(90, 1, 1, 100);
   const Vector3 behind_near[3] = {{0, 0, 0.5f}, {0.1f, 0, 0.5f}, {0, 0.1f, 0.5f}};
   EXPECT_TRUE(camera.IsPolygonCulled(3, behind_near, false));
@@ -200,7 +213,8 @@ TEST_F(LightCameraTest, PolygonCullingCanSkipTheNearPlane) {
 }
 
 TEST_F(LightCameraTest, PlanesArePushedUpToThirtyTwoAndPoppedDownToSix) {
-  Camera camera;
+  RefPtr<Camera> camera_ref = new Camera();
+  Camera& camera = *camera_ref;
   for (int i = 0; i < 40; ++i) camera.PushPlane(Plane(Vector3(1, 0, 0), static_cast<float>(i)));
   EXPECT_EQ(32, camera.GetPlaneQuantity());
   for (int i = 0; i < 40; ++i) camera.PopPlane();
@@ -208,12 +222,14 @@ TEST_F(LightCameraTest, PlanesArePushedUpToThirtyTwoAndPoppedDownToSix) {
 }
 
 TEST_F(LightCameraTest, CamerasFollowTheirNodesMatrices) {
-  Camera free_camera;
+  RefPtr<Camera> free_camera_ref = new Camera();
+  Camera& free_camera = *free_camera_ref;
   free_camera.SetFrameFromMatrix(Matrix4::IDENTITY);
   ExpectNear(Vector3(0, 0, -1), free_camera.GetDirection());
   ExpectNear(Vector3(1, 0, 0), free_camera.GetLeft());
   ExpectNear(Vector3(0, 1, 0), free_camera.GetUp());
-  Camera target;
+  RefPtr<Camera> target_ref = new Camera();
+  Camera& target = *target_ref;
   target.type = Camera::TARGET;
   target.SetTargetFromMatrix(At(Vector3(0, 0, 10)));
   ExpectNear(Vector3(0, 0, 10), target.GetDirection());
@@ -226,7 +242,8 @@ TEST_F(LightCameraTest, CamerasFollowTheirNodesMatrices) {
 }
 
 TEST_F(LightCameraTest, PickRayThroughTheCentrePixel) {
-  Camera camera;
+  RefPtr<Camera> camera_ref = new Camera();
+  Camera& camera = *camera_ref;
   Vector3 origin(9, 9, 9), direction(9, 9, 9);
   ASSERT_TRUE(camera.GetPickRay(49, 49, 100, 100, origin, direction));
   ExpectNear(Vector3(0, 0, 0), origin);

@@ -45,28 +45,35 @@ TEST_F(RenderStateTest, DefaultTableHoldsOneInstanceOfEachKind) {
 }
 
 TEST_F(RenderStateTest, NewStatesHaveTheirDefaultsAndParameterIds) {
-  CullState cull;
+  RefPtr<CullState> cull_ref = new CullState();
+  CullState& cull = *cull_ref;
   EXPECT_TRUE(cull.enabled);
   EXPECT_EQ(CullState::FRONT_CCW, cull.front_face);
   EXPECT_EQ(CullState::CULL_BACK, cull.cull_face);
-  ZBufferState z;
+  RefPtr<ZBufferState> z_ref = new ZBufferState();
+  ZBufferState& z = *z_ref;
   EXPECT_FALSE(z.enabled);
   EXPECT_FALSE(z.write);
   EXPECT_EQ(ZBufferState::COMPARE_ALWAYS, z.compare_function);
-  ShadeState shade;
+  RefPtr<ShadeState> shade_ref = new ShadeState();
+  ShadeState& shade = *shade_ref;
   EXPECT_EQ(ShadeState::SHADE_SMOOTH, shade.mode);
-  MaterialState material;
+  RefPtr<MaterialState> material_ref = new MaterialState();
+  MaterialState& material = *material_ref;
   EXPECT_EQ(ColorRGB(0.8f, 0.8f, 0.8f), material.diffuse);
   EXPECT_EQ(&material.diffuse, material.GetUserData(1074));
   EXPECT_EQ(&material.alpha, material.GetUserData(1079));
-  BlendingState blending;
+  RefPtr<BlendingState> blending_ref = new BlendingState();
+  BlendingState& blending = *blending_ref;
   EXPECT_EQ(&blending.constant_alpha, blending.GetUserData(1831));
   EXPECT_EQ(BlendingState::FACTOR_ONE, blending.source_function);
-  PolygonOffsetState offset;
+  RefPtr<PolygonOffsetState> offset_ref = new PolygonOffsetState();
+  PolygonOffsetState& offset = *offset_ref;
   EXPECT_EQ(-1.0f, offset.scale);
   EXPECT_EQ(-2.0f, offset.bias);
   EXPECT_EQ(&offset.bias, offset.GetUserData(1428));
-  VertexColorState vc;
+  RefPtr<VertexColorState> vc_ref = new VertexColorState();
+  VertexColorState& vc = *vc_ref;
   EXPECT_EQ(VertexColorState::SOURCE_AMBIENT_AND_DIFFUSE, vc.mode);
   EXPECT_EQ(VertexColorState::FACE_FRONT_AND_BACK, vc.face);
 }
