@@ -187,13 +187,25 @@ TEST_F(ImageGlTest, TexturesAreMadeWhenFirstNeeded) {
   EXPECT_FALSE(glIsTexture(first));
   gl_device->set_state(0);
 
-  // 16-bit samples: the texture exists without an image.
-  auto deep = fixtures::png_importer(fixtures::png16(4, 4, PNG_COLOR_TYPE_RGB, 3));
-  deep->bind_texture(gl_device, 0x30);
-  GLint width = -1;
-  glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_WIDTH, &width);
-  EXPECT_NE(deep->get_picture_data().get_texture(), 0u);
-  EXPECT_EQ(width, 0);
+  // 16-bit samples: an image of the samples scaled to 8 bits.
+  for (const auto& [colour_type, channels] :
+       {std::pair<int, int>{PNG_COLOR_TYPE_GRAY, 1}, {PNG_COLOR_TYPE_RGB, 3}, {PNG_COLOR_TYPE_RGB_ALPHA, 4}}) {
+    SCOPED_TRACE(colour_type);
+    auto deep = fixtures::png_importer(fixtures::png16(4, 4, colour_type, channels));
+    deep->bind_texture(gl_device, 0x30);
+    EXPECT_NE(deep->get_picture_data().get_texture(), 0u);
+    GLint width = -1;
+    glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_WIDTH, &width);
+    EXPECT_EQ(width, 4);
+    std::vector<uint8_t> texels(4 * 4 * 4);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glGetTexImage(GL_TEXTURE_2D, 0, GL_RGBA, GL_UNSIGNED_BYTE, texels.data());
+    // Texel (1, 3) is picture pixel (1, 0), the top row; its high bytes are the pattern.
+    const uint8_t* texel = &texels[(3 * 4 + 1) * 4];
+    EXPECT_NEAR(texel[0], fixtures::pattern(1, 0, 0), 1);
+    EXPECT_NEAR(texel[1], fixtures::pattern(1, 0, channels >= 3 ? 1 : 0), 1);
+    EXPECT_NEAR(texel[3], channels == 4 ? fixtures::pattern(1, 0, 3) : 255, 1);
+  }
 
   // An importer that holds no picture binds no texture and changes no other texture.
   ReleasablePtr<PngImporterC> empty(new PngImporterC());
