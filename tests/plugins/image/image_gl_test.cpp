@@ -18,6 +18,7 @@
 #include "device_opengl/opengl_viewport.h"
 #include "plugins/image/extended_image_effect.h"
 #include "plugins/image/image_attributes_group.h"
+#include "plugins/image/image_blur_group.h"
 #include "plugins/image/image_border_group.h"
 #include "plugins/image/image_render_group.h"
 #include "tests/plugins/image/importer_fixtures.h"
@@ -229,10 +230,14 @@ class EffectGlTest : public ImageGlTest {
  protected:
   void SetUp() override {
     ImageGlTest::SetUp();
-    effect.reset(new ExtendedImageEffectC());
     picture = fixtures::png_importer(quadrant_png());
     handle.reset(new FileHandleC());
     handle->set_importable(picture.get());
+    make_effect();
+  }
+  // A new effect showing the picture.
+  void make_effect() {
+    effect.reset(new ExtendedImageEffectC());
     param<FileParamC>(effect.get(), 1, ImageAttributesGroupC::IMAGE_SOURCE)->set_value(0, handle.get());
     set_int(effect.get(), 1, ImageAttributesGroupC::FILTER_MODE, 0);  // nearest: crisp quadrants
   }
@@ -340,6 +345,53 @@ TEST_F(EffectGlTest, DegenerateBoxDrawsNothing) {
   EXPECT_EQ(effect->get_quads().size(), 1u);
   EXPECT_EQ(rgb(32, 32), kBlack);
   EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+}
+
+TEST_F(EffectGlTest, WithoutAQuadTheRenderGroupStillClearsAndSetsItsStates) {
+  struct CaseC {
+    const char* name;
+    void (*set_up)(EffectC* effect);
+    size_t quads;
+  };
+  const CaseC cases[] = {
+      {"every blur pass skipped",
+       [](EffectC* e) {
+         set_int(e, 4, ImageBlurGroupC::ENABLED, 1);
+         set_int(e, 4, ImageBlurGroupC::MOVE_X, 1);
+         set_int(e, 4, ImageBlurGroupC::MOVE_X + 1, 0);  // no frames: no pass
+       },
+       0},
+      {"zero scale",
+       [](EffectC* e) { param<Vector2ParamC>(e, 0, ExtendedImageEffectC::SCALE)->set_value(0, Vector2C(0, 0)); }, 1},
+  };
+  for (const CaseC& c : cases) {
+    SCOPED_TRACE(c.name);
+    make_effect();
+    c.set_up(effect.get());
+    set_int(effect.get(), 2, ImageRenderGroupC::CLEAR_COLOR_BUFFER, 1);
+    param<ColorParamC>(effect.get(), 2, ImageRenderGroupC::COLOR_VALUE)->set_value(0, ColorC(1, 1, 0, 1));
+    // An effect before this one drew over the whole view: its projection and scissor stay.
+    const BBox2C view(Vector2C(-32, -32), Vector2C(32, 32));
+    gl_device->get_viewport()->set_ortho(view, -32, 32, 32, -32, -1, 1);
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_CULL_FACE);
+    glBlendFunc(GL_ONE, GL_ZERO);
+    draw();
+    EXPECT_EQ(effect->get_quads().size(), c.quads);
+    EXPECT_EQ(rgb(32, 32), kYellow);  // cleared to "Color Value"
+    EXPECT_EQ(rgb(2, 60), kYellow);
+    // The group's default states are set for the effects drawn after this one.
+    EXPECT_TRUE(glIsEnabled(GL_DEPTH_TEST));
+    EXPECT_TRUE(glIsEnabled(GL_CULL_FACE));
+    GLint cull = 0, source = 0;
+    glGetIntegerv(GL_CULL_FACE_MODE, &cull);
+    glGetIntegerv(GL_BLEND_SRC, &source);
+    EXPECT_EQ(cull, GL_FRONT);
+    EXPECT_EQ(source, GL_SRC_ALPHA);
+    EXPECT_FALSE(glIsEnabled(GL_SCISSOR_TEST));
+    EXPECT_FALSE(glIsEnabled(GL_TEXTURE_2D));
+    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+  }
 }
 
 TEST_F(EffectGlTest, FailedPictureDrawsTheUntexturedQuad) {
