@@ -97,6 +97,16 @@ function(sf_tests folder)
         add_test(NAME ${exe} COMMAND ${exe} -runs=${SF_FUZZ_RUNS} -max_len=65536 ${work})
       endif()
       set_tests_properties(${exe} PROPERTIES LABELS fuzz TIMEOUT 900)
+      # The target keeps what it finds in the corpus folder it is given.
+      add_test(NAME ${exe}_keeps_inputs
+               COMMAND ${CMAKE_COMMAND} -DFUZZER=$<TARGET_FILE:${exe}> -DFOLDER=${CMAKE_CURRENT_BINARY_DIR}/${exe}_kept
+                       -P ${PROJECT_SOURCE_DIR}/cmake/FuzzKeepsInputs.cmake)
+      set_tests_properties(${exe}_keeps_inputs PROPERTIES LABELS fuzz TIMEOUT 300)
+      # scripts/fuzz runs every target listed here.
+      if(NOT EXISTS ${corpus})
+        set(corpus "")
+      endif()
+      set_property(GLOBAL APPEND PROPERTY SF_FUZZ_TARGET_LINES "${exe}\t$<TARGET_FILE:${exe}>\t${corpus}\n")
     endforeach()
   endif()
   if(A_OUT_TARGETS)

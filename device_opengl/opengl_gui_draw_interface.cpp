@@ -3,6 +3,7 @@
 #include <GL/glew.h>
 #include <GL/glu.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -124,8 +125,9 @@ void OpenGLGuiDrawInterfaceC::draw_grid(float width, float height, float spacing
   glEnable(GL_BLEND);
   glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
   glPointSize(1.0F);
-  const int nx = grid_steps(width, spacing);
-  const int ny = grid_steps(height, spacing);
+  // A spacing far below the size would make the point count explode: cap the lines.
+  const int nx = std::min(grid_steps(width, spacing), MAX_GRID_LINES + 1);
+  const int ny = std::min(grid_steps(height, spacing), MAX_GRID_LINES + 1);
   glBegin(GL_POINTS);
   if (ny > 1 && nx > 1) {
     float y = spacing;

@@ -32,8 +32,10 @@ class OpenGLGuiDrawInterfaceC : public GuiDrawInterfaceC {
 
   unsigned get_font_list_base() const { return m_font_list_base; }
 
-  // Number of grid points draw_grid draws along one side of that length.
+  // Number of grid steps along one side of that length (spacing not positive: 0).
   static int grid_steps(float length, float spacing);
+  // draw_grid draws at most this many inner lines along each side.
+  static constexpr int MAX_GRID_LINES = 2048;
 
  protected:
   ~OpenGLGuiDrawInterfaceC() override = default;

@@ -1,13 +1,13 @@
 #include "platform/memory_module.h"
 
 #include <dlfcn.h>
-#include <elf.h>
 #include <sys/mman.h>
 #include <unistd.h>
 
 #include <cstdint>
 #include <cstdio>
-#include <cstring>
+
+#include "platform/shared_object_check.h"
 
 namespace platform {
 namespace {
@@ -22,30 +22,10 @@ bool write_all(int fd, const unsigned char* data, size_t size) {
   return true;
 }
 
-// The loader maps segments straight from the file and faults on bytes past its end,
-// so the headers are checked against the block first.
-bool is_complete_shared_object(const unsigned char* data, size_t size) {
-  if (size < sizeof(Elf64_Ehdr)) return false;
-  Elf64_Ehdr eh;
-  std::memcpy(&eh, data, sizeof eh);
-  if (std::memcmp(eh.e_ident, ELFMAG, SELFMAG) != 0 || eh.e_ident[EI_CLASS] != ELFCLASS64 ||
-      eh.e_ident[EI_DATA] != ELFDATA2LSB || eh.e_type != ET_DYN || eh.e_machine != EM_X86_64 ||
-      eh.e_phentsize != sizeof(Elf64_Phdr) || eh.e_phnum == 0)
-    return false;
-  if (eh.e_phoff > size || (size - eh.e_phoff) / sizeof(Elf64_Phdr) < eh.e_phnum) return false;
-  for (size_t i = 0; i < eh.e_phnum; ++i) {
-    Elf64_Phdr ph;
-    std::memcpy(&ph, data + eh.e_phoff + i * sizeof ph, sizeof ph);
-    if (ph.p_type != PT_LOAD && ph.p_type != PT_DYNAMIC && ph.p_type != PT_NOTE) continue;
-    if (ph.p_offset > size || ph.p_filesz > size - ph.p_offset) return false;
-  }
-  return true;
-}
-
 }  // namespace
 
 void* map_dll_image(const void* image, size_t size, int flags) {
-  if (!image || !is_complete_shared_object(static_cast<const unsigned char*>(image), size)) return nullptr;
+  if (!image || !is_complete_shared_object(image, size)) return nullptr;
   const int fd = memfd_create("sf-module", MFD_CLOEXEC);
   if (fd < 0) return nullptr;
   if (!write_all(fd, static_cast<const unsigned char*>(image), size)) {

@@ -1,14 +1,34 @@
 #include "platform/modules.h"
 
 #include <dlfcn.h>
+#include <sys/stat.h>
 
 #include <cctype>
+#include <cerrno>
 #include <cstring>
 
+#include "platform/shared_object_check.h"
+
 namespace platform {
+namespace {
+
+// Why the last file was refused before the loader saw it (empty when it was not).
+thread_local std::string t_refusal;
+
+}  // namespace
 
 ModuleHandle load_module(const char* path) {
+  t_refusal.clear();
   if (path == nullptr || path[0] == '\0') return nullptr;
+  // A file named by its path is checked first: the loader would fault on a file cut
+  // short and wait for ever on a FIFO. Bare names go through the loader's search.
+  if (std::strchr(path, '/') != nullptr && !is_complete_shared_object_file(path)) {
+    struct stat st {};
+    const int error = stat(path, &st) != 0 ? errno : 0;
+    t_refusal = std::string(path) + ": " +
+                (error != 0 ? std::strerror(error) : "not a regular file holding a complete shared object");
+    return nullptr;
+  }
   return dlopen(path, RTLD_NOW | RTLD_LOCAL);
 }
 
@@ -39,6 +59,11 @@ void free_module(ModuleHandle module) {
 
 std::string last_module_error() {
   const char* text = dlerror();
+  if (!t_refusal.empty()) {
+    std::string refusal;
+    refusal.swap(t_refusal);
+    return refusal;
+  }
   return text != nullptr ? text : "";
 }
 

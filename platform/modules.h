@@ -9,7 +9,8 @@ namespace platform {
 using ModuleHandle = void*;
 
 // Loads a module. A path containing "/" is opened as that file (relative to the
-// working directory when it does not start with "/"); a bare name goes through
+// working directory when it does not start with "/") and only when it is a regular
+// file holding a complete shared object for this machine; a bare name goes through
 // the loader's own search. All symbols are bound at load time. Null on failure.
 ModuleHandle load_module(const char* path);
 
@@ -20,7 +21,8 @@ void* find_module_symbol(ModuleHandle module, const char* name);
 // Unloads a module; a null handle is ignored.
 void free_module(ModuleHandle module);
 
-// The loader's text for the last failure (empty when none).
+// The text for the last failure of this thread: the loader's, or why the file was
+// refused before loading (empty when none).
 std::string last_module_error();
 
 // Owns one loaded module and unloads it when destroyed.

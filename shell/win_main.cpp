@@ -77,7 +77,13 @@ int win_main(int argc, const char* const* argv) {
   }
 
   SetupChoiceC choice;
-  if (run_setup_dialog(choice) != ID_PLAY) return 0;
+  const int answer = run_setup_dialog(choice);
+  if (answer < 0) {
+    // Not the user's choice: there is no display the dialog could be shown on.
+    std::fputs("Fatal Error: The setup dialog could not be shown (no usable display).\n", stderr);
+    return 1;
+  }
+  if (answer != ID_PLAY) return 0;
 
   loading_thread().start();
   set_fatal_cleanup(&stop_loading_thread);

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "core/registry/class_id.h"
+#include "platform/regular_file.h"
 
 namespace {
 
@@ -23,11 +24,12 @@ ChunkReaderC::~ChunkReaderC() {
 
 int ChunkReaderC::open(const char* file_name, const void* signature, std::size_t signature_length) {
   if (m_file != nullptr || file_name == nullptr) return CHUNK_NOT_OPEN;
-  m_file = std::fopen(file_name, "rb");
+  // Only a regular file: a FIFO would keep the open waiting for a writer.
+  m_file = platform::open_regular_file(file_name);
   if (m_file == nullptr) return CHUNK_NOT_OPEN;
   std::vector<unsigned char> head(signature_length);
   const std::size_t got = signature_length > 0 ? std::fread(head.data(), 1, signature_length, m_file) : 0;
-  // A name that opens but cannot be read (a folder) is no file for input.
+  // A file that cannot be read is no file for input.
   if (got != signature_length && std::ferror(m_file) != 0) {
     std::fclose(m_file);
     m_file = nullptr;

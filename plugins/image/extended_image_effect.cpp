@@ -264,12 +264,14 @@ const Matrix2C* ExtendedImageEffectC::get_transform() {
   return &m_transform;
 }
 
+bool ExtendedImageEffectC::has_groups() const {
+  return m_transform_group != nullptr && m_attributes_group != nullptr && m_render_group != nullptr &&
+         m_border_group != nullptr && m_blur_group != nullptr;
+}
+
 ImageImportableC* ExtendedImageEffectC::build_quads(std::int32_t t, DeviceListC* devices, TimeBaseC* time_base) {
   m_quads.clear();
-  if (m_transform_group == nullptr || m_attributes_group == nullptr || m_render_group == nullptr ||
-      m_border_group == nullptr || m_blur_group == nullptr) {
-    return nullptr;
-  }
+  if (!has_groups()) return nullptr;
   m_render_group->eval(t);
   m_border_group->eval(t);
   m_blur_group->eval(t);
@@ -361,13 +363,17 @@ void ExtendedImageEffectC::render(std::int32_t time, DeviceListC* devices, TimeB
 }
 
 void ExtendedImageEffectC::draw(std::int32_t t, ImageImportableC* picture, DeviceListC* devices) {
-  if (devices == nullptr || m_quads.empty() || !is_drawable(m_bbox)) return;
+  if (devices == nullptr || !has_groups()) return;
   DeviceInterfaceC* device = devices->find_by_class(CLASS_OPENGL_DEVICEDRIVER);
   if (device == nullptr) return;
   auto* viewport = dynamic_cast<ViewportInterfaceC*>(device->query_interface(SUPERCLASS_VIEWPORT));
   if (viewport == nullptr) return;
 
-  viewport->set_ortho(m_bbox, m_bbox.min.x, m_bbox.max.x, m_bbox.max.y, m_bbox.min.y, -1.0f, 1.0f);
+  // Without a quad, or with a box of no area, there is no projection to set and
+  // nothing to draw; the buffers are still cleared and the states still set, as
+  // every frame, and the effects drawn after this one find them so.
+  const bool drawable = !m_quads.empty() && is_drawable(m_bbox);
+  if (drawable) viewport->set_ortho(m_bbox, m_bbox.min.x, m_bbox.max.x, m_bbox.max.y, m_bbox.min.y, -1.0f, 1.0f);
   glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
 
   const BorderStateC& border = m_border_group->get_state();
@@ -375,12 +381,14 @@ void ExtendedImageEffectC::draw(std::int32_t t, ImageImportableC* picture, Devic
     glDisable(GL_TEXTURE_2D);
     glDisable(GL_SCISSOR_TEST);
     glDepthMask(GL_FALSE);
-    glBegin(GL_QUADS);
-    glColor4f(border.colour.r, border.colour.g, border.colour.b, border.colour.a);
-    for (const ImageQuadC& quad : m_quads) {
-      for (int k = 4; k < 8; ++k) glVertex2f(quad.points[k].x, quad.points[k].y);
+    if (drawable) {
+      glBegin(GL_QUADS);
+      glColor4f(border.colour.r, border.colour.g, border.colour.b, border.colour.a);
+      for (const ImageQuadC& quad : m_quads) {
+        for (int k = 4; k < 8; ++k) glVertex2f(quad.points[k].x, quad.points[k].y);
+      }
+      glEnd();
     }
-    glEnd();
   }
 
   m_render_group->clear_buffers();
@@ -410,14 +418,16 @@ void ExtendedImageEffectC::draw(std::int32_t t, ImageImportableC* picture, Devic
   }
 
   glHint(GL_PERSPECTIVE_CORRECTION_HINT, GL_FASTEST);
-  glBegin(GL_QUADS);
-  for (const ImageQuadC& quad : m_quads) {
-    glColor4f(quad.colour.r, quad.colour.g, quad.colour.b, quad.colour.a);
-    for (int k = 0; k < 4; ++k) {
-      glTexCoord2f(texture[k].x, texture[k].y);
-      glVertex2f(quad.points[k].x, quad.points[k].y);
+  if (drawable) {
+    glBegin(GL_QUADS);
+    for (const ImageQuadC& quad : m_quads) {
+      glColor4f(quad.colour.r, quad.colour.g, quad.colour.b, quad.colour.a);
+      for (int k = 0; k < 4; ++k) {
+        glTexCoord2f(texture[k].x, texture[k].y);
+        glVertex2f(quad.points[k].x, quad.points[k].y);
+      }
     }
+    glEnd();
   }
-  glEnd();
   glDisable(GL_TEXTURE_2D);
 }

@@ -71,6 +71,8 @@ class ExtendedImageEffectC : public EffectC {
   ~ExtendedImageEffectC() override;
 
  private:
+  // False for an undo copy that has not taken groups yet.
+  bool has_groups() const;
   // The first half of a render: evaluates the groups and builds the quads and
   // the box. Answers the picture (null when there is none).
   ImageImportableC* build_quads(std::int32_t time, DeviceListC* devices, TimeBaseC* time_base);

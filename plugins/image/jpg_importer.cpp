@@ -41,7 +41,8 @@ const char* JpgImporterC::get_class_name() const {
 
 const char* JpgImporterC::get_info() {
   static char info[256];
-  m_data.format_info(info, sizeof(info), jpg_colour_format_name(m_data.get_bytes_per_pixel()), false);
+  m_data.format_info(info, sizeof(info), jpg_colour_format_name(m_data.get_bytes_per_pixel()), false,
+                     m_data.get_bytes_per_pixel() * 8);
   return info;
 }
 

@@ -237,7 +237,8 @@ void PictureDataC::delete_texture() {
   m_texture.reset();
 }
 
-void PictureDataC::format_info(char* buffer, size_t capacity, const char* format_name, bool short_form) const {
+void PictureDataC::format_info(char* buffer, size_t capacity, const char* format_name, bool short_form,
+                               int32_t file_bits_per_pixel) const {
   if (buffer == nullptr || capacity == 0) return;
   if (!m_loaded) {
     std::snprintf(buffer, capacity, "%s", "error loading file");
@@ -251,6 +252,6 @@ void PictureDataC::format_info(char* buffer, size_t capacity, const char* format
                   m_decoded_height, file_kb, texture_kb, m_width, m_height);
   } else {
     std::snprintf(buffer, capacity, "%s %dx%dx%d | %.2fKB | %.2fKB | %dx%d", format_name, m_decoded_width,
-                  m_decoded_height, m_bytes_per_pixel * 8, file_kb, texture_kb, m_width, m_height);
+                  m_decoded_height, file_bits_per_pixel, file_kb, texture_kb, m_width, m_height);
   }
 }

@@ -65,8 +65,10 @@ class PictureDataC {
   void delete_texture();
 
   // "%s %dx%dx%d | %.2fKB | %.2fKB | %dx%d" (without the bits when short_form),
-  // or "error loading file" when not loaded; into a buffer of 256 bytes.
-  void format_info(char* buffer, size_t capacity, const char* format_name, bool short_form) const;
+  // or "error loading file" when not loaded; into a buffer of 256 bytes. The bits
+  // are the file's bits per pixel, the kilobytes those of the file and the texture.
+  void format_info(char* buffer, size_t capacity, const char* format_name, bool short_form,
+                   int32_t file_bits_per_pixel) const;
 
   const std::string& get_file_name() const { return m_file_name; }
   bool is_loaded() const { return m_loaded; }

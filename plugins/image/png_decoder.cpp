@@ -49,6 +49,8 @@ bool read_png_body(png_structp png, png_infop info, png_infop end_info, PngReadS
     png_set_palette_to_rgb(png);
     if (png_get_valid(png, info, PNG_INFO_tRNS)) png_set_tRNS_to_alpha(png);
   }
+  // 16-bit samples become 8-bit ones: the texture upload takes bytes only.
+  if (state->header->bit_depth == 16) png_set_scale_16(png);
   png_set_interlace_handling(png);
   png_read_update_info(png, info);
 

@@ -13,7 +13,8 @@ struct PngHeaderC {
 };
 
 // Decodes a PNG file stored without its 8-byte signature. Gray becomes RGB,
-// a palette RGB or (with transparency) RGBA; 16-bit samples stay 16-bit. Rows
-// come out bottom row first. The header fields are filled as soon as the
-// header is read, also when the decode fails later. False on any error.
+// a palette RGB or (with transparency) RGBA, and 16-bit samples are scaled to
+// 8 bits (the header keeps the file's own bit depth). Rows come out bottom row
+// first. The header fields are filled as soon as the header is read, also when
+// the decode fails later. False on any error.
 bool read_png(const uint8_t* bytes, size_t size, DecodedPictureC& picture, PngHeaderC& header);

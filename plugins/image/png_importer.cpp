@@ -45,7 +45,10 @@ const char* PngImporterC::get_class_name() const {
 
 const char* PngImporterC::get_info() {
   static char info[256];
-  m_data.format_info(info, sizeof(info), png_colour_format_name(m_header.colour_type), m_header.colour_type == 3);
+  // 16-bit samples were scaled to 8 bits; the line still gives the file's own depth.
+  const int32_t sample_bits = m_header.bit_depth == 16 ? 16 : 8;
+  m_data.format_info(info, sizeof(info), png_colour_format_name(m_header.colour_type), m_header.colour_type == 3,
+                     m_data.get_bytes_per_pixel() * sample_bits);
   return info;
 }
 

@@ -78,6 +78,18 @@ TEST_F(GuiDrawTest, GridDrawsOnlyInnerCrossings) {
   EXPECT_EQ(glIsEnabled(GL_BLEND), GL_FALSE);
 }
 
+TEST_F(GuiDrawTest, GridLinesAreCapped) {
+  // 10^9 steps one way, 3 the other: two lines of capped length, whichever way round.
+  constexpr int kCap = OpenGLGuiDrawInterfaceC::MAX_GRID_LINES;
+  const FeedbackC wide = capture([&] { m_gui->draw_grid(1e7F, 0.035F, 0.01F); });
+  ASSERT_EQ(wide.points.size(), 2U * kCap);
+  EXPECT_NEAR(wide.points.back().first, 0.01F * kCap, 0.01F);
+  EXPECT_NEAR(wide.points.back().second, 0.02F, 1e-4F);
+  const FeedbackC tall = capture([&] { m_gui->draw_grid(0.035F, 1e7F, 0.01F); });
+  ASSERT_EQ(tall.points.size(), 2U * kCap);
+  EXPECT_NEAR(tall.points.back().second, 0.01F * kCap, 0.01F);
+}
+
 TEST_F(GuiDrawTest, HandleAndBoxes) {
   const FeedbackC handle = capture([&] { m_gui->draw_handle(Vector2C(50, 50), 10); });
   EXPECT_EQ(handle.lines, 2 + 16);  // an X and a closed loop of 16 points

@@ -98,6 +98,8 @@ TEST_F(ResourcesTest, MusicFileMustBeARegularFileReadWhole) {
   ASSERT_EQ(mkdir((m_dir + "/sub").c_str(), 0755), 0);
   EXPECT_FALSE(shell::read_music_file(m_dir + "/sub", data)) << "a folder";
   EXPECT_FALSE(shell::read_music_file("/dev/zero", data)) << "not a regular file";
+  ASSERT_EQ(mkfifo((m_dir + "/fifo.mp3").c_str(), 0600), 0);
+  EXPECT_FALSE(shell::read_music_file(m_dir + "/fifo.mp3", data)) << "a FIFO, refused without waiting";
   std::ofstream(music, std::ios::binary) << std::string(70000, 'x');
   ASSERT_TRUE(shell::read_music_file(music, data));
   EXPECT_EQ(data.size(), 70000u);

@@ -3,6 +3,7 @@
 // are found by the program's process, so tests sharing the display do not mix.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -157,12 +158,27 @@ TEST_F(SilverFathomGlTest, DiskSwitchesPlayFromExportedFilesAndFailCleanly) {
     EXPECT_NE(run.error_text().find("Fatal Error: loading demo failed."), std::string::npos) << run.error_text();
   }
   {
-    // No music file: "loading music failed." and 10, with the loading window stopped first.
-    ASSERT_EQ(unlink(folder.file("music.mp3").c_str()), 0);
-    ProgramRun run(folder, {"/SM"}, true, "", display());
+    // A FIFO in the document's place is no file for input: refused at once, never waited on.
+    ASSERT_EQ(unlink(folder.file("demo.dmo").c_str()), 0);
+    ASSERT_EQ(mkfifo(folder.file("demo.dmo").c_str(), 0600), 0);
+    ProgramRun run(folder, {"/sm"}, true, "", display());
     ASSERT_TRUE(start_playing(run)) << run.error_text();
     EXPECT_EQ(run.wait(30), 10);
+    EXPECT_NE(run.error_text().find("Load Error: Cannot open file for input."), std::string::npos) << run.error_text();
+    EXPECT_NE(run.error_text().find("Fatal Error: loading demo failed."), std::string::npos) << run.error_text();
+  }
+  for (const bool fifo : {false, true}) {
+    // No music file, or a FIFO in its place: "loading music failed." and 10, with the
+    // loading window stopped first.
+    ASSERT_EQ(unlink(folder.file("music.mp3").c_str()), 0);
+    if (fifo) {
+      ASSERT_EQ(mkfifo(folder.file("music.mp3").c_str(), 0600), 0);
+    }
+    ProgramRun run(folder, {"/SM"}, true, "", display());
+    ASSERT_TRUE(start_playing(run)) << run.error_text();
+    EXPECT_EQ(run.wait(30), 10) << fifo;
     EXPECT_NE(run.error_text().find("Fatal Error: loading music failed."), std::string::npos) << run.error_text();
+    if (!fifo) std::ofstream(folder.file("music.mp3")) << "back for the next round";
   }
   {
     // A library without the entry points, then none at all.

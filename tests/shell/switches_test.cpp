@@ -67,19 +67,28 @@ TEST(SwitchesTest, AFailedExportEndsWithItsMessageAndCodeOne) {
   }
 }
 
-TEST(SwitchesTest, TwoArgumentsAreInvalidAndNoDisplayEndsQuietly) {
+TEST(SwitchesTest, TwoArgumentsAreInvalid) {
   ProgramFolder folder;
   ASSERT_TRUE(folder.ok());
-  {
-    ProgramRun run(folder, {"/ed", "/sa"}, false);
-    EXPECT_EQ(run.wait(30), 1);
-    EXPECT_NE(run.error_text().find("Fatal Error: Invalid command-line parameters."), std::string::npos);
-    EXPECT_FALSE(shell_test::file_exists(folder.file("fmod.dll")));
-  }
-  {
-    // Without a display the setup dialog cannot be shown: as if cancelled.
-    ProgramRun run(folder, {}, false);
-    EXPECT_EQ(run.wait(30), 0) << run.error_text();
+  ProgramRun run(folder, {"/ed", "/sa"}, false);
+  EXPECT_EQ(run.wait(30), 1);
+  EXPECT_NE(run.error_text().find("Fatal Error: Invalid command-line parameters."), std::string::npos);
+  EXPECT_FALSE(shell_test::file_exists(folder.file("fmod.dll")));
+}
+
+TEST(SwitchesTest, ASetupDialogThatCannotBeShownIsAFailure) {
+  // No display at all, and a display that names no server (a socket that does not exist).
+  struct Case {
+    bool with_display;
+    const char* display;
+  } cases[] = {{false, ""}, {true, "unix:59999"}};
+  for (const Case& c : cases) {
+    ProgramFolder folder;
+    ASSERT_TRUE(folder.ok());
+    ProgramRun run(folder, {}, c.with_display, std::string(), c.display);
+    EXPECT_EQ(run.wait(30), 1) << c.display << run.error_text();
+    EXPECT_NE(run.error_text().find("The setup dialog could not be shown"), std::string::npos)
+        << c.display << run.error_text();
   }
 }
 

@@ -1,6 +1,7 @@
 #include "core/document/chunk_reader.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -314,6 +315,11 @@ TEST(ChunkReaderTest, FileReaderOpenFailures) {
   std::fclose(f);
   // A folder opens on this system but cannot be read: no file for input, not a wrong format.
   EXPECT_EQ(reader.open(dir.c_str(), kSignature, 14), CHUNK_NOT_OPEN);
+  // Nor is anything else that is not a regular file; a FIFO is refused without waiting for a writer.
+  const std::string fifo = dir + "/fifo.dmo";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  EXPECT_EQ(reader.open(fifo.c_str(), kSignature, 14), CHUNK_NOT_OPEN);
+  EXPECT_EQ(reader.open("/dev/null", kSignature, 14), CHUNK_NOT_OPEN);
   ASSERT_EQ(reader.open(path.c_str(), kSignature, 14), CHUNK_OK);
   EXPECT_EQ(reader.open(path.c_str(), kSignature, 14), CHUNK_NOT_OPEN);
   EXPECT_EQ(reader.close(), CHUNK_OK);

@@ -1,10 +1,14 @@
 #include "core/registry/class_registry.h"
 
+#include <elf.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 
 #include "core/document/releasable_object.h"
@@ -58,6 +62,26 @@ class PluginFolder {
  private:
   fs::path m_path;
 };
+
+std::string read_bytes(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// The first bytes of a module, up to the page that holds its dynamic section: the
+// loader would map that page from past the end of the file.
+std::string cut_short(const std::string& module) {
+  Elf64_Ehdr eh;
+  if (module.size() < sizeof eh) return std::string();
+  std::memcpy(&eh, module.data(), sizeof eh);
+  for (size_t i = 0; i < eh.e_phnum; ++i) {
+    Elf64_Phdr ph;
+    if (eh.e_phoff + (i + 1) * sizeof ph > module.size()) break;
+    std::memcpy(&ph, module.data() + eh.e_phoff + i * sizeof ph, sizeof ph);
+    if (ph.p_type == PT_DYNAMIC && ph.p_offset >= 0x1000) return module.substr(0, ph.p_offset & ~uint64_t{0xFFF});
+  }
+  return std::string();
+}
 
 }  // namespace
 
@@ -167,4 +191,34 @@ TEST(DllInterfaceTest, OpensByPathAndReportsEachMissingEntryPoint) {
   DllInterfaceC absent;
   EXPECT_FALSE(absent.open("./no_such_module.so"));
   EXPECT_EQ(log.text(), "DLL_IFACE: class_dll_name failed\n");
+}
+
+TEST(DllInterfaceTest, ModulesCutShortOrNotElfFailToOpenAndTheScanGoesOn) {
+  PluginFolder folder;
+  const std::string module = read_bytes(fs::path(SF_TEST_PLUGIN_DIR) / "good_module.so");
+  const std::string cut = cut_short(module);
+  ASSERT_FALSE(cut.empty());
+  const fs::path dir(folder.path());
+  std::ofstream(dir / "a_cut_short.so", std::ios::binary) << cut;
+  std::string other_machine = module;
+  other_machine[EI_CLASS] = ELFCLASS32;
+  std::ofstream(dir / "a_other_class.so", std::ios::binary) << other_machine;
+  std::ofstream(dir / "a_header_only.so", std::ios::binary) << module.substr(0, sizeof(Elf64_Ehdr));
+  ASSERT_EQ(mkfifo((dir / "a_pipe.so").c_str(), 0600), 0);  // not a regular file: never opened
+
+  for (const char* name : {"a_cut_short.so", "a_other_class.so", "a_header_only.so", "a_pipe.so"}) {
+    DllInterfaceC dll;
+    EXPECT_FALSE(dll.open((dir / name).c_str())) << name;
+    EXPECT_FALSE(dll.is_open()) << name;
+  }
+
+  platform::DebugOutputCapture log;
+  ClassRegistryC registry;
+  EXPECT_EQ(registry.load_plugins(folder.path().c_str()), 1);
+  const std::string text = log.text();
+  for (const char* name : {"a_cut_short.so", "a_other_class.so", "a_header_only.so"}) {
+    EXPECT_NE(text.find(std::string("Loading plugin ") + name + "...\nFailed.\n"), std::string::npos) << text;
+  }
+  EXPECT_EQ(text.find("a_pipe.so"), std::string::npos) << text;
+  EXPECT_EQ(registry.get_class_count(), 2);
 }

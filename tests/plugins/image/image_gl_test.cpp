@@ -18,6 +18,7 @@
 #include "device_opengl/opengl_viewport.h"
 #include "plugins/image/extended_image_effect.h"
 #include "plugins/image/image_attributes_group.h"
+#include "plugins/image/image_blur_group.h"
 #include "plugins/image/image_border_group.h"
 #include "plugins/image/image_render_group.h"
 #include "tests/plugins/image/importer_fixtures.h"
@@ -187,13 +188,25 @@ TEST_F(ImageGlTest, TexturesAreMadeWhenFirstNeeded) {
   EXPECT_FALSE(glIsTexture(first));
   gl_device->set_state(0);
 
-  // 16-bit samples: the texture exists without an image.
-  auto deep = fixtures::png_importer(fixtures::png16(4, 4, PNG_COLOR_TYPE_RGB, 3));
-  deep->bind_texture(gl_device, 0x30);
-  GLint width = -1;
-  glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_WIDTH, &width);
-  EXPECT_NE(deep->get_picture_data().get_texture(), 0u);
-  EXPECT_EQ(width, 0);
+  // 16-bit samples: an image of the samples scaled to 8 bits.
+  for (const auto& [colour_type, channels] :
+       {std::pair<int, int>{PNG_COLOR_TYPE_GRAY, 1}, {PNG_COLOR_TYPE_RGB, 3}, {PNG_COLOR_TYPE_RGB_ALPHA, 4}}) {
+    SCOPED_TRACE(colour_type);
+    auto deep = fixtures::png_importer(fixtures::png16(4, 4, colour_type, channels));
+    deep->bind_texture(gl_device, 0x30);
+    EXPECT_NE(deep->get_picture_data().get_texture(), 0u);
+    GLint width = -1;
+    glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_WIDTH, &width);
+    EXPECT_EQ(width, 4);
+    std::vector<uint8_t> texels(4 * 4 * 4);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glGetTexImage(GL_TEXTURE_2D, 0, GL_RGBA, GL_UNSIGNED_BYTE, texels.data());
+    // Texel (1, 3) is picture pixel (1, 0), the top row; its high bytes are the pattern.
+    const uint8_t* texel = &texels[(3 * 4 + 1) * 4];
+    EXPECT_NEAR(texel[0], fixtures::pattern(1, 0, 0), 1);
+    EXPECT_NEAR(texel[1], fixtures::pattern(1, 0, channels >= 3 ? 1 : 0), 1);
+    EXPECT_NEAR(texel[3], channels == 4 ? fixtures::pattern(1, 0, 3) : 255, 1);
+  }
 
   // An importer that holds no picture binds no texture and changes no other texture.
   ReleasablePtr<PngImporterC> empty(new PngImporterC());
@@ -217,10 +230,14 @@ class EffectGlTest : public ImageGlTest {
  protected:
   void SetUp() override {
     ImageGlTest::SetUp();
-    effect.reset(new ExtendedImageEffectC());
     picture = fixtures::png_importer(quadrant_png());
     handle.reset(new FileHandleC());
     handle->set_importable(picture.get());
+    make_effect();
+  }
+  // A new effect showing the picture.
+  void make_effect() {
+    effect.reset(new ExtendedImageEffectC());
     param<FileParamC>(effect.get(), 1, ImageAttributesGroupC::IMAGE_SOURCE)->set_value(0, handle.get());
     set_int(effect.get(), 1, ImageAttributesGroupC::FILTER_MODE, 0);  // nearest: crisp quadrants
   }
@@ -328,6 +345,53 @@ TEST_F(EffectGlTest, DegenerateBoxDrawsNothing) {
   EXPECT_EQ(effect->get_quads().size(), 1u);
   EXPECT_EQ(rgb(32, 32), kBlack);
   EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+}
+
+TEST_F(EffectGlTest, WithoutAQuadTheRenderGroupStillClearsAndSetsItsStates) {
+  struct CaseC {
+    const char* name;
+    void (*set_up)(EffectC* effect);
+    size_t quads;
+  };
+  const CaseC cases[] = {
+      {"every blur pass skipped",
+       [](EffectC* e) {
+         set_int(e, 4, ImageBlurGroupC::ENABLED, 1);
+         set_int(e, 4, ImageBlurGroupC::MOVE_X, 1);
+         set_int(e, 4, ImageBlurGroupC::MOVE_X + 1, 0);  // no frames: no pass
+       },
+       0},
+      {"zero scale",
+       [](EffectC* e) { param<Vector2ParamC>(e, 0, ExtendedImageEffectC::SCALE)->set_value(0, Vector2C(0, 0)); }, 1},
+  };
+  for (const CaseC& c : cases) {
+    SCOPED_TRACE(c.name);
+    make_effect();
+    c.set_up(effect.get());
+    set_int(effect.get(), 2, ImageRenderGroupC::CLEAR_COLOR_BUFFER, 1);
+    param<ColorParamC>(effect.get(), 2, ImageRenderGroupC::COLOR_VALUE)->set_value(0, ColorC(1, 1, 0, 1));
+    // An effect before this one drew over the whole view: its projection and scissor stay.
+    const BBox2C view(Vector2C(-32, -32), Vector2C(32, 32));
+    gl_device->get_viewport()->set_ortho(view, -32, 32, 32, -32, -1, 1);
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_CULL_FACE);
+    glBlendFunc(GL_ONE, GL_ZERO);
+    draw();
+    EXPECT_EQ(effect->get_quads().size(), c.quads);
+    EXPECT_EQ(rgb(32, 32), kYellow);  // cleared to "Color Value"
+    EXPECT_EQ(rgb(2, 60), kYellow);
+    // The group's default states are set for the effects drawn after this one.
+    EXPECT_TRUE(glIsEnabled(GL_DEPTH_TEST));
+    EXPECT_TRUE(glIsEnabled(GL_CULL_FACE));
+    GLint cull = 0, source = 0;
+    glGetIntegerv(GL_CULL_FACE_MODE, &cull);
+    glGetIntegerv(GL_BLEND_SRC, &source);
+    EXPECT_EQ(cull, GL_FRONT);
+    EXPECT_EQ(source, GL_SRC_ALPHA);
+    EXPECT_FALSE(glIsEnabled(GL_SCISSOR_TEST));
+    EXPECT_FALSE(glIsEnabled(GL_TEXTURE_2D));
+    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+  }
 }
 
 TEST_F(EffectGlTest, FailedPictureDrawsTheUntexturedQuad) {

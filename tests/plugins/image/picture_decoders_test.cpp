@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <cmath>
 #include <functional>
 #include <string>
 
@@ -19,6 +20,12 @@ using fixtures::pattern;
 uint8_t at(const DecodedPictureC& p, int x, int y_from_top, int c) {
   const size_t row = static_cast<size_t>(p.height - 1 - y_from_top);
   return p.pixels[(row * p.width + x) * p.bytes_per_pixel + c];
+}
+
+// The 16-bit sample that png16 stores for channel c of pixel (x, y), scaled to 8 bits.
+uint8_t scaled16(int x, int y, int c) {
+  const int sample = pattern(x, y, c) * 256 + 0x5A;
+  return static_cast<uint8_t>(std::lround(sample * 255.0 / 65535.0));
 }
 
 struct PngCaseC {
@@ -54,10 +61,15 @@ TEST(PngDecoder, ColourTypesDepthsAndRowOrder) {
          const int i = (x + y) % 4;
          return static_cast<uint8_t>(c == 0 ? i * 80 : c == 1 ? 255 - i * 50 : c == 2 ? i * 10 : 255 - 60 * i);
        }},
-      {"16-bit rgb", [&] { return fixtures::png16(w, h, PNG_COLOR_TYPE_RGB, 3); }, 6, 2, 16,
-       [](int x, int y, int c) { return c % 2 ? uint8_t{0x5A} : pattern(x, y, c / 2); }},
-      {"16-bit rgba", [&] { return fixtures::png16(w, h, PNG_COLOR_TYPE_RGB_ALPHA, 4); }, 8, 6, 16,
-       [](int x, int y, int c) { return c % 2 ? uint8_t{0x5A} : pattern(x, y, c / 2); }},
+      // 16-bit samples come out scaled to 8 bits; the header keeps the file's depth.
+      {"16-bit gray", [&] { return fixtures::png16(w, h, PNG_COLOR_TYPE_GRAY, 1); }, 3, 0, 16,
+       [](int x, int y, int) { return scaled16(x, y, 0); }},
+      {"16-bit gray alpha", [&] { return fixtures::png16(w, h, PNG_COLOR_TYPE_GRAY_ALPHA, 2); }, 4, 4, 16,
+       [](int x, int y, int c) { return scaled16(x, y, c == 3 ? 1 : 0); }},
+      {"16-bit rgb", [&] { return fixtures::png16(w, h, PNG_COLOR_TYPE_RGB, 3); }, 3, 2, 16,
+       [](int x, int y, int c) { return scaled16(x, y, c); }},
+      {"16-bit rgba", [&] { return fixtures::png16(w, h, PNG_COLOR_TYPE_RGB_ALPHA, 4); }, 4, 6, 16,
+       [](int x, int y, int c) { return scaled16(x, y, c); }},
   };
   for (const PngCaseC& tc : cases) {
     SCOPED_TRACE(tc.name);

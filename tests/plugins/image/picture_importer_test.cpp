@@ -67,7 +67,10 @@ TEST(PictureImporter, PngResultsPerColourType) {
       {"gray alpha", fixtures::png(7, 5, PNG_COLOR_TYPE_GRAY_ALPHA, 2), 32, "GRAYA 7x5x32 | "},
       {"rgba", fixtures::png(7, 5, PNG_COLOR_TYPE_RGB_ALPHA, 4), 32, "RGBA 7x5x32 | "},
       {"palette with transparency", fixtures::palette_png(7, 5, true), 32, "PAL 7x5 | "},
-      {"16-bit", fixtures::png16(7, 5, PNG_COLOR_TYPE_RGB, 3), 48, "RGB 7x5x48 | "},
+      // 16-bit files: 8-bit buffers and textures, the line gives the file's bits per pixel.
+      {"16-bit gray", fixtures::png16(7, 5, PNG_COLOR_TYPE_GRAY, 1), 24, "GRAY 7x5x48 | "},
+      {"16-bit rgb", fixtures::png16(7, 5, PNG_COLOR_TYPE_RGB, 3), 24, "RGB 7x5x48 | "},
+      {"16-bit rgba", fixtures::png16(7, 5, PNG_COLOR_TYPE_RGB_ALPHA, 4), 32, "RGBA 7x5x64 | "},
   };
   for (const CaseC& tc : cases) {
     SCOPED_TRACE(tc.name);
