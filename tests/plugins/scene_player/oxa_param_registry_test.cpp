@@ -36,7 +36,8 @@ TEST(OxaParamRegistry, GroupsByNameBindingsAndFlags) {
 
   EXPECT_EQ(r->bind_parameter(1, 10, 1000, MakeFloat("a", 1.0f), false), 0);
   EXPECT_EQ(r->bind_parameter(1, 10, 1000, MakeFloat("b", 2.0f), false), 1) << "the second is kept in the group";
-  EXPECT_EQ(r->bind_parameter(2, 10, 5555, MakeFloat("lost", 0.0f), true), -1);
+  ReleasablePtr<FloatParamC> refused(MakeFloat("refused", 0.0f));
+  EXPECT_EQ(r->bind_parameter(2, 10, 5555, refused.get(), true), -1) << "a missing group takes nothing";
   EXPECT_STREQ(r->find_parameter(1, 10)->get_name(), "a") << "the first binding stays";
   EXPECT_EQ(r->find_parameter(3, 10), nullptr);
 
