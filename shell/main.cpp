@@ -1,6 +1,7 @@
 // Entry point of silverfathom.
 #include <cstddef>
 
+#include "engine/startup/engine_startup.h"
 #include "platform/resources.h"
 #include "shell/win_main.h"
 
@@ -9,5 +10,9 @@ extern "C" const std::size_t sf_resource_count;
 
 int main(int argc, char** argv) {
   platform::set_resource_table(sf_resource_table, sf_resource_count);
-  return shell::win_main(argc, argv);
+  // The engine's statics are built before the program proper runs and torn down after it.
+  StartEngine();
+  const int result = shell::win_main(argc, argv);
+  StopEngine();
+  return result;
 }

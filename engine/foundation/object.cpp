@@ -111,7 +111,7 @@ int Object::GetStreamSize() const {
 }
 
 bool Object::AddUserData(int key, void* field) {
-  return m_user_data.emplace(key, field).second;
+  return m_user_data.emplace(key, UserDataField{field, UserDataKind::UNKNOWN, 0}).second;
 }
 
 int Object::RemoveUserData(int key) {
@@ -120,7 +120,13 @@ int Object::RemoveUserData(int key) {
 
 void* Object::GetUserData(int key) const {
   const auto it = m_user_data.find(key);
-  return it == m_user_data.end() ? nullptr : it->second;
+  return it == m_user_data.end() ? nullptr : it->second.address;
+}
+
+void* Object::GetUserDataOfKind(int key, UserDataKind kind, std::size_t size) const {
+  const auto it = m_user_data.find(key);
+  if (it == m_user_data.end() || it->second.kind != kind || it->second.size != size) return nullptr;
+  return it->second.address;
 }
 
 int Object::SaveHostData(ChunkWriterC&) {

@@ -1,7 +1,9 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <type_traits>
 #include <unordered_map>
 #include <vector>
 
@@ -16,6 +18,10 @@ class PlayerContext;
 class Stream;
 class StreamLink;
 class StringTree;
+
+// What a user-data field holds, recorded when the owner enters it, so that a
+// writer can refuse a field of another kind or size.
+enum class UserDataKind : uint8_t { UNKNOWN = 0, BYTE = 1, INT32 = 2, FLOAT = 3, OTHER = 4 };
 
 // Root of every engine class: reference count, user-data map (parameter ID
 // to the address of an animatable field), host-link flag, name, 32-bit ID and
@@ -61,6 +67,8 @@ class Object {
   virtual bool AddUserData(int key, void* field);
   virtual int RemoveUserData(int key);
   virtual void* GetUserData(int key) const;
+  // The field under that key when it was entered with that kind and size, else null.
+  virtual void* GetUserDataOfKind(int key, UserDataKind kind, std::size_t size) const;
 
   // Host hooks; they return error bits.
   virtual int SaveHostData(ChunkWriterC& writer);
@@ -110,14 +118,30 @@ class Object {
   friend class RefPtr;
   virtual ~Object();
   // What constructors use to enter their animatable fields; a key present keeps its first entry.
-  void InsertUserData(int key, void* field) { m_user_data.emplace(key, field); }
+  template <class T>
+  void InsertUserData(int key, T* field) {
+    m_user_data.emplace(key, UserDataField{field, KindOf<T>(), sizeof(T)});
+  }
 
  private:
   friend class Controller;
   friend class Stream;
 
+  struct UserDataField {
+    void* address;
+    UserDataKind kind;
+    std::size_t size;
+  };
+  template <class T>
+  static constexpr UserDataKind KindOf() {
+    if (std::is_same<T, float>::value) return UserDataKind::FLOAT;
+    if (std::is_same<T, int32_t>::value) return UserDataKind::INT32;
+    if (sizeof(T) == 1 && (std::is_integral<T>::value || std::is_enum<T>::value)) return UserDataKind::BYTE;
+    return UserDataKind::OTHER;
+  }
+
   int m_references = 0;
-  std::unordered_map<int, void*> m_user_data;
+  std::unordered_map<int, UserDataField> m_user_data;
   uint8_t m_host_link = 0;
   std::unique_ptr<char[]> m_name;
   int32_t m_id;

@@ -2,6 +2,9 @@
 
 #include <cstddef>
 
+#include "engine/animation/float_veld_controller.h"
+#include "engine/animation/int_veld_controller.h"
+#include "engine/animation/veld_controller.h"
 #include "engine/foundation/alpha_state.h"
 #include "engine/foundation/ambient_light.h"
 #include "engine/foundation/billboard_node.h"
@@ -48,6 +51,7 @@
 #include "engine/foundation/vertex_color_state.h"
 #include "engine/foundation/wireframe_state.h"
 #include "engine/foundation/z_buffer_state.h"
+#include "plugins/scene_player/oxa_param_registry.h"
 
 namespace {
 
@@ -159,6 +163,10 @@ const EngineStartupStep kEngineStartupSteps[] = {
     {[] { Controller::RegisterStreamFactory(); }, nullptr},
     {[] { SmartDataContainer::RegisterStreamFactory(); }, nullptr},
     {[] { Object::RegisterStreamFactory(); }, [] { DestroyStreamFactoryMap(); }},
+    {[] { VeldController::RegisterStreamFactory(); }, nullptr},
+    {[] { FloatVeldController::RegisterStreamFactory(); }, nullptr},
+    {[] { IntVeldController::RegisterStreamFactory(); }, nullptr},
+    {[] { OxaParamRegistryC::InstallHostHooks(); }, [] { OxaParamRegistryC::RemoveHostHooks(); }},
 };
 
 bool g_started = false;

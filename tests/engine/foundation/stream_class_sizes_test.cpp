@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "engine/animation/float_veld_controller.h"
+#include "engine/animation/int_veld_controller.h"
 #include "engine/foundation/alpha_state.h"
 #include "engine/foundation/ambient_light.h"
 #include "engine/foundation/billboard_node.h"
@@ -132,6 +134,21 @@ std::map<std::string, std::function<RefPtr<Object>()>> Samples() {
     texture->SetImage(new Image("picture.png"));
     state->SetTexture(1, texture);
     return RefPtr<Object>(state);
+  };
+  samples["QsgFloatVeldController"] = [] {
+    RefPtr<FloatVeldController> c(new FloatVeldController());
+    c->SetName("X Position");
+    c->SetKeyType(VeldController::KEY_BEZIER);
+    c->SetKeys(std::make_unique<VeldKeyList>(36, 3));
+    return RefPtr<Object>(c);
+  };
+  samples["QsgIntVeldController"] = [] {
+    RefPtr<IntVeldController> c(new IntVeldController());
+    c->SetKeyType(VeldController::KEY_TCB);
+    c->SetKeys(std::make_unique<VeldKeyList>(28, 2));
+    c->AddLabel(1, "FUNC_SUBTRACT");
+    c->AddLabel(4, "MAX");
+    return RefPtr<Object>(c);
   };
   return samples;
 }
