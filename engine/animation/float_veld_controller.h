@@ -29,6 +29,9 @@ class FloatVeldController : public ScalarVeldController {
   void SetUnitStyle(int style) { m_unit_style = style; }
   int GetUnitStyle() const { return m_unit_style; }
 
+ protected:
+  ~FloatVeldController() override = default;
+
  private:
   int32_t m_unit_style = UNIT_PLAIN;
 };

@@ -38,6 +38,9 @@ class IntVeldController : public ScalarVeldController {
   int GetLabelValue(int index) const;
   bool RemoveLabel(int index);
 
+ protected:
+  ~IntVeldController() override = default;
+
  private:
   std::map<int, std::string>::const_iterator LabelAt(int index) const;
 

@@ -26,8 +26,6 @@ class ScalarVeldController : public VeldController {
   static constexpr uint32_t HOLD_AFTER = 4;
   static constexpr uint32_t HOLD_BEFORE = 2;
 
-  ~ScalarVeldController() override;
-
   int SaveHostData(ChunkWriterC& writer) override;
   int LoadHostData(ChunkReaderC& reader) override;
   int ResolveHostFiles(PlayerContext* context) override;
@@ -47,6 +45,7 @@ class ScalarVeldController : public VeldController {
   static bool EvaluateBezierKeys(const AnimControllerC* controller, int ticks, const VeldKeyList* keys, float* out);
 
  protected:
+  ~ScalarVeldController() override;
   ScalarVeldController() = default;
 
   // The has-keys byte, count and records; a set byte replaces the list.

@@ -28,8 +28,6 @@ class VeldController : public Controller {
   static const char* const WARNING_TEXT_UNKNOWN;  // without them
   static const char* const WARNING_CAPTION;       // "Error"
 
-  ~VeldController() override;
-
   static int RegisterStreamFactory();
 
   const TypeRecord* GetTypeRecord() const override { return &TYPE; }
@@ -83,6 +81,7 @@ class VeldController : public Controller {
   static int TimingFrame(int beat_subdivision, int grid_divisor);
 
  protected:
+  ~VeldController() override;
   VeldController();
 
   // Bytes of one raw key for a key type; 0 for an unknown type.
