@@ -2,6 +2,14 @@
 
 #include <cstddef>
 
+#include "engine/animation/ik_controller.h"
+#include "engine/animation/ik_goal.h"
+#include "engine/animation/ik_joint.h"
+#include "engine/animation/keyframe_controller.h"
+#include "engine/animation/particle_controller.h"
+#include "engine/animation/particles.h"
+#include "engine/animation/point_controller.h"
+#include "engine/animation/skin_controller.h"
 #include "engine/foundation/alpha_state.h"
 #include "engine/foundation/ambient_light.h"
 #include "engine/foundation/billboard_node.h"
@@ -159,6 +167,14 @@ const EngineStartupStep kEngineStartupSteps[] = {
     {[] { Controller::RegisterStreamFactory(); }, nullptr},
     {[] { SmartDataContainer::RegisterStreamFactory(); }, nullptr},
     {[] { Object::RegisterStreamFactory(); }, [] { DestroyStreamFactoryMap(); }},
+    {[] { KeyframeController::RegisterStreamFactory(); }, nullptr},
+    {[] { PointController::RegisterStreamFactory(); }, nullptr},
+    {[] { Particles::RegisterStreamFactory(); }, nullptr},
+    {[] { ParticleController::RegisterStreamFactory(); }, nullptr},
+    {[] { IKGoal::RegisterStreamFactory(); }, nullptr},
+    {[] { IKJoint::RegisterStreamFactory(); }, nullptr},
+    {[] { IKController::RegisterStreamFactory(); }, nullptr},
+    {[] { SkinController::RegisterStreamFactory(); }, nullptr},
 };
 
 bool g_started = false;
