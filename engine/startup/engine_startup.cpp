@@ -5,6 +5,14 @@
 #include "engine/animation/float_veld_controller.h"
 #include "engine/animation/int_veld_controller.h"
 #include "engine/animation/veld_controller.h"
+#include "engine/animation/ik_controller.h"
+#include "engine/animation/ik_goal.h"
+#include "engine/animation/ik_joint.h"
+#include "engine/animation/keyframe_controller.h"
+#include "engine/animation/particle_controller.h"
+#include "engine/animation/particles.h"
+#include "engine/animation/point_controller.h"
+#include "engine/animation/skin_controller.h"
 #include "engine/foundation/alpha_state.h"
 #include "engine/foundation/ambient_light.h"
 #include "engine/foundation/billboard_node.h"
@@ -167,6 +175,14 @@ const EngineStartupStep kEngineStartupSteps[] = {
     {[] { FloatVeldController::RegisterStreamFactory(); }, nullptr},
     {[] { IntVeldController::RegisterStreamFactory(); }, nullptr},
     {[] { OxaParamRegistryC::InstallHostHooks(); }, [] { OxaParamRegistryC::RemoveHostHooks(); }},
+    {[] { KeyframeController::RegisterStreamFactory(); }, nullptr},
+    {[] { PointController::RegisterStreamFactory(); }, nullptr},
+    {[] { Particles::RegisterStreamFactory(); }, nullptr},
+    {[] { ParticleController::RegisterStreamFactory(); }, nullptr},
+    {[] { IKGoal::RegisterStreamFactory(); }, nullptr},
+    {[] { IKJoint::RegisterStreamFactory(); }, nullptr},
+    {[] { IKController::RegisterStreamFactory(); }, nullptr},
+    {[] { SkinController::RegisterStreamFactory(); }, nullptr},
 };
 
 bool g_started = false;

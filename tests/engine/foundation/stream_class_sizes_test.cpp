@@ -6,7 +6,13 @@
 #include <vector>
 
 #include "engine/animation/float_veld_controller.h"
+#include "engine/animation/ik_controller.h"
 #include "engine/animation/int_veld_controller.h"
+#include "engine/animation/keyframe_controller.h"
+#include "engine/animation/particle_controller.h"
+#include "engine/animation/particles.h"
+#include "engine/animation/point_controller.h"
+#include "engine/animation/skin_controller.h"
 #include "engine/foundation/alpha_state.h"
 #include "engine/foundation/ambient_light.h"
 #include "engine/foundation/billboard_node.h"
@@ -148,6 +154,30 @@ std::map<std::string, std::function<RefPtr<Object>()>> Samples() {
     c->SetKeys(std::make_unique<VeldKeyList>(28, 2));
     c->AddLabel(1, "FUNC_SUBTRACT");
     c->AddLabel(4, "MAX");
+    return RefPtr<Object>(c);
+  };
+  samples["QsgKeyframeController"] = [] {
+    RefPtr<KeyframeController> c(new KeyframeController());
+    c->SetSharedTimes({0.0f, 1.0f});
+    c->SetSharedQuantity(2);
+    return RefPtr<Object>(c);
+  };
+  samples["QsgPointController"] = &Default<PointController>;
+  samples["QsgParticleController"] = &Default<ParticleController>;
+  samples["QsgParticles"] = [] {
+    SmartVector3fDataContainer* centres = new SmartVector3fDataContainer(2);
+    return RefPtr<Object>(new Particles(2, centres, new SmartVector3fDataContainer(), new SmartColorRGBDataContainer(),
+                                        {1.0f, 2.0f}, true, false, false, false, true));
+  };
+  samples["QsgIKGoal"] = &Default<IKGoal>;
+  samples["QsgIKJoint"] = &Default<IKJoint>;
+  samples["QsgIKController"] = [] {
+    RefPtr<IKController> c(new IKController({new IKJoint()}, {new IKGoal(nullptr, nullptr, 0.5f)}, 3, 1));
+    return RefPtr<Object>(c);
+  };
+  samples["QsgSkinController"] = [] {
+    RefPtr<SkinController> c(new SkinController());
+    c->AddBone(nullptr, {{0, 1.0f, Vector3(1, 2, 3)}});
     return RefPtr<Object>(c);
   };
   return samples;

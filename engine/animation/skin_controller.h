@@ -1,0 +1,63 @@
+#pragma once
+
+#include <vector>
+
+#include "engine/foundation/controller.h"
+#include "engine/foundation/vector3.h"
+
+class Geometry;
+class Spatial;
+
+// Deforms a geometry by bones: every influenced vertex becomes the weighted
+// sum of its offsets carried by the bones' world matrices; the others follow
+// the geometry's own world matrix from their first-seen positions. The result
+// is in world space, so the geometry is drawn with an identity model matrix.
+// Bones are held without references.
+class SkinController : public Controller {
+ public:
+  static const TypeRecord TYPE;
+
+  struct Influence {
+    int32_t vertex = 0;
+    float weight = 0.0f;
+    Vector3 offset{0.0f, 0.0f, 0.0f};
+  };
+
+  SkinController();
+  ~SkinController() override;
+
+  static int RegisterStreamFactory();
+  static Object* CreateFromStream(Stream& stream);
+
+  const TypeRecord* GetTypeRecord() const override { return &TYPE; }
+  void Load(Stream& stream, StreamLink& link) override;
+  void Link(Stream& stream, StreamLink& link) override;
+  bool Register(Stream& stream) override;
+  void Save(Stream& stream) const override;
+  StringTree* BuildStringTree(bool full) const override;
+  int GetMemorySize() const override;
+  int GetStreamSize() const override;
+  // Rebuilds the vertices; returns true. The time is not used.
+  bool Update(float time) override;
+
+  // Adds a bone with its influences; returns its index.
+  int AddBone(Spatial* bone, std::vector<Influence> influences);
+  int GetBoneQuantity() const { return static_cast<int>(m_bones.size()); }
+  Spatial* GetBone(int i) const { return m_bones[static_cast<std::size_t>(i)]; }
+  const std::vector<Influence>& GetInfluences(int i) const { return m_influences[static_cast<std::size_t>(i)]; }
+  bool IsPrepared() const { return m_prepared; }
+
+  // The controlled object when it is a Geometry.
+  Geometry* GetGeometry() const;
+  // Marks the influenced vertices and copies the current positions.
+  void PrepareBindPose();
+
+ private:
+  int TotalInfluences() const;
+
+  std::vector<Spatial*> m_bones;
+  std::vector<std::vector<Influence>> m_influences;
+  bool m_prepared = false;
+  std::vector<bool> m_influenced;
+  std::vector<Vector3> m_bind_positions;
+};
