@@ -48,6 +48,17 @@
 #include "engine/foundation/vertex_color_state.h"
 #include "engine/foundation/wireframe_state.h"
 #include "engine/foundation/z_buffer_state.h"
+#include "engine/surfaces/bezier/bezier_cylinder.h"
+#include "engine/surfaces/bezier/bezier_cylinder2.h"
+#include "engine/surfaces/bezier/bezier_cylinder3.h"
+#include "engine/surfaces/bezier/bezier_mesh.h"
+#include "engine/surfaces/bezier/bezier_patch.h"
+#include "engine/surfaces/bezier/bezier_rectangle.h"
+#include "engine/surfaces/bezier/bezier_rectangle2.h"
+#include "engine/surfaces/bezier/bezier_rectangle3.h"
+#include "engine/surfaces/bezier/bezier_triangle.h"
+#include "engine/surfaces/bezier/bezier_triangle2.h"
+#include "engine/surfaces/bezier/bezier_triangle3.h"
 
 namespace {
 
@@ -159,6 +170,17 @@ const EngineStartupStep kEngineStartupSteps[] = {
     {[] { Controller::RegisterStreamFactory(); }, nullptr},
     {[] { SmartDataContainer::RegisterStreamFactory(); }, nullptr},
     {[] { Object::RegisterStreamFactory(); }, [] { DestroyStreamFactoryMap(); }},
+    {[] { BezierPatch::RegisterStreamFactory(); }, nullptr},
+    {[] { BezierMesh::RegisterStreamFactory(); }, nullptr},
+    {[] { BezierRectangle::RegisterStreamFactory(); }, nullptr},
+    {[] { BezierRectangle2::RegisterStreamFactory(); }, nullptr},
+    {[] { BezierRectangle3::RegisterStreamFactory(); }, nullptr},
+    {[] { BezierTriangle::RegisterStreamFactory(); }, nullptr},
+    {[] { BezierTriangle2::RegisterStreamFactory(); }, nullptr},
+    {[] { BezierTriangle3::RegisterStreamFactory(); }, nullptr},
+    {[] { BezierCylinder::RegisterStreamFactory(); }, nullptr},
+    {[] { BezierCylinder2::RegisterStreamFactory(); }, nullptr},
+    {[] { BezierCylinder3::RegisterStreamFactory(); }, nullptr},
 };
 
 bool g_started = false;
