@@ -60,6 +60,17 @@
 #include "engine/foundation/wireframe_state.h"
 #include "engine/foundation/z_buffer_state.h"
 #include "plugins/scene_player/oxa_param_registry.h"
+#include "engine/surfaces/bezier/bezier_cylinder.h"
+#include "engine/surfaces/bezier/bezier_cylinder2.h"
+#include "engine/surfaces/bezier/bezier_cylinder3.h"
+#include "engine/surfaces/bezier/bezier_mesh.h"
+#include "engine/surfaces/bezier/bezier_patch.h"
+#include "engine/surfaces/bezier/bezier_rectangle.h"
+#include "engine/surfaces/bezier/bezier_rectangle2.h"
+#include "engine/surfaces/bezier/bezier_rectangle3.h"
+#include "engine/surfaces/bezier/bezier_triangle.h"
+#include "engine/surfaces/bezier/bezier_triangle2.h"
+#include "engine/surfaces/bezier/bezier_triangle3.h"
 
 namespace {
 
@@ -183,6 +194,17 @@ const EngineStartupStep kEngineStartupSteps[] = {
     {[] { IKJoint::RegisterStreamFactory(); }, nullptr},
     {[] { IKController::RegisterStreamFactory(); }, nullptr},
     {[] { SkinController::RegisterStreamFactory(); }, nullptr},
+    {[] { BezierPatch::RegisterStreamFactory(); }, nullptr},
+    {[] { BezierMesh::RegisterStreamFactory(); }, nullptr},
+    {[] { BezierRectangle::RegisterStreamFactory(); }, nullptr},
+    {[] { BezierRectangle2::RegisterStreamFactory(); }, nullptr},
+    {[] { BezierRectangle3::RegisterStreamFactory(); }, nullptr},
+    {[] { BezierTriangle::RegisterStreamFactory(); }, nullptr},
+    {[] { BezierTriangle2::RegisterStreamFactory(); }, nullptr},
+    {[] { BezierTriangle3::RegisterStreamFactory(); }, nullptr},
+    {[] { BezierCylinder::RegisterStreamFactory(); }, nullptr},
+    {[] { BezierCylinder2::RegisterStreamFactory(); }, nullptr},
+    {[] { BezierCylinder3::RegisterStreamFactory(); }, nullptr},
 };
 
 bool g_started = false;

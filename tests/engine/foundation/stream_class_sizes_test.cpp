@@ -53,8 +53,23 @@
 #include "engine/foundation/wireframe_state.h"
 #include "engine/foundation/z_buffer_state.h"
 #include "engine/startup/engine_startup.h"
+#include "engine/surfaces/bezier/bezier_cylinder2.h"
+#include "engine/surfaces/bezier/bezier_cylinder3.h"
+#include "engine/surfaces/bezier/bezier_mesh.h"
+#include "engine/surfaces/bezier/bezier_rectangle2.h"
+#include "engine/surfaces/bezier/bezier_rectangle3.h"
+#include "engine/surfaces/bezier/bezier_triangle2.h"
+#include "engine/surfaces/bezier/bezier_triangle3.h"
 
 namespace {
+
+// A patch over the control points 0 to count - 1.
+template <class T>
+RefPtr<BezierPatch> Patch(int count) {
+  std::vector<int32_t> indices;
+  for (int k = 0; k < count; ++k) indices.push_back(k);
+  return RefPtr<BezierPatch>(new T(indices));
+}
 
 template <class T>
 RefPtr<Object> Default() {
@@ -179,6 +194,21 @@ std::map<std::string, std::function<RefPtr<Object>()>> Samples() {
     RefPtr<SkinController> c(new SkinController());
     c->AddBone(nullptr, {{0, 1.0f, Vector3(1, 2, 3)}});
     return RefPtr<Object>(c);
+    return RefPtr<Object>(c);
+  };
+  samples["QsgBezierRectangle2"] = [] { return RefPtr<Object>(Patch<BezierRectangle2>(9)); };
+  samples["QsgBezierRectangle3"] = [] { return RefPtr<Object>(Patch<BezierRectangle3>(16)); };
+  samples["QsgBezierTriangle2"] = [] { return RefPtr<Object>(Patch<BezierTriangle2>(6)); };
+  samples["QsgBezierTriangle3"] = [] { return RefPtr<Object>(Patch<BezierTriangle3>(10)); };
+  samples["QsgBezierCylinder2"] = [] { return RefPtr<Object>(Patch<BezierCylinder2>(6)); };
+  samples["QsgBezierCylinder3"] = [] { return RefPtr<Object>(Patch<BezierCylinder3>(8)); };
+  samples["QsgBezierMesh"] = [] {
+    RefPtr<SmartVector3fDataContainer> points(new SmartVector3fDataContainer(9));
+    for (int k = 0; k < 9; ++k) (*points)[k] = Vector3(float(k % 3), float(k / 3), 0.0f);
+    std::vector<RefPtr<BezierPatch>> patches{Patch<BezierRectangle2>(9), Patch<BezierTriangle2>(6)};
+    RefPtr<BezierMesh> mesh(new BezierMesh(9, points, nullptr, nullptr, patches));
+    mesh->SetTessellationLevel(1);
+    return RefPtr<Object>(mesh);
   };
   return samples;
 }
