@@ -48,6 +48,12 @@
 #include "engine/foundation/vertex_color_state.h"
 #include "engine/foundation/wireframe_state.h"
 #include "engine/foundation/z_buffer_state.h"
+#include "engine/surfaces/bsp/bsp_node.h"
+#include "engine/surfaces/bsp/bsp_tree.h"
+#include "engine/surfaces/clod/clod_mesh.h"
+#include "engine/surfaces/portals/convex_region.h"
+#include "engine/surfaces/portals/convex_region_manager.h"
+#include "engine/surfaces/portals/portal.h"
 
 namespace {
 
@@ -159,6 +165,13 @@ const EngineStartupStep kEngineStartupSteps[] = {
     {[] { Controller::RegisterStreamFactory(); }, nullptr},
     {[] { SmartDataContainer::RegisterStreamFactory(); }, nullptr},
     {[] { Object::RegisterStreamFactory(); }, [] { DestroyStreamFactoryMap(); }},
+    {[] { ClodMesh::RegisterStreamFactory(); }, nullptr},
+    {[] { BspNode::RegisterStreamFactory(); }, nullptr},
+    {[] { BspTree::RegisterStreamFactory(); }, nullptr},
+    {[] { ConvexRegionManager::RegisterStreamFactory(); }, nullptr},
+    {[] { ConvexRegion::RegisterStreamFactory(); }, nullptr},
+    {[] { Portal::RegisterStreamFactory(); }, nullptr},
+    {[] { TerrainPage::RegisterStreamFactory(); }, nullptr},
 };
 
 bool g_started = false;
