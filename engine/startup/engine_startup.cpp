@@ -54,6 +54,7 @@
 #include "engine/surfaces/portals/convex_region.h"
 #include "engine/surfaces/portals/convex_region_manager.h"
 #include "engine/surfaces/portals/portal.h"
+#include "engine/surfaces/terrain/terrain_page.h"
 
 namespace {
 
