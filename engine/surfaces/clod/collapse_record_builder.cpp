@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <iterator>
 
 namespace {
 
@@ -311,6 +312,10 @@ std::vector<CollapseRecord> CollapseRecordBuilder::MakeRecords() const {
   records[0].vertex_quantity = m_mesh.vertex_quantity;
   records[0].triangle_quantity = m_mesh.triangle_quantity;
   int32_t* indices = m_mesh.indices;
+  // Ascending index positions per vertex, kept in step with the index array,
+  // so that each step looks only at the thrown vertex's entries.
+  std::vector<std::vector<int32_t>> at(static_cast<std::size_t>(m_mesh.vertex_quantity));
+  for (int i = 0; i < 3 * m_mesh.triangle_quantity; ++i) at[static_cast<std::size_t>(indices[i])].push_back(i);
   for (std::size_t k = 1; k < records.size(); ++k) {
     const RawRecord& raw = m_raw_records[k - 1];
     CollapseRecord& r = records[k];
@@ -318,11 +323,19 @@ std::vector<CollapseRecord> CollapseRecordBuilder::MakeRecords() const {
     r.thrown = raw.thrown;
     r.vertex_quantity = records[k - 1].vertex_quantity - raw.vertices_removed;
     r.triangle_quantity = records[k - 1].triangle_quantity - raw.triangles_removed;
-    for (int i = 0; i < 3 * r.triangle_quantity; ++i) {
-      if (indices[i] != r.thrown) continue;
-      indices[i] = r.kept;
-      r.positions.push_back(i);
+    const int32_t limit = 3 * r.triangle_quantity;
+    std::vector<int32_t>& thrown = at[static_cast<std::size_t>(r.thrown)];
+    for (int32_t p : thrown) {
+      if (p >= limit) continue;
+      indices[p] = r.kept;
+      r.positions.push_back(p);
     }
+    thrown.clear();
+    std::vector<int32_t>& kept = at[static_cast<std::size_t>(r.kept)];
+    std::vector<int32_t> merged;
+    merged.reserve(kept.size() + r.positions.size());
+    std::merge(kept.begin(), kept.end(), r.positions.begin(), r.positions.end(), std::back_inserter(merged));
+    kept.swap(merged);
   }
   for (std::size_t k = records.size(); k-- > 1;) {
     for (int32_t p : records[k].positions) indices[p] = records[k].thrown;
