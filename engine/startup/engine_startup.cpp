@@ -71,6 +71,13 @@
 #include "engine/surfaces/bezier/bezier_triangle.h"
 #include "engine/surfaces/bezier/bezier_triangle2.h"
 #include "engine/surfaces/bezier/bezier_triangle3.h"
+#include "engine/surfaces/bsp/bsp_node.h"
+#include "engine/surfaces/bsp/bsp_tree.h"
+#include "engine/surfaces/clod/clod_mesh.h"
+#include "engine/surfaces/portals/convex_region.h"
+#include "engine/surfaces/portals/convex_region_manager.h"
+#include "engine/surfaces/portals/portal.h"
+#include "engine/surfaces/terrain/terrain_page.h"
 
 namespace {
 
@@ -205,6 +212,13 @@ const EngineStartupStep kEngineStartupSteps[] = {
     {[] { BezierCylinder::RegisterStreamFactory(); }, nullptr},
     {[] { BezierCylinder2::RegisterStreamFactory(); }, nullptr},
     {[] { BezierCylinder3::RegisterStreamFactory(); }, nullptr},
+    {[] { ClodMesh::RegisterStreamFactory(); }, nullptr},
+    {[] { BspNode::RegisterStreamFactory(); }, nullptr},
+    {[] { BspTree::RegisterStreamFactory(); }, nullptr},
+    {[] { ConvexRegionManager::RegisterStreamFactory(); }, nullptr},
+    {[] { ConvexRegion::RegisterStreamFactory(); }, nullptr},
+    {[] { Portal::RegisterStreamFactory(); }, nullptr},
+    {[] { TerrainPage::RegisterStreamFactory(); }, nullptr},
 };
 
 bool g_started = false;

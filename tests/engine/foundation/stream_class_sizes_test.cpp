@@ -60,6 +60,13 @@
 #include "engine/surfaces/bezier/bezier_rectangle3.h"
 #include "engine/surfaces/bezier/bezier_triangle2.h"
 #include "engine/surfaces/bezier/bezier_triangle3.h"
+#include "engine/surfaces/bsp/bsp_node.h"
+#include "engine/surfaces/bsp/bsp_tree.h"
+#include "engine/surfaces/clod/clod_mesh.h"
+#include "engine/surfaces/portals/convex_region.h"
+#include "engine/surfaces/portals/convex_region_manager.h"
+#include "engine/surfaces/portals/portal.h"
+#include "engine/surfaces/terrain/terrain_page.h"
 
 namespace {
 
@@ -209,6 +216,45 @@ std::map<std::string, std::function<RefPtr<Object>()>> Samples() {
     RefPtr<BezierMesh> mesh(new BezierMesh(9, points, nullptr, nullptr, patches));
     mesh->SetTessellationLevel(1);
     return RefPtr<Object>(mesh);
+  };
+    return RefPtr<Object>(c);
+  };
+  samples["QsgBspNode"] = [] {
+    RefPtr<BspNode> node(new BspNode());
+    node->model_plane = Plane(Vector3(0, 0, 1), 2.0f);
+    node->SetPositiveChild(new TriMesh());
+    return RefPtr<Object>(node);
+  };
+  samples["QsgBspTree"] = [] {
+    BspTriangleList list;
+    BspTree::AddTriangle(list, Vector3(0, 0, 0), Vector3(1, 0, 0), Vector3(0, 1, 0));
+    BspTree::AddTriangle(list, Vector3(0, 0, -1), Vector3(1, 0, -1), Vector3(0, 1, -1));
+    return RefPtr<Object>(new BspTree(list));
+  };
+  samples["QsgClodMesh"] = [] {
+    RefPtr<SmartVector3fDataContainer> vertices(new SmartVector3fDataContainer());
+    RefPtr<SmartIntDataContainer> indices(new SmartIntDataContainer());
+    for (int i = 0; i < 9; ++i) vertices->GetVector().emplace_back(float(i % 3), float(i / 3), float(i % 2));
+    indices->GetVector() = {0, 1, 4, 0, 4, 3, 1, 2, 5, 1, 5, 4, 3, 4, 7, 3, 7, 6, 4, 5, 8, 4, 8, 7};
+    RefPtr<ClodMesh> mesh(new ClodMesh(9, vertices, nullptr, nullptr, nullptr, 8, indices));
+    mesh->SetTargetRecord(1);
+    mesh->SelectRecord();
+    return RefPtr<Object>(mesh);
+  };
+  samples["QsgPortal"] = [] {
+    return RefPtr<Object>(new Portal({Vector3(0, 0, 0), Vector3(1, 0, 0), Vector3(1, 1, 0)}, nullptr, true));
+  };
+  samples["QsgConvexRegion"] = [] {
+    RefPtr<Portal> portal(new Portal({Vector3(0, 0, 0), Vector3(1, 0, 0), Vector3(1, 1, 0)}, nullptr, true));
+    return RefPtr<Object>(new ConvexRegion({portal, nullptr}, new TriMesh()));
+  };
+  samples["QsgConvexRegionManager"] = [] {
+    RefPtr<ConvexRegionManager> manager(new ConvexRegionManager(true));
+    manager->SetPositiveChild(new ConvexRegion());
+    return RefPtr<Object>(manager);
+  };
+  samples["QsgTerrainPage"] = [] {
+    return RefPtr<Object>(new TerrainPage(5, std::vector<uint16_t>(25, 7), Vector2(1, 2), -1.0f, 3.0f, 0.5f));
   };
   return samples;
 }
