@@ -48,6 +48,14 @@
 #include "engine/foundation/vertex_color_state.h"
 #include "engine/foundation/wireframe_state.h"
 #include "engine/foundation/z_buffer_state.h"
+#include "engine/render/effect_model.h"
+#include "engine/render/opengl_camera.h"
+#include "engine/render/pixel_shader.h"
+#include "engine/render/render_registry.h"
+#include "engine/render/shader.h"
+#include "engine/render/shader_const.h"
+#include "engine/render/shader_constants.h"
+#include "engine/render/vertex_shader.h"
 
 namespace {
 
@@ -159,6 +167,14 @@ const EngineStartupStep kEngineStartupSteps[] = {
     {[] { Controller::RegisterStreamFactory(); }, nullptr},
     {[] { SmartDataContainer::RegisterStreamFactory(); }, nullptr},
     {[] { Object::RegisterStreamFactory(); }, [] { DestroyStreamFactoryMap(); }},
+    {[] { RenderRegistry::Start(); }, [] { RenderRegistry::Stop(); }},
+    {[] { EffectModel::RegisterStreamFactory(); }, nullptr},
+    {[] { OpenGLCamera::RegisterStreamFactory(); }, nullptr},
+    {[] { Shader::RegisterStreamFactory(); }, nullptr},
+    {[] { VertexShader::RegisterStreamFactory(); }, nullptr},
+    {[] { PixelShader::RegisterStreamFactory(); }, nullptr},
+    {[] { ShaderConst::RegisterStreamFactory(); }, nullptr},
+    {[] { ShaderConstants::RegisterStreamFactory(); }, nullptr},
 };
 
 bool g_started = false;
