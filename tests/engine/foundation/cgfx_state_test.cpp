@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "core/document/file_handle.h"
+#include "core/document/memory_chunk_writer.h"
 #include "engine/foundation/cgfx_state.h"
 #include "engine/foundation/matrix4.h"
 #include "engine/foundation/player_context.h"
@@ -160,6 +161,17 @@ TEST_F(CgFXStateTest, OnlyAnImportableInTheEffectRoleProvidesTheEffect) {
   inert->UpdateMatrixParameters(nullptr);
   inert->UploadParameters();
   EXPECT_EQ(0, inert->GetParameterCount());
+
+  // Host data: nothing without a host link, -1 without a resolved file.
+  MemoryChunkWriterC writer;
+  EXPECT_EQ(0, inert->SaveHostData(writer));
+  EXPECT_TRUE(writer.get_data().empty());
+  inert->SetHostLink(true);
+  inert->SaveHostData(writer);
+  ASSERT_EQ(4u, writer.get_data().size());
+  int32_t index = 0;
+  std::memcpy(&index, writer.data(), 4);
+  EXPECT_EQ(-1, index);
 }
 
 }  // namespace
