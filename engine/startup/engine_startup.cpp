@@ -78,6 +78,14 @@
 #include "engine/surfaces/portals/convex_region_manager.h"
 #include "engine/surfaces/portals/portal.h"
 #include "engine/surfaces/terrain/terrain_page.h"
+#include "engine/render/effect_model.h"
+#include "engine/render/opengl_camera.h"
+#include "engine/render/pixel_shader.h"
+#include "engine/render/render_registry.h"
+#include "engine/render/shader.h"
+#include "engine/render/shader_const.h"
+#include "engine/render/shader_constants.h"
+#include "engine/render/vertex_shader.h"
 
 namespace {
 
@@ -219,6 +227,14 @@ const EngineStartupStep kEngineStartupSteps[] = {
     {[] { ConvexRegion::RegisterStreamFactory(); }, nullptr},
     {[] { Portal::RegisterStreamFactory(); }, nullptr},
     {[] { TerrainPage::RegisterStreamFactory(); }, nullptr},
+    {[] { RenderRegistry::Start(); }, [] { RenderRegistry::Stop(); }},
+    {[] { EffectModel::RegisterStreamFactory(); }, nullptr},
+    {[] { OpenGLCamera::RegisterStreamFactory(); }, nullptr},
+    {[] { Shader::RegisterStreamFactory(); }, nullptr},
+    {[] { VertexShader::RegisterStreamFactory(); }, nullptr},
+    {[] { PixelShader::RegisterStreamFactory(); }, nullptr},
+    {[] { ShaderConst::RegisterStreamFactory(); }, nullptr},
+    {[] { ShaderConstants::RegisterStreamFactory(); }, nullptr},
 };
 
 bool g_started = false;

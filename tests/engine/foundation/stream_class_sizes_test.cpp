@@ -52,6 +52,11 @@
 #include "engine/foundation/vertex_color_state.h"
 #include "engine/foundation/wireframe_state.h"
 #include "engine/foundation/z_buffer_state.h"
+#include "engine/render/effect_model.h"
+#include "engine/render/opengl_camera.h"
+#include "engine/render/pixel_shader.h"
+#include "engine/render/shader_constants.h"
+#include "engine/render/vertex_shader.h"
 #include "engine/startup/engine_startup.h"
 #include "engine/surfaces/bezier/bezier_cylinder2.h"
 #include "engine/surfaces/bezier/bezier_cylinder3.h"
@@ -255,6 +260,29 @@ std::map<std::string, std::function<RefPtr<Object>()>> Samples() {
   };
   samples["QsgTerrainPage"] = [] {
     return RefPtr<Object>(new TerrainPage(5, std::vector<uint16_t>(25, 7), Vector2(1, 2), -1.0f, 3.0f, 0.5f));
+    return RefPtr<Object>(c);
+  };
+  samples["QsgEffectModel"] = &Default<EffectModel>;
+  samples["QsgOpenGLCamera"] = [] { return RefPtr<Object>(new OpenGLCamera(640.0f, 480.0f)); };
+  samples["QsgShaderConst"] = [] { return RefPtr<Object>(new ShaderConst("c", 2, 3, 6, 3)); };
+  samples["QsgShaderConstants"] = [] {
+    RefPtr<ShaderConstants> list(new ShaderConstants());
+    list->AddConstant("a", 0, 1, 23, 0);
+    list->AddConstant(nullptr, 1, 2, 22, 0);
+    return RefPtr<Object>(list);
+  };
+  samples["QsgVertexShader"] = [] {
+    RefPtr<VertexShader> shader(new VertexShader());
+    shader->SetProgram(0, "!!ARBvp1.0\nEND\n", 9);
+    RefPtr<ShaderConstants> list(new ShaderConstants());
+    list->AddConstant("a", 0, 1, 23, 0);
+    shader->SetConstants(list);
+    return RefPtr<Object>(shader);
+  };
+  samples["QsgPixelShader"] = [] {
+    RefPtr<PixelShader> shader(new PixelShader());
+    shader->SetProgram(1, "second only", 10);
+    return RefPtr<Object>(shader);
   };
   return samples;
 }

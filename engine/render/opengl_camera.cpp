@@ -1,0 +1,78 @@
+#include "engine/render/opengl_camera.h"
+
+#include <GL/glew.h>
+
+#include "engine/foundation/stream.h"
+#include "engine/foundation/stream_factory_map.h"
+#include "engine/foundation/string_tree.h"
+#include "engine/render/gl_api.h"
+#include "engine/render/render_registry.h"
+
+const TypeRecord OpenGLCamera::TYPE("QsgOpenGLCamera", &Camera::TYPE);
+
+OpenGLCamera::OpenGLCamera(float scale_x, float scale_y) : viewport_scale_x(scale_x), viewport_scale_y(scale_y) {
+  ApplyFrustum();
+  ApplyViewport();
+  ApplyFrame();
+}
+
+int OpenGLCamera::RegisterStreamFactory() {
+  return ::RegisterStreamFactory(TYPE, &OpenGLCamera::CreateFromStream, nullptr);
+}
+
+Object* OpenGLCamera::CreateFromStream(Stream& stream) {
+  OpenGLCamera* camera = new OpenGLCamera();
+  camera->Load(stream, stream.CreateLink(camera));
+  return camera;
+}
+
+void OpenGLCamera::Load(Stream& stream, StreamLink& link) {
+  Camera::Load(stream, link);
+  stream.Read(viewport_scale_x);
+  stream.Read(viewport_scale_y);
+}
+
+void OpenGLCamera::Save(Stream& stream) const {
+  Camera::Save(stream);
+  stream.Write(viewport_scale_x);
+  stream.Write(viewport_scale_y);
+}
+
+StringTree* OpenGLCamera::BuildStringTree(bool full) const {
+  if (!full) return StringTree::CreateDeferred(this);
+  StringTree* tree = MakeObjectTree(this, TYPE.GetName());
+  tree->AddChild(Camera::BuildStringTree(true));
+  return tree;
+}
+
+int OpenGLCamera::GetMemorySize() const {
+  return Camera::GetMemorySize() + STREAM_SIZE;
+}
+
+void OpenGLCamera::ApplyResize(int width, int height) {
+  viewport_scale_x = static_cast<float>(width);
+  viewport_scale_y = static_cast<float>(height);
+  ApplyViewport();
+}
+
+void OpenGLCamera::ApplyFrustum() {
+  Camera::ApplyFrustum();
+  GlApi& gl = RenderRegistry::Gl();
+  gl.MatrixMode(GL_PROJECTION);
+  gl.LoadIdentity();
+  gl.Frustum(m_frustum_left, m_frustum_right, m_frustum_bottom, m_frustum_top, near_distance, far_distance);
+}
+
+void OpenGLCamera::GetPixelViewport(int rect[4]) const {
+  rect[0] = static_cast<int>(viewport_scale_x * m_viewport_left);
+  rect[1] = static_cast<int>(viewport_scale_y * m_viewport_bottom);
+  rect[2] = static_cast<int>(viewport_scale_x * (m_viewport_right - m_viewport_left));
+  rect[3] = static_cast<int>(viewport_scale_y * (m_viewport_top - m_viewport_bottom));
+}
+
+void OpenGLCamera::ApplyViewport() {
+  Camera::ApplyViewport();
+  int rect[4];
+  GetPixelViewport(rect);
+  RenderRegistry::Gl().Viewport(rect[0], rect[1], rect[2], rect[3]);
+}

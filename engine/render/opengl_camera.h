@@ -1,0 +1,34 @@
+#pragma once
+
+#include "engine/foundation/camera.h"
+
+// A camera that loads its frustum into the GL projection matrix and its
+// normalised viewport, scaled to the target size in pixels, into the GL viewport.
+class OpenGLCamera : public Camera {
+ public:
+  static const TypeRecord TYPE;
+  static constexpr int STREAM_SIZE = 8;
+
+  OpenGLCamera() = default;
+  // Applies frustum, viewport and frame at once.
+  OpenGLCamera(float scale_x, float scale_y);
+
+  static int RegisterStreamFactory();
+  static Object* CreateFromStream(Stream& stream);
+
+  const TypeRecord* GetTypeRecord() const override { return &TYPE; }
+  void Load(Stream& stream, StreamLink& link) override;
+  void Save(Stream& stream) const override;
+  StringTree* BuildStringTree(bool full) const override;
+  int GetMemorySize() const override;
+  int GetStreamSize() const override { return Camera::GetStreamSize() + STREAM_SIZE; }
+  void ApplyResize(int width, int height) override;
+  void ApplyFrustum() override;
+  void ApplyViewport() override;
+
+  // The GL viewport rectangle the camera sets: x, y, width, height.
+  void GetPixelViewport(int rect[4]) const;
+
+  float viewport_scale_x = 0.0f;
+  float viewport_scale_y = 0.0f;
+};

@@ -1,0 +1,109 @@
+#pragma once
+
+#include <cstdint>
+
+#include "engine/foundation/renderer.h"
+
+class GlApi;
+class Shader;
+class ShaderConstants;
+
+// The OpenGL 1.x renderer: capability scan, the fourteen render-state
+// setters, the mesh draw through client arrays and the mesh's effect chain,
+// and ARB vertex and fragment programs with their constants. Every call goes
+// through the render layer's GL facade; a GL context must be current.
+class OpenGLRenderer : public Renderer {
+ public:
+  static const TypeRecord TYPE;
+
+  OpenGLRenderer(int width, int height);
+
+  const TypeRecord* GetTypeRecord() const override { return &TYPE; }
+
+  void ApplyDefaultStates() override;
+  void SetBackgroundColor(const ColorRGB& color) override;
+  void ClearColorBufferRect(int x, int y, int width, int height) override;
+  void ClearColorBuffer() override;
+  void ClearDepthBufferRect(int x, int y, int width, int height) override;
+  void ClearDepthBuffer() override;
+  void ClearStencilBufferRect(int x, int y, int width, int height) override;
+  void ClearStencilBuffer() override;
+  void ClearBuffersRect(int x, int y, int width, int height) override;
+  void ClearBuffers() override;
+
+  void SetAlphaState(AlphaState* state) override;
+  void SetBlendingState(BlendingState* state) override;
+  void SetCullState(CullState* state) override;
+  void SetDitherState(DitherState* state) override;
+  void SetFogState(FogState* state) override;
+  void SetLightState(LightState* state) override;
+  void SetMaterialState(MaterialState* state) override;
+  void SetPolygonOffsetState(PolygonOffsetState* state) override;
+  void SetShadeState(ShadeState* state) override;
+  void SetTextureState(TextureState* state) override;
+  void SetVertexColorState(VertexColorState* state) override;
+  void SetWireframeState(WireframeState* state) override;
+  void SetZBufferState(ZBufferState* state) override;
+  void SetCgFXState(CgFXState* state) override;
+
+  bool SupportsPixelShader(Object* shader) override;
+  bool SupportsVertexShader(Object* shader) override;
+  bool SetVertexShader(Object* shader) override;
+  bool SetPixelShader(Object* shader) override;
+  void ReleaseShader(Object* shader) override;
+  void SetPixelShaderConstants(Object* constants, Geometry* geometry) override;
+  void SetVertexShaderConstants(Object* constants, Geometry* geometry) override;
+
+  void DrawTriMesh(TriMesh* mesh) override;
+  void DrawScreenPolygon(ScreenPolygon* polygon) override;
+  void DrawParticles(Particles*) override {}
+  void DrawImage(const uint8_t* pixels) override;
+  void ReleaseTexture(Texture* texture) override;
+
+  virtual void ScanCapabilities();
+  virtual void EnableVertexArray();
+  virtual void SetFragmentProgramParameters(int first_register, const float* data, int count);
+  virtual void SetVertexProgramParameters(int first_register, const float* data, int count);
+  // Compiles program 0 of the shader; false (and the shader marked as broken,
+  // no program left bound) when it has no text or GL rejects it.
+  virtual bool CompileProgram(Shader* shader);
+
+  // One float4 (four for the matrix types) of a computed constant type into out.
+  void GetShaderConstantValue(float* out, Geometry* geometry, int type, int option);
+  void DrawMeshArrays(TriMesh* mesh);
+
+  // First-occurrence token test on the GL extension string; false without one.
+  bool IsExtensionSupported(const char* name) const;
+  bool IsVersionAtLeast(int major, int minor, int release) const;
+  // This system has no window-system extension string of its own to read.
+  bool IsWglExtensionSupported(const char* name) const { return IsExtensionSupported(name); }
+  const char* GetExtensionsString() const;
+  const char* GetVersionString() const;
+  const char* GetRendererString() const;
+  const char* GetVendorString() const;
+
+  const float* GetWorldMatrix() const { return m_world_matrix; }
+  bool GetVertexBuffersSupported() const { return m_vertex_buffers; }
+
+  // Option 0 transpose, 2 transpose of the inverse, 3 inverse, else unchanged.
+  static void ApplyMatrixOption(int option, const float in[16], float out[16]);
+
+ private:
+  bool BindProgram(Shader* shader, unsigned target, Object*& current);
+  void UnbindProgram(unsigned target, Object*& current);
+  void UploadConstants(ShaderConstants* constants, Geometry* geometry, bool vertex);
+  void ClearRect(int x, int y, int width, int height, bool color, bool depth, bool stencil);
+  void DisableTextureUnit(int unit);
+  void SelectTextureUnit(int unit);
+  void SelectClientUnit(int unit);
+  // Sets up the client arrays; returns the fewest elements of any enabled array.
+  int SetUpArrays(TriMesh* mesh);
+
+  float m_world_matrix[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+  bool m_vertex_buffers = false;
+};
+
+// The same token test on any extension string (null: not supported).
+bool IsExtensionInString(const char* extensions, const char* name);
+// True when GL_EXTENSIONS of the current GL lists the name.
+bool IsExtensionSupported(const char* name);

@@ -1,0 +1,3 @@
+#include "engine/render/veld_ogl_renderer.h"
+
+const TypeRecord VeldOGLRenderer::TYPE("QsgVeldOGLRenderer", &OpenGLRenderer::TYPE);
