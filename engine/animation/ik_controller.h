@@ -17,7 +17,6 @@ class IKController : public Controller {
 
   IKController();
   IKController(std::vector<RefPtr<IKJoint>> joints, std::vector<RefPtr<IKGoal>> goals, int iterations, int order);
-  ~IKController() override;
 
   static int RegisterStreamFactory();
   static Object* CreateFromStream(Stream& stream);
@@ -41,6 +40,9 @@ class IKController : public Controller {
   void SetIterations(int iterations) { m_iterations = iterations; }
   int GetOrder() const { return m_order; }
   void SetOrder(int order) { m_order = order; }
+
+ protected:
+  ~IKController() override;
 
  private:
   // One sweep over the joints; true when some step was accepted.

@@ -14,7 +14,6 @@ class IKGoal : public Object {
 
   IKGoal();
   IKGoal(Spatial* target, Spatial* effector, float weight);
-  ~IKGoal() override;
 
   static int RegisterStreamFactory();
   static Object* CreateFromStream(Stream& stream);
@@ -38,6 +37,9 @@ class IKGoal : public Object {
   Spatial* GetEffector() const { return m_effector; }
   float GetWeight() const { return m_weight; }
   void SetWeight(float weight) { m_weight = weight; }
+
+ protected:
+  ~IKGoal() override;
 
  private:
   Spatial* m_target = nullptr;

@@ -20,7 +20,6 @@ class IKJoint : public Object {
   using Goals = std::vector<RefPtr<IKGoal>>;
 
   explicit IKJoint(Spatial* object = nullptr);
-  ~IKJoint() override;
 
   static int RegisterStreamFactory();
   static Object* CreateFromStream(Stream& stream);
@@ -57,6 +56,9 @@ class IKJoint : public Object {
   Vector3 min_rot;
   Vector3 max_rot;
   Vector3 damp_rot{1.0f, 1.0f, 1.0f};
+
+ protected:
+  ~IKJoint() override;
 
  private:
   void UpdateWorld(bool with_scale);

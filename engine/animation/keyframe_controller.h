@@ -14,7 +14,6 @@ class KeyframeController : public Controller {
   static const TypeRecord TYPE;
 
   KeyframeController();
-  ~KeyframeController() override;
 
   static int RegisterStreamFactory();
   static Object* CreateFromStream(Stream& stream);
@@ -48,6 +47,9 @@ class KeyframeController : public Controller {
   // index and leaving it for the next search.
   static void FindKeyInterval(const float* times, int count, int& cache, float t, int& lower, int& upper,
                               float& fraction);
+
+ protected:
+  ~KeyframeController() override;
 
  private:
   template <class Key>

@@ -16,7 +16,6 @@ class ParticleController : public Controller {
   static constexpr int SIZE_RATE_PAD_BELOW_VERSION = 104;
 
   ParticleController();
-  ~ParticleController() override;
 
   static int RegisterStreamFactory();
   static Object* CreateFromStream(Stream& stream);
@@ -42,6 +41,9 @@ class ParticleController : public Controller {
   const std::vector<float>& GetSizeRates() const { return m_size_rates; }
   // The controlled object when it is a Particles.
   Particles* GetParticles() const;
+
+ protected:
+  ~ParticleController() override;
 
  private:
   int SavedPointCount() const;

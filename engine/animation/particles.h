@@ -21,7 +21,6 @@ class Particles : public Geometry {
   Particles(int vertex_quantity, SmartVector3fDataContainer* vertices, SmartVector3fDataContainer* normals,
             SmartColorRGBDataContainer* colors, std::vector<float> sizes, bool use_texture0, bool use_texture1,
             bool use_texture2, bool use_texture3, bool use_texture_b);
-  ~Particles() override;
 
   static int RegisterStreamFactory();
   static Object* CreateFromStream(Stream& stream);
@@ -52,6 +51,9 @@ class Particles : public Geometry {
   const std::vector<float>& GetSizes() const { return m_sizes; }
   TriMesh* GetBillboardMesh() const { return m_billboard; }
   bool GetUseTexture(int set) const { return set >= 0 && set < USE_FLAGS && m_use_texture[set]; }
+
+ protected:
+  ~Particles() override;
 
  private:
   int32_t m_active_quantity = 0;

@@ -13,7 +13,6 @@ class PointController : public Controller {
   static const TypeRecord TYPE;
 
   PointController();
-  ~PointController() override;
 
   static int RegisterStreamFactory();
   static Object* CreateFromStream(Stream& stream);
@@ -36,6 +35,9 @@ class PointController : public Controller {
   const PointMotion& GetMotion() const { return m_motion; }
   // The controlled object when it is a Polypoint.
   Polypoint* GetPoints() const;
+
+ protected:
+  ~PointController() override;
 
  private:
   // Points a record holds: the geometry's vertex quantity, else the arrays' length.

@@ -24,7 +24,6 @@ class SkinController : public Controller {
   };
 
   SkinController();
-  ~SkinController() override;
 
   static int RegisterStreamFactory();
   static Object* CreateFromStream(Stream& stream);
@@ -51,6 +50,9 @@ class SkinController : public Controller {
   Geometry* GetGeometry() const;
   // Marks the influenced vertices and copies the current positions.
   void PrepareBindPose();
+
+ protected:
+  ~SkinController() override;
 
  private:
   int TotalInfluences() const;

@@ -61,7 +61,6 @@ class CgFXState : public RenderState {
   static constexpr int MAX_BLOCK_BYTES = 1 << 20;
 
   CgFXState() = default;
-  ~CgFXState() override;
 
   static int RegisterStreamFactory();
   static Object* CreateFromStream(Stream& stream);
@@ -71,9 +70,6 @@ class CgFXState : public RenderState {
   const TypeRecord* GetTypeRecord() const override { return &TYPE; }
   RenderStateKind GetKind() const override { return RS_CGFX; }
   StringTree* BuildStringTree(bool full) const override;
-
- protected:
-  ~CgFXState() override = default;
   void* GetUserData(int key) const override;
   int SaveHostData(ChunkWriterC& writer) override;
   int LoadHostData(ChunkReaderC& reader) override;
@@ -94,6 +90,9 @@ class CgFXState : public RenderState {
   CgFXParameter* GetParameter(int index) const;
   FileHandleC* GetEffectFile() const { return m_effect_file; }
   void SetEffectFile(FileHandleC* file) { m_effect_file = file; }
+
+ protected:
+  ~CgFXState() override;
 
  private:
   // Rebuilds the table when the effect differs from the one it was built for.

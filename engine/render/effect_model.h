@@ -28,4 +28,7 @@ class EffectModel : public EffectState {
   // True when the index container holds every index the draw reads and each
   // of them is below element_limit (the fewest elements of the enabled arrays).
   static bool IndicesFit(const TriMesh& mesh, int element_limit);
+
+ protected:
+  ~EffectModel() override = default;
 };

@@ -31,4 +31,7 @@ class OpenGLCamera : public Camera {
 
   float viewport_scale_x = 0.0f;
   float viewport_scale_y = 0.0f;
+
+ protected:
+  ~OpenGLCamera() override = default;
 };

@@ -88,6 +88,9 @@ class OpenGLRenderer : public Renderer {
   // Option 0 transpose, 2 transpose of the inverse, 3 inverse, else unchanged.
   static void ApplyMatrixOption(int option, const float in[16], float out[16]);
 
+ protected:
+  ~OpenGLRenderer() override = default;
+
  private:
   bool BindProgram(Shader* shader, unsigned target, Object*& current);
   void UnbindProgram(unsigned target, Object*& current);

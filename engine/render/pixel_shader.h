@@ -21,4 +21,7 @@ class PixelShader : public Shader {
   StringTree* BuildStringTree(bool full) const override;
   int GetKind() const override { return KIND_PIXEL; }
   void SaveFile(const std::string& path) const override { WriteFile(path); }
+
+ protected:
+  ~PixelShader() override = default;
 };

@@ -22,8 +22,6 @@ class Shader : public Object {
   // Longest program text a file form may hold.
   static constexpr int MAX_FILE_TEXT = 1 << 24;
 
-  ~Shader() override;
-
   static int RegisterStreamFactory();
 
   const TypeRecord* GetTypeRecord() const override { return &TYPE; }
@@ -51,6 +49,7 @@ class Shader : public Object {
   uint32_t renderer_data[2] = {0, 0};
 
  protected:
+  ~Shader() override;
   explicit Shader(ShaderConstants* constants = nullptr);
   void WriteFile(const std::string& path) const;
 

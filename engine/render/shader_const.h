@@ -56,6 +56,9 @@ class ShaderConst : public Object {
   void SetType(int type) { m_type = type; }
   void SetOption(int option) { m_option = option; }
 
+ protected:
+  ~ShaderConst() override = default;
+
  private:
   int32_t m_register = 0;
   std::vector<float> m_data;

@@ -21,7 +21,6 @@ class ShaderConstants : public Object {
   ShaderConstants() = default;
   // Shares the other list's constants.
   ShaderConstants(const ShaderConstants& other);
-  ~ShaderConstants() override;
 
   static int RegisterStreamFactory();
   static Object* CreateFromStream(Stream& stream);
@@ -47,6 +46,9 @@ class ShaderConstants : public Object {
   void Write(std::ostream& out) const;
   // False on a short or malformed file form; the list then holds what was read.
   bool Read(std::istream& in);
+
+ protected:
+  ~ShaderConstants() override;
 
  private:
   std::vector<RefPtr<ShaderConst>> m_constants;

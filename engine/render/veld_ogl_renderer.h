@@ -11,4 +11,7 @@ class VeldOGLRenderer : public OpenGLRenderer {
   VeldOGLRenderer(int width, int height) : OpenGLRenderer(width, height) {}
 
   const TypeRecord* GetTypeRecord() const override { return &TYPE; }
+
+ protected:
+  ~VeldOGLRenderer() override = default;
 };

@@ -34,4 +34,7 @@ class VertexShader : public Shader {
   int32_t normal_hint = -1;
   int32_t color_hint = -1;
   int32_t texture_hints[TEXTURE_HINTS] = {-1, -1, -1, -1, -1, -1, -1, -1};
+
+ protected:
+  ~VertexShader() override = default;
 };

@@ -33,6 +33,7 @@ class BezierCylinder : public BezierPatch {
   static void BuildIndices(TriMesh& target, int level, int cylinder_level, int vertex_start, int& triangle_start);
 
  protected:
+  ~BezierCylinder() override = default;
   BezierCylinder() = default;
   BezierCylinder(int degree, std::vector<int32_t> indices) : BezierPatch(degree, std::move(indices)) {}
 

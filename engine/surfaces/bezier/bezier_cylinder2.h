@@ -19,4 +19,7 @@ class BezierCylinder2 : public BezierCylinder {
   int GetControlQuantity() const override { return 6; }
   bool Tessellate(int level, int control_quantity, const Vector3* points, const ColorRGB* colors,
                   const Vector2* texture, TriMesh& target, int& vertex_start, int& triangle_start) const override;
+
+ protected:
+  ~BezierCylinder2() override = default;
 };

@@ -20,7 +20,6 @@ class BezierMesh : public Geometry {
   // empty), tessellated at level 0.
   BezierMesh(int control_quantity, SmartVector3fDataContainer* points, SmartColorRGBDataContainer* colors,
              SmartVector2fDataContainer* texture, std::vector<RefPtr<BezierPatch>> patches);
-  ~BezierMesh() override;
 
   static int RegisterStreamFactory();
   static Object* CreateFromStream(Stream& stream);
@@ -57,6 +56,9 @@ class BezierMesh : public Geometry {
   TriMesh* GetInnerMesh() const { return m_inner_mesh; }
   // Control points that every given control array holds.
   int GetControlQuantity() const;
+
+ protected:
+  ~BezierMesh() override;
 
  private:
   // Whether patch i takes part in the tessellation.

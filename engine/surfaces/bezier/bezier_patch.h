@@ -20,8 +20,6 @@ class BezierPatch : public Object {
   static constexpr int MAX_LEVEL = 10;
   enum Kind { KIND_TRIANGLE = 0, KIND_RECTANGLE = 1, KIND_CYLINDER = 2 };
 
-  ~BezierPatch() override;
-
   static int RegisterStreamFactory();
 
   const TypeRecord* GetTypeRecord() const override { return &TYPE; }
@@ -55,6 +53,7 @@ class BezierPatch : public Object {
   const std::vector<int32_t>& GetIndices() const { return m_indices; }
 
  protected:
+  ~BezierPatch() override;
   BezierPatch() = default;
   BezierPatch(int degree, std::vector<int32_t> indices);
 

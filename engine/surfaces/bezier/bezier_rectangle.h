@@ -24,6 +24,7 @@ class BezierRectangle : public BezierPatch {
   static void BuildIndices(TriMesh& target, int level, int vertex_start, int& triangle_start);
 
  protected:
+  ~BezierRectangle() override = default;
   BezierRectangle() = default;
   BezierRectangle(int degree, std::vector<int32_t> indices) : BezierPatch(degree, std::move(indices)) {}
 

@@ -19,4 +19,7 @@ class BezierRectangle2 : public BezierRectangle {
   int GetControlQuantity() const override { return 9; }
   bool Tessellate(int level, int control_quantity, const Vector3* points, const ColorRGB* colors,
                   const Vector2* texture, TriMesh& target, int& vertex_start, int& triangle_start) const override;
+
+ protected:
+  ~BezierRectangle2() override = default;
 };

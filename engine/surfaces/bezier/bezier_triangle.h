@@ -24,6 +24,7 @@ class BezierTriangle : public BezierPatch {
   static void BuildIndices(TriMesh& target, int level, int vertex_start, int& triangle_start);
 
  protected:
+  ~BezierTriangle() override = default;
   BezierTriangle() = default;
   BezierTriangle(int degree, std::vector<int32_t> indices) : BezierPatch(degree, std::move(indices)) {}
 

@@ -19,4 +19,7 @@ class BezierTriangle2 : public BezierTriangle {
   int GetControlQuantity() const override { return 6; }
   bool Tessellate(int level, int control_quantity, const Vector3* points, const ColorRGB* colors,
                   const Vector2* texture, TriMesh& target, int& vertex_start, int& triangle_start) const override;
+
+ protected:
+  ~BezierTriangle2() override = default;
 };

@@ -46,6 +46,7 @@ class BspNode : public Node {
   Plane world_plane{Vector3(0.0f, 0.0f, 0.0f), 0.0f};
 
  protected:
+  ~BspNode() override = default;
   void LoadPlane(Stream& stream);
   void SavePlane(Stream& stream) const;
   // The positive, then negative child, drawn far side first.

@@ -31,6 +31,9 @@ class BspTree : public BspNode {
   // The triangles that lie in this node's plane (not streamed).
   const BspTriangleList& GetCoincidentTriangles() const { return m_coincident; }
 
+ protected:
+  ~BspTree() override = default;
+
  private:
   void Build(BspTriangleList& triangles);
   void ClassifyTriangle(const BspTriangle& triangle, BspTriangleList& positive, BspTriangleList& negative);

@@ -46,6 +46,9 @@ class ClodMesh : public TriMesh {
   // Walks the index container to the target record's level.
   void SelectRecord();
 
+ protected:
+  ~ClodMesh() override = default;
+
  private:
   int ClampRecord(int record) const;
   bool RecordsFitContainers() const;

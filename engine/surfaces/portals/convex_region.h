@@ -41,6 +41,9 @@ class ConvexRegion : public BspNode {
   int GetPortalCount() const { return static_cast<int>(m_portals.size()); }
   Portal* GetPortal(int i) const;
 
+ protected:
+  ~ConvexRegion() override = default;
+
  private:
   std::vector<RefPtr<Portal>> m_portals;
   bool m_drawing = false;

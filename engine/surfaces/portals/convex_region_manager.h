@@ -32,4 +32,7 @@ class ConvexRegionManager : public BspNode {
 
   // When set, the eye point moves forward by the camera's near distance.
   bool near_plane_test = false;
+
+ protected:
+  ~ConvexRegionManager() override = default;
 };

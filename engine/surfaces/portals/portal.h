@@ -45,6 +45,9 @@ class Portal : public Object {
 
   bool open = false;
 
+ protected:
+  ~Portal() override = default;
+
  private:
   std::vector<Vector3> m_model_vertices;
   std::vector<Vector3> m_world_vertices;

@@ -27,7 +27,6 @@ class TerrainPage : public TriMesh {
   // 3..129, a heights array of another length or a spacing that is not positive.
   TerrainPage(int size, std::vector<uint16_t> heights, const Vector2& origin, float minimum_elevation,
               float maximum_elevation, float spacing);
-  ~TerrainPage() override;
 
   static int RegisterStreamFactory();
   static Object* CreateFromStream(Stream& stream);
@@ -81,6 +80,9 @@ class TerrainPage : public TriMesh {
   float GetSpacing() const { return m_spacing; }
   const Vector2& GetOrigin() const { return m_origin; }
   bool NeedsRebuild() const { return m_needs_rebuild; }
+
+ protected:
+  ~TerrainPage() override;
 
  private:
   void Initialize();

@@ -206,7 +206,6 @@ std::map<std::string, std::function<RefPtr<Object>()>> Samples() {
     RefPtr<SkinController> c(new SkinController());
     c->AddBone(nullptr, {{0, 1.0f, Vector3(1, 2, 3)}});
     return RefPtr<Object>(c);
-    return RefPtr<Object>(c);
   };
   samples["QsgBezierRectangle2"] = [] { return RefPtr<Object>(Patch<BezierRectangle2>(9)); };
   samples["QsgBezierRectangle3"] = [] { return RefPtr<Object>(Patch<BezierRectangle3>(16)); };
@@ -221,8 +220,6 @@ std::map<std::string, std::function<RefPtr<Object>()>> Samples() {
     RefPtr<BezierMesh> mesh(new BezierMesh(9, points, nullptr, nullptr, patches));
     mesh->SetTessellationLevel(1);
     return RefPtr<Object>(mesh);
-  };
-    return RefPtr<Object>(c);
   };
   samples["QsgBspNode"] = [] {
     RefPtr<BspNode> node(new BspNode());
@@ -260,7 +257,6 @@ std::map<std::string, std::function<RefPtr<Object>()>> Samples() {
   };
   samples["QsgTerrainPage"] = [] {
     return RefPtr<Object>(new TerrainPage(5, std::vector<uint16_t>(25, 7), Vector2(1, 2), -1.0f, 3.0f, 0.5f));
-    return RefPtr<Object>(c);
   };
   samples["QsgEffectModel"] = &Default<EffectModel>;
   samples["QsgOpenGLCamera"] = [] { return RefPtr<Object>(new OpenGLCamera(640.0f, 480.0f)); };

@@ -20,7 +20,8 @@ constexpr int kMeshes = 10000;
 // 10,000 one-triangle meshes, a device and the player's renderer.
 struct Scene {
   gltest::DevicePtr device;
-  VeldOGLRenderer renderer;
+  RefPtr<VeldOGLRenderer> renderer_ref = new VeldOGLRenderer();
+  VeldOGLRenderer& renderer = *renderer_ref;
   PlayerContext context{PlayerContext::CONTEXT_RENDER};
   std::vector<RefPtr<TriMesh>> meshes;
 

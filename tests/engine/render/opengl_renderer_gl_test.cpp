@@ -110,7 +110,8 @@ class OpenGLRendererGlTest : public ::testing::Test {
   }
 
   gltest::DevicePtr device;
-  VeldOGLRenderer renderer;
+  RefPtr<VeldOGLRenderer> renderer_ref = new VeldOGLRenderer();
+  VeldOGLRenderer& renderer = *renderer_ref;
   PlayerContext context{PlayerContext::CONTEXT_RENDER};
 };
 

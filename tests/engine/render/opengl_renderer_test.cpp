@@ -102,7 +102,8 @@ class OpenGLRendererTest : public ::testing::Test {
 
   RecordingGl gl;
   ScopedGlApi use_gl{gl};
-  VeldOGLRenderer renderer;
+  RefPtr<VeldOGLRenderer> renderer_ref = new VeldOGLRenderer();
+  VeldOGLRenderer& renderer = *renderer_ref;
   PlayerContext context{PlayerContext::CONTEXT_RENDER};
 };
 
@@ -129,7 +130,8 @@ TEST_F(OpenGLRendererTest, CapabilitiesFollowVersionAndExtensions) {
       {nullptr, nullptr, 4, 0, 1, false, false, false, false, false, false, false, false, 0, 0},
   };
   for (const Case& c : cases) {
-    OpenGLRenderer r(64, 64);
+    RefPtr<OpenGLRenderer> r_ref = new OpenGLRenderer(64, 64);
+    OpenGLRenderer& r = *r_ref;
     gl.version = c.version;
     gl.extensions = c.extensions;
     gl.integers[GL_MAX_TEXTURE_UNITS] = c.max_units;

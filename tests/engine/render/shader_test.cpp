@@ -220,7 +220,9 @@ TEST_F(ShaderTest, OpenGLCameraViewportFrustumAndStream) {
   EXPECT_EQ(0.25f, l);
   EXPECT_EQ(camera->GetStreamSize(), back->GetStreamSize());
 
-  VeldOGLRenderer renderer;
+  RefPtr<VeldOGLRenderer> renderer_ref = new VeldOGLRenderer();
+
+  VeldOGLRenderer& renderer = *renderer_ref;
   EXPECT_TRUE(renderer.IsDerived(OpenGLRenderer::TYPE));
   EXPECT_TRUE(renderer.IsDerived(Renderer::TYPE));
   EXPECT_EQ(320, renderer.GetWidth());
