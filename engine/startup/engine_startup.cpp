@@ -66,6 +66,7 @@
 #include "engine/render/shader.h"
 #include "engine/render/shader_const.h"
 #include "engine/render/shader_constants.h"
+#include "engine/render/veld_ogl_renderer.h"
 #include "engine/render/vertex_shader.h"
 #include "engine/surfaces/bezier/bezier_cylinder.h"
 #include "engine/surfaces/bezier/bezier_cylinder2.h"
@@ -86,8 +87,27 @@
 #include "engine/surfaces/portals/portal.h"
 #include "engine/surfaces/terrain/terrain_page.h"
 #include "plugins/scene_player/oxa_param_registry.h"
+#include "plugins/scene_player/oxa_renderer_factory.h"
 
 namespace {
+
+// The scene player draws through the OpenGL back end.
+Renderer* CreateVeldRenderer(int width, int height) {
+  return new VeldOGLRenderer(width, height);
+}
+
+int ScanVeldRenderer(Renderer* renderer) {
+  auto* gl = dynamic_cast<OpenGLRenderer*>(renderer);
+  if (gl == nullptr) return 0;
+  gl->ScanCapabilities();
+  return 1;
+}
+
+void EnableVeldVertexArrays(Renderer* renderer) {
+  if (auto* gl = dynamic_cast<OpenGLRenderer*>(renderer)) gl->EnableVertexArray();
+}
+
+const OxaRendererFactory kVeldRendererFactory{&CreateVeldRenderer, &ScanVeldRenderer, &EnableVeldVertexArrays};
 
 struct EngineStartupStep {
   void (*start)();
@@ -201,6 +221,7 @@ const EngineStartupStep kEngineStartupSteps[] = {
     {[] { FloatVeldController::RegisterStreamFactory(); }, nullptr},
     {[] { IntVeldController::RegisterStreamFactory(); }, nullptr},
     {[] { OxaParamRegistryC::InstallHostHooks(); }, [] { OxaParamRegistryC::RemoveHostHooks(); }},
+    {[] { SetOxaRendererFactory(kVeldRendererFactory); }, [] { SetOxaRendererFactory({}); }},
     {[] { KeyframeController::RegisterStreamFactory(); }, nullptr},
     {[] { PointController::RegisterStreamFactory(); }, nullptr},
     {[] { Particles::RegisterStreamFactory(); }, nullptr},
