@@ -60,6 +60,8 @@
 #include "engine/foundation/wireframe_state.h"
 #include "engine/foundation/z_buffer_state.h"
 #include "engine/render/effect_model.h"
+#include "engine/render/effects/effect_billboard.h"
+#include "engine/render/effects/effect_tex_transformer.h"
 #include "engine/render/opengl_camera.h"
 #include "engine/render/pixel_shader.h"
 #include "engine/render/render_registry.h"
@@ -256,6 +258,8 @@ const EngineStartupStep kEngineStartupSteps[] = {
     {[] { PixelShader::RegisterStreamFactory(); }, nullptr},
     {[] { ShaderConst::RegisterStreamFactory(); }, nullptr},
     {[] { ShaderConstants::RegisterStreamFactory(); }, nullptr},
+    {[] { EffectBillboard::RegisterStreamFactory(); }, nullptr},
+    {[] { EffectTexTransformer::RegisterStreamFactory(); }, nullptr},
 };
 
 bool g_started = false;

@@ -53,6 +53,8 @@
 #include "engine/foundation/wireframe_state.h"
 #include "engine/foundation/z_buffer_state.h"
 #include "engine/render/effect_model.h"
+#include "engine/render/effects/effect_billboard.h"
+#include "engine/render/effects/effect_tex_transformer.h"
 #include "engine/render/opengl_camera.h"
 #include "engine/render/pixel_shader.h"
 #include "engine/render/shader_constants.h"
@@ -259,6 +261,8 @@ std::map<std::string, std::function<RefPtr<Object>()>> Samples() {
     return RefPtr<Object>(new TerrainPage(5, std::vector<uint16_t>(25, 7), Vector2(1, 2), -1.0f, 3.0f, 0.5f));
   };
   samples["QsgEffectModel"] = &Default<EffectModel>;
+  samples["QsgEffectBillboard"] = &Default<EffectBillboard>;
+  samples["QsgEffectTexTransformer"] = &Default<EffectTexTransformer>;
   samples["QsgOpenGLCamera"] = [] { return RefPtr<Object>(new OpenGLCamera(640.0f, 480.0f)); };
   samples["QsgShaderConst"] = [] { return RefPtr<Object>(new ShaderConst("c", 2, 3, 6, 3)); };
   samples["QsgShaderConstants"] = [] {
