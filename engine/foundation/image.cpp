@@ -215,3 +215,15 @@ int Image::GetHostHeight() {
   ImageImportableC* image = FindHostImportable();
   return image != nullptr ? image->get_pixel_height() : 1;
 }
+
+int Image::GetHostBytesPerPixel() {
+  if (!GetHostLink()) return 0;
+  ImageImportableC* image = FindHostImportable();
+  return image != nullptr ? image->get_pixel_bits() / 8 : 1;
+}
+
+const uint8_t* Image::GetHostPixels() {
+  if (!GetHostLink()) return nullptr;
+  ImageImportableC* image = FindHostImportable();
+  return image != nullptr ? image->get_pixels() : nullptr;
+}

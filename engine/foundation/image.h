@@ -42,6 +42,10 @@ class Image : public Object {
   void Rename(const char* name);
   int GetHostWidth();
   int GetHostHeight();
+  // Bytes per pixel of the picture: 0 without a host link, 1 without a picture.
+  int GetHostBytesPerPixel();
+  // The picture's pixel rows, or null without a host link or a picture.
+  const uint8_t* GetHostPixels();
 
   int32_t GetFrameTime() const { return m_frame_time; }
   FileHandleC* GetHostFileHandle() const { return m_host_file; }

@@ -61,6 +61,7 @@
 #include "engine/foundation/z_buffer_state.h"
 #include "engine/render/effect_model.h"
 #include "engine/render/effects/effect_billboard.h"
+#include "engine/render/effects/effect_tex_displacement.h"
 #include "engine/render/effects/effect_tex_transformer.h"
 #include "engine/render/opengl_camera.h"
 #include "engine/render/pixel_shader.h"
@@ -260,6 +261,7 @@ const EngineStartupStep kEngineStartupSteps[] = {
     {[] { ShaderConstants::RegisterStreamFactory(); }, nullptr},
     {[] { EffectBillboard::RegisterStreamFactory(); }, nullptr},
     {[] { EffectTexTransformer::RegisterStreamFactory(); }, nullptr},
+    {[] { EffectTexDisplacement::RegisterStreamFactory(); }, nullptr},
 };
 
 bool g_started = false;

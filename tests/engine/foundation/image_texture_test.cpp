@@ -111,8 +111,11 @@ TEST_F(ImageTextureTest, BindingNeedsAHostLinkARecordAndAFile) {
   EXPECT_EQ(Image::BIND_NOT_HOST_LINKED, image->BindHostTexture(uploaded, by_name));
   EXPECT_EQ(0, image->GetHostWidth());
   EXPECT_EQ(0, image->GetHostHeight());
+  EXPECT_EQ(0, image->GetHostBytesPerPixel());
   image->SetHostLink(true);
   EXPECT_EQ(1, image->GetHostWidth());
+  EXPECT_EQ(1, image->GetHostBytesPerPixel());
+  EXPECT_EQ(nullptr, image->GetHostPixels());
   EXPECT_FALSE(image->ExposeParameter(nullptr, 1000));
 }
 
@@ -128,6 +131,7 @@ TEST_F(ImageTextureTest, PictureImportersBindByName) {
   EXPECT_EQ((std::vector<std::string>{"evaluate 1024", "bind_texture_name"}), log);
   EXPECT_EQ(files[0], image->GetHostFileHandle());
   EXPECT_EQ(64, image->GetHostWidth());
+  EXPECT_EQ(4, image->GetHostBytesPerPixel());
   EXPECT_EQ(32, image->GetHostHeight());
 }
 
