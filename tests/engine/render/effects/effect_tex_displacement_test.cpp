@@ -85,7 +85,7 @@ TEST_F(EffectTexDisplacementTest, HeightsSidesKeysAndOddGrids) {
       {0, 0, false, 2 + 5 + 5, 0, 10},     // flat cell: two faces
       {-10, 0, false, 5 + 2 + 2, -10, 0},  // alpha 0 hangs below the plane, opaque ones lie flat
       {0, 0, true, 2 + 5, 0, 10},          // magenta leaves a hole
-      {-5, 1, false, 5 + 5, -5, 5},        // only positive heights
+      {-5, 1, false, 5 + 5, 0, 5},         // only positive heights
       {-5, 2, false, 5, -5, 0},            // only negative heights
   };
   for (const Case& c : cases) {
