@@ -61,6 +61,7 @@
 #include "engine/foundation/z_buffer_state.h"
 #include "engine/render/effect_model.h"
 #include "engine/render/effects/effect_billboard.h"
+#include "engine/render/effects/effect_spikes.h"
 #include "engine/render/effects/effect_tex_displacement.h"
 #include "engine/render/effects/effect_tex_transformer.h"
 #include "engine/render/opengl_camera.h"
@@ -262,6 +263,7 @@ const EngineStartupStep kEngineStartupSteps[] = {
     {[] { EffectBillboard::RegisterStreamFactory(); }, nullptr},
     {[] { EffectTexTransformer::RegisterStreamFactory(); }, nullptr},
     {[] { EffectTexDisplacement::RegisterStreamFactory(); }, nullptr},
+    {[] { EffectSpikes::RegisterStreamFactory(); }, nullptr},
 };
 
 bool g_started = false;
