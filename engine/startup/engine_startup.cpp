@@ -61,6 +61,7 @@
 #include "engine/foundation/z_buffer_state.h"
 #include "engine/render/effect_model.h"
 #include "engine/render/effects/effect_billboard.h"
+#include "engine/render/effects/effect_billboard_with_trail.h"
 #include "engine/render/effects/effect_spikes.h"
 #include "engine/render/effects/effect_tex_displacement.h"
 #include "engine/render/effects/effect_tex_transformer.h"
@@ -264,6 +265,7 @@ const EngineStartupStep kEngineStartupSteps[] = {
     {[] { EffectTexTransformer::RegisterStreamFactory(); }, nullptr},
     {[] { EffectTexDisplacement::RegisterStreamFactory(); }, nullptr},
     {[] { EffectSpikes::RegisterStreamFactory(); }, nullptr},
+    {[] { EffectBillboardWithTrail::RegisterStreamFactory(); }, nullptr},
 };
 
 bool g_started = false;

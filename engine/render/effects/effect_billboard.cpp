@@ -82,6 +82,18 @@ void EffectBillboard::ViewAxes(const float* m, float angle_degrees, Vector3& rig
   }
 }
 
+float* EffectBillboard::WriteQuad(float* out, const Vector3& p, const Vector3& r, const Vector3& u,
+                                  const Vector3& normal) {
+  static const float kCorners[4][2] = {{-1, -1}, {1, -1}, {1, 1}, {-1, 1}};
+  for (const auto& corner : kCorners) {
+    const Vector3 q = p + r * corner[0] + u * corner[1];
+    const float vertex[8] = {
+        corner[0] > 0 ? 1.0f : 0.0f, corner[1] > 0 ? 1.0f : 0.0f, normal.x, normal.y, normal.z, q.x, q.y, q.z};
+    out = std::copy(vertex, vertex + 8, out);
+  }
+  return out;
+}
+
 int EffectBillboard::FillQuads(const TriMesh& mesh) {
   float modelview[16] = {};
   EffectGl::Get().GetFloatv(GL_MODELVIEW_MATRIX, modelview);
@@ -89,20 +101,13 @@ int EffectBillboard::FillQuads(const TriMesh& mesh) {
   ViewAxes(modelview, angle, right, up, normal);
   const Vector3 r = right * (size_x * 0.5f);
   const Vector3 u = up * (size_y * 0.5f);
-  static const float kCorners[4][2] = {{-1, -1}, {1, -1}, {1, 1}, {-1, 1}};
   float* out = m_buffer.data();
   int written = 0;
   for (int c = 0; c < m_centres.GetCount(); ++c) {
     Vector3 centre;
     if (!m_centres.GetPosition(mesh, c, centre)) continue;
-    for (const auto& corner : kCorners) {
-      const Vector3 p = centre + r * corner[0] + u * corner[1];
-      const float vertex[8] = {
-          corner[0] > 0 ? 1.0f : 0.0f, corner[1] > 0 ? 1.0f : 0.0f, normal.x, normal.y, normal.z, p.x, p.y, p.z};
-      std::copy(vertex, vertex + 8, out);
-      out += 8;
-      ++written;
-    }
+    out = WriteQuad(out, centre, r, u, normal);
+    written += 4;
   }
   return written;
 }

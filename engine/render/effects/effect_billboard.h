@@ -35,6 +35,9 @@ class EffectBillboard : public EffectState {
   // axis toward the eye.
   static void ViewAxes(const float* modelview, float angle, Vector3& right, Vector3& up, Vector3& normal);
 
+  // Writes the four interleaved vertices of a quad around p with half axes r and u.
+  static float* WriteQuad(float* out, const Vector3& p, const Vector3& r, const Vector3& u, const Vector3& normal);
+
   float size_x = 100.0f;
   float size_y = 100.0f;
   float angle = 0.0f;

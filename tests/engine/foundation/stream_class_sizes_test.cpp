@@ -54,6 +54,7 @@
 #include "engine/foundation/z_buffer_state.h"
 #include "engine/render/effect_model.h"
 #include "engine/render/effects/effect_billboard.h"
+#include "engine/render/effects/effect_billboard_with_trail.h"
 #include "engine/render/effects/effect_spikes.h"
 #include "engine/render/effects/effect_tex_displacement.h"
 #include "engine/render/effects/effect_tex_transformer.h"
@@ -267,6 +268,7 @@ std::map<std::string, std::function<RefPtr<Object>()>> Samples() {
   samples["QsgEffectTexTransformer"] = &Default<EffectTexTransformer>;
   samples["QsgEffectTexDisplacement"] = &Default<EffectTexDisplacement>;
   samples["QsgEffectSpikes"] = &Default<EffectSpikes>;
+  samples["QsgEffectBillboardWithTrail"] = &Default<EffectBillboardWithTrail>;
   samples["QsgOpenGLCamera"] = [] { return RefPtr<Object>(new OpenGLCamera(640.0f, 480.0f)); };
   samples["QsgShaderConst"] = [] { return RefPtr<Object>(new ShaderConst("c", 2, 3, 6, 3)); };
   samples["QsgShaderConstants"] = [] {

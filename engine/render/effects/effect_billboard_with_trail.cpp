@@ -1,0 +1,223 @@
+#include "engine/render/effects/effect_billboard_with_trail.h"
+
+#include <GL/glew.h>
+
+#include <algorithm>
+#include <cstring>
+
+#include "engine/foundation/controller.h"
+#include "engine/foundation/matrix4.h"
+#include "engine/foundation/node.h"
+#include "engine/foundation/stream.h"
+#include "engine/foundation/stream_factory_map.h"
+#include "engine/foundation/string_tree.h"
+#include "engine/foundation/tri_mesh.h"
+#include "engine/render/effects/effect_billboard.h"
+#include "engine/render/effects/effect_gl.h"
+#include "engine/render/effects/emitter_offset.h"
+
+const TypeRecord EffectBillboardWithTrail::TYPE("QsgEffectBillboardWithTrail", &EffectState::TYPE);
+
+EffectBillboardWithTrail::EffectBillboardWithTrail() {
+  InsertUserData(10240, &centre_mode);
+  InsertUserData(10241, &size_x);
+  InsertUserData(10242, &size_y);
+  InsertUserData(10243, &angle);
+  InsertUserData(10244, &trail_colour);
+  InsertUserData(10245, &line_width);
+  InsertUserData(10246, &trail_steps);
+  InsertUserData(10247, &trail_span);
+  InsertUserData(10248, &emitter_shape);
+  InsertUserData(10249, &emitter_phase_offset);
+  InsertUserData(10250, &emitter_speed);
+  InsertUserData(10251, &emitter_radius);
+}
+
+int EffectBillboardWithTrail::RegisterStreamFactory() {
+  return ::RegisterStreamFactory(TYPE, &EffectBillboardWithTrail::CreateFromStream,
+                                 &EffectBillboardWithTrail::CreateDefault);
+}
+
+Object* EffectBillboardWithTrail::CreateFromStream(Stream& stream) {
+  EffectBillboardWithTrail* effect = new EffectBillboardWithTrail();
+  effect->Load(stream, stream.CreateLink(effect));
+  return effect;
+}
+
+Object* EffectBillboardWithTrail::CreateDefault() {
+  return new EffectBillboardWithTrail();
+}
+
+void EffectBillboardWithTrail::Load(Stream& stream, StreamLink& link) {
+  EffectState::Load(stream, link);
+  stream.Read(centre_mode);
+  stream.Read(size_x);
+  stream.Read(size_y);
+  stream.Read(angle);
+  stream.Read(trail_colour);
+  stream.Read(line_width);
+  stream.Read(trail_steps);
+  stream.Read(trail_span);
+  stream.Read(emitter_shape);
+  stream.Read(emitter_phase_offset);
+  stream.Read(emitter_speed);
+  stream.Read(emitter_radius);
+}
+
+void EffectBillboardWithTrail::Save(Stream& stream) const {
+  EffectState::Save(stream);
+  stream.Write(centre_mode);
+  stream.Write(size_x);
+  stream.Write(size_y);
+  stream.Write(angle);
+  stream.Write(trail_colour);
+  stream.Write(line_width);
+  stream.Write(trail_steps);
+  stream.Write(trail_span);
+  stream.Write(emitter_shape);
+  stream.Write(emitter_phase_offset);
+  stream.Write(emitter_speed);
+  stream.Write(emitter_radius);
+}
+
+StringTree* EffectBillboardWithTrail::BuildStringTree(bool full) const {
+  if (!full) return StringTree::CreateDeferred(this);
+  StringTree* tree = MakeObjectTree(this, TYPE.GetName());
+  tree->AddChild(EffectState::BuildStringTree(false));
+  return tree;
+}
+
+int EffectBillboardWithTrail::GetMemorySize() const {
+  const char* name = GetName();
+  return static_cast<int>(sizeof(*this)) + (name != nullptr ? static_cast<int>(std::strlen(name)) + 1 : 0);
+}
+
+int EffectBillboardWithTrail::GetStreamSize() const {
+  return Object::GetStreamSize() + STREAM_SIZE;
+}
+
+bool EffectBillboardWithTrail::Update(float time) {
+  if (m_trail_busy) return true;
+  EffectState::Update(time);
+  m_time = time;
+  return true;
+}
+
+std::vector<Vector3> EffectBillboardWithTrail::CurrentCentres(const TriMesh& mesh) const {
+  std::vector<Vector3> centres;
+  if (m_origin_centre) {
+    centres.emplace_back(0.0f, 0.0f, 0.0f);
+    return centres;
+  }
+  centres.reserve(static_cast<size_t>(m_centres.GetCount()));
+  for (int i = 0; i < m_centres.GetCount(); ++i) {
+    Vector3 p;
+    if (m_centres.GetPosition(mesh, i, p)) centres.push_back(p);
+  }
+  return centres;
+}
+
+void EffectBillboardWithTrail::FillQuads(const std::vector<Vector3>& centres) {
+  float modelview[16] = {};
+  EffectGl::Get().GetFloatv(GL_MODELVIEW_MATRIX, modelview);
+  Vector3 right, up, normal;
+  EffectBillboard::ViewAxes(modelview, angle, right, up, normal);
+  const Vector3 r = right * (size_x * 0.5f);
+  const Vector3 u = up * (size_y * 0.5f);
+  const Vector3 offset = EmitterOffset(emitter_shape, m_time * emitter_speed + emitter_phase_offset, emitter_radius);
+  m_buffer.resize(centres.size() * EffectBillboard::FLOATS_PER_CENTRE);
+  float* out = m_buffer.data();
+  for (const Vector3& c : centres) out = EffectBillboard::WriteQuad(out, c + offset, r, u, normal);
+  m_buffer_vertex_count = static_cast<int>(centres.size()) * 4;
+}
+
+void EffectBillboardWithTrail::UpdateChain(TriMesh& mesh, float time) {
+  std::vector<Spatial*> ancestors;
+  for (Spatial* s = mesh.GetParent(); s != nullptr; s = s->GetParent()) ancestors.push_back(s);
+  // Each ancestor alone, without its other children.
+  for (auto it = ancestors.rbegin(); it != ancestors.rend(); ++it) (*it)->Spatial::UpdateWorldState(time);
+  mesh.UpdateWorldState(time);
+  mesh.ComputeWorldBound();
+}
+
+void EffectBillboardWithTrail::RunEmitterControllers(float time) {
+  for (int id : {10249, 10250, 10251}) {
+    if (Controller* controller = FindControllerByParamId(id)) controller->Update(time);
+  }
+}
+
+void EffectBillboardWithTrail::DrawTrail(TriMesh& mesh, const std::vector<Vector3>& centres) {
+  if (trail_steps < 1) return;
+  const int steps = std::min<int>(trail_steps, MAX_TRAIL_STEPS);
+  EffectGl& gl = EffectGl::Get();
+  gl.PushAttrib(GL_ENABLE_BIT | GL_LIGHTING_BIT | GL_LINE_BIT);
+  m_trail_busy = true;
+  float modelview[16] = {};
+  gl.GetFloatv(GL_MODELVIEW_MATRIX, modelview);
+  Vector3 right, up, normal;
+  EffectBillboard::ViewAxes(modelview, 0.0f, right, up, normal);
+  gl.MatrixMode(GL_MODELVIEW);
+  gl.PopMatrix();
+  gl.PushMatrix();
+
+  Matrix4 w_prev = mesh.world_matrix_with_offset;
+  float t = m_time;
+  float phase_prev = t * emitter_speed + emitter_phase_offset;
+  float radius_prev = emitter_radius;
+  const float dt = trail_span / static_cast<float>(steps);
+  gl.Enable(GL_COLOR_MATERIAL);
+  gl.ColorMaterial(GL_FRONT_AND_BACK, GL_AMBIENT_AND_DIFFUSE);
+  gl.Disable(GL_TEXTURE_2D);
+  gl.LineWidth(line_width);
+  gl.Begin(GL_LINES);
+  gl.Normal3f(normal.x, normal.y, normal.z);
+  for (int i = 0; i < steps; ++i) {
+    t -= dt;
+    UpdateChain(mesh, t);
+    const Matrix4 w_cur = mesh.world_matrix_with_offset;
+    RunEmitterControllers(t);
+    const float phase_cur = t * emitter_speed + emitter_phase_offset;
+    const float radius_cur = emitter_radius;
+    const Vector3 e_prev = EmitterOffset(emitter_shape, phase_prev, radius_prev);
+    const Vector3 e_cur = EmitterOffset(emitter_shape, phase_cur, radius_cur);
+    gl.Color4f(trail_colour.r, trail_colour.g, trail_colour.b,
+               1.0f - static_cast<float>(i) / static_cast<float>(steps));
+    for (const Vector3& c : centres) {
+      const Vector3 a = Matrix4::TransformPoint(w_prev, c + e_prev);
+      const Vector3 b = Matrix4::TransformPoint(w_cur, c + e_cur);
+      gl.Vertex3f(a.x, a.y, a.z);
+      gl.Vertex3f(b.x, b.y, b.z);
+    }
+    w_prev = w_cur;
+    phase_prev = phase_cur;
+    radius_prev = radius_cur;
+  }
+  gl.End();
+  gl.LoadMatrixf(modelview);
+  gl.PopAttrib();
+  // Back to the frame's time, so that nothing drawn later shows a past state.
+  UpdateChain(mesh, m_time);
+  RunEmitterControllers(m_time);
+  m_trail_busy = false;
+}
+
+bool EffectBillboardWithTrail::Draw() {
+  TriMesh* mesh = EffectCentres::OwnerMesh(GetOwner());
+  std::vector<Vector3> centres;
+  if (mesh != nullptr) {
+    if (m_built_mode != centre_mode && (centre_mode == 0 || centre_mode == 1)) {
+      m_origin_centre = centre_mode == 0;
+      if (centre_mode == 1) m_centres.Build(*mesh);
+      m_built_mode = centre_mode;
+    }
+    centres = CurrentCentres(*mesh);
+    FillQuads(centres);
+    DrawTrail(*mesh, centres);
+  }
+  if (m_buffer_vertex_count == 0) return true;
+  EffectGl& gl = EffectGl::Get();
+  ScopedEffectArrays arrays;
+  gl.InterleavedArrays(GL_T2F_N3F_V3F, 0, m_buffer.data());
+  gl.DrawArrays(GL_QUADS, 0, m_buffer_vertex_count);
+  return true;
+}

@@ -1,0 +1,114 @@
+#include "engine/render/effects/effect_billboard_with_trail.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+#include "engine/foundation/node.h"
+#include "engine/foundation/smart_vector3f_data_container.h"
+#include "engine/foundation/tri_mesh.h"
+#include "engine/render/effects/emitter_offset.h"
+#include "engine/startup/engine_startup.h"
+#include "platform/random.h"
+#include "tests/engine/render/effects/recording_effect_gl.h"
+#include "tests/engine/support/engine_scene_fakes.h"
+
+namespace {
+
+constexpr float kPi = 3.14159265f;
+
+void ExpectNear(const Vector3& got, const Vector3& want) {
+  EXPECT_NEAR(got.x, want.x, 1e-4);
+  EXPECT_NEAR(got.y, want.y, 1e-4);
+  EXPECT_NEAR(got.z, want.z, 1e-4);
+}
+
+TEST(EmitterOffsetTest, ShapesFollowThePhaseOrJumpAtWholePhases) {
+  struct Case {
+    int shape;
+    Vector3 want;
+  };
+  for (const Case& c : {Case{1, Vector3(10, 0, 0)}, Case{2, Vector3(10, 0, 0)}, Case{3, Vector3(0, 10, 0)},
+                        Case{4, Vector3(10, 0, 0)}, Case{5, Vector3(0, 10, 0)}, Case{6, Vector3(0, 0, 10)},
+                        Case{0, Vector3(0, 0, 0)}, Case{14, Vector3(0, 0, 0)}, Case{-1, Vector3(0, 0, 0)}}) {
+    ExpectNear(EmitterOffset(c.shape, kPi / 2, 10), c.want);
+  }
+  // Random shapes reseed with the whole phase: x is the second value drawn, y the first.
+  platform::random_seed(3);
+  const float first = 10 * (platform::random_next() / 32767.0f - 0.5f) * 2;
+  const float second = 10 * (platform::random_next() / 32767.0f - 0.5f) * 2;
+  ExpectNear(EmitterOffset(10, 3.9f, 10), Vector3(second, first, 0));
+  EXPECT_EQ(EmitterOffset(7, 3.1f, 10).x, EmitterOffset(7, 3.8f, 10).x);
+  EXPECT_NE(EmitterOffset(7, 3.8f, 10).x, EmitterOffset(7, 4.1f, 10).x);
+  EXPECT_EQ(EmitterOffset(7, 1e30f, 10).x, EmitterOffset(7, 1e31f, 10).x);  // huge phases clamp
+}
+
+class EffectBillboardWithTrailTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    StartEngine();
+    RefPtr<SmartVector3fDataContainer> vertices(new SmartVector3fDataContainer(1));
+    mesh = new TriMesh(1, vertices, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, 0,
+                       nullptr, nullptr);
+    parent->local_translate = Vector3(100, 0, 0);
+    parent->local_rotate = Quaternion(1, 0, 0, 0);
+    parent->AttachController(parent_controller);
+    sibling->AttachController(sibling_controller);
+    parent->AttachChild(mesh);
+    parent->AttachChild(sibling);
+    effect->emitter_shape = 1;
+    mesh->AttachEffect(effect);
+  }
+
+  RecordingEffectGl gl;
+  ScopedEffectGl scoped{gl};
+  RefPtr<Node> parent{new Node()};
+  RefPtr<Node> sibling{new Node()};
+  RefPtr<SceneTestController> parent_controller{new SceneTestController()};
+  RefPtr<SceneTestController> sibling_controller{new SceneTestController()};
+  RefPtr<TriMesh> mesh;
+  RefPtr<EffectBillboardWithTrail> effect{new EffectBillboardWithTrail()};
+};
+
+TEST_F(EffectBillboardWithTrailTest, CircleTrailFadesAndLeavesTheSceneAtTheFrameTime) {
+  parent->UpdateWorldState(kPi / 2);
+  const int sibling_updates = sibling_controller->updates;
+  effect->Draw();
+  // The quad sits on the circle: origin + (10 sin t, 10 cos t, 0).
+  const std::vector<float>& b = effect->GetBuffer();
+  ExpectNear(Vector3((b[5] + b[21]) / 2, (b[6] + b[22]) / 2, b[7]), Vector3(10, 0, 0));
+  // Five segments in world space, newest opaque, oldest alpha 1/5.
+  const std::vector<EffectGlCall> vertices = gl.Named("Vertex3f");
+  ASSERT_EQ(vertices.size(), 10u);
+  ExpectNear(Vector3(vertices[0].args[0], vertices[0].args[1], vertices[0].args[2]), Vector3(110, 0, 0));
+  const float t = kPi / 2 - 0.2f;
+  ExpectNear(Vector3(vertices[1].args[0], vertices[1].args[1], vertices[1].args[2]),
+             Vector3(100 + 10 * std::sin(t), 10 * std::cos(t), 0));
+  const std::vector<EffectGlCall> colours = gl.Named("Color4f");
+  ASSERT_EQ(colours.size(), 5u);
+  EXPECT_FLOAT_EQ(colours[0].args[3], 1.0f);
+  EXPECT_FLOAT_EQ(colours[4].args[3], 0.2f);
+  // Only the owner's ancestors went back in time, and they came back.
+  EXPECT_EQ(sibling_controller->updates, sibling_updates);
+  EXPECT_FLOAT_EQ(parent_controller->last_time, kPi / 2);
+  EXPECT_FLOAT_EQ(effect->GetTime(), kPi / 2);
+  EXPECT_EQ(gl.Count("PushAttrib"), 1);
+  EXPECT_EQ(gl.Count("PopAttrib"), 1);
+}
+
+TEST_F(EffectBillboardWithTrailTest, TrailStepsAreClampedOrSkipped) {
+  struct Case {
+    int steps;
+    int vertices;
+  };
+  for (const Case& c : {Case{1, 2}, Case{0, 0}, Case{-3, 0}, Case{1 << 30, 2 * 256}}) {
+    gl.calls.clear();
+    effect->trail_steps = c.steps;
+    effect->Draw();
+    EXPECT_EQ(gl.Count("Vertex3f"), c.vertices) << c.steps;
+    EXPECT_EQ(gl.Count("DrawArrays"), 1);
+  }
+}
+
+}  // namespace
