@@ -63,6 +63,8 @@
 #include "engine/render/effects/effect_billboard.h"
 #include "engine/render/effects/effect_billboard_with_trail.h"
 #include "engine/render/effects/effect_spikes.h"
+#include "engine/render/effects/effect_stream.h"
+#include "engine/render/effects/effect_tcb_curves.h"
 #include "engine/render/effects/effect_tex_displacement.h"
 #include "engine/render/effects/effect_tex_transformer.h"
 #include "engine/render/opengl_camera.h"
@@ -266,6 +268,9 @@ const EngineStartupStep kEngineStartupSteps[] = {
     {[] { EffectTexDisplacement::RegisterStreamFactory(); }, nullptr},
     {[] { EffectSpikes::RegisterStreamFactory(); }, nullptr},
     {[] { EffectBillboardWithTrail::RegisterStreamFactory(); }, nullptr},
+    {[] { EffectStream::RegisterStreamFactory(); }, nullptr},
+    {[] { EffectTCBCurveField::RegisterStreamFactory(); }, nullptr},
+    {[] { EffectTCBCurveMorph::RegisterStreamFactory(); }, nullptr},
 };
 
 bool g_started = false;

@@ -56,6 +56,8 @@
 #include "engine/render/effects/effect_billboard.h"
 #include "engine/render/effects/effect_billboard_with_trail.h"
 #include "engine/render/effects/effect_spikes.h"
+#include "engine/render/effects/effect_stream.h"
+#include "engine/render/effects/effect_tcb_curves.h"
 #include "engine/render/effects/effect_tex_displacement.h"
 #include "engine/render/effects/effect_tex_transformer.h"
 #include "engine/render/opengl_camera.h"
@@ -269,6 +271,9 @@ std::map<std::string, std::function<RefPtr<Object>()>> Samples() {
   samples["QsgEffectTexDisplacement"] = &Default<EffectTexDisplacement>;
   samples["QsgEffectSpikes"] = &Default<EffectSpikes>;
   samples["QsgEffectBillboardWithTrail"] = &Default<EffectBillboardWithTrail>;
+  samples["QsgEffectStream"] = &Default<EffectStream>;
+  samples["QsgEffectTCBCurveField"] = &Default<EffectTCBCurveField>;
+  samples["QsgEffectTCBCurveMorph"] = &Default<EffectTCBCurveMorph>;
   samples["QsgOpenGLCamera"] = [] { return RefPtr<Object>(new OpenGLCamera(640.0f, 480.0f)); };
   samples["QsgShaderConst"] = [] { return RefPtr<Object>(new ShaderConst("c", 2, 3, 6, 3)); };
   samples["QsgShaderConstants"] = [] {
