@@ -106,18 +106,6 @@ AnimControllerC* ScalarVeldController::BuildKeyController(int kind) const {
   return controller;
 }
 
-void ScalarVeldController::AttachKeyController(ParamC* parameter, AnimControllerC* controller) {
-  if (controller == nullptr) return;
-  if (controller->get_key_count() == 0) {
-    controller->release();
-    return;
-  }
-  AnimControllerC* previous = parameter->get_controller();
-  parameter->set_controller(controller);
-  if (previous != controller) release_object(previous);
-  parameter->set_flags(ParamC::FLAG_DEFAULT | ParamC::FLAG_ANIMATED | ParamC::FLAG_ANIMATABLE);
-}
-
 int ScalarVeldController::GetVeldKeyCount() const {
   const ParamC* parameter = FindHostParameter(GetId(), GetParamId());
   const AnimControllerC* controller = parameter != nullptr ? parameter->get_controller() : nullptr;
@@ -126,19 +114,7 @@ int ScalarVeldController::GetVeldKeyCount() const {
 
 int ScalarVeldController::ExportHostParameters(PlayerContext* context) {
   if (!GetHostLink() || !m_keys) return 0;
-  ParamC* parameter = BuildHostParameter();
-  if (parameter == nullptr) return 1;
-  const HostParamRegistryHooks& hooks = GetHostParamRegistryHooks();
-  const char* track = GetTrackName();
-  int bound = -1;
-  if (context != nullptr && context->param_registry != nullptr && track != nullptr && hooks.IsComplete()) {
-    const int group_key = hooks.find_or_add_group(context->param_registry, track);
-    bound =
-        hooks.bind_parameter(context->param_registry, GetId(), GetParamId(), group_key, parameter, IsExposed() != 0);
-  }
-  // A parameter nobody took is released.
-  if (bound < 0) parameter->release();
-  return 0;
+  return ExportBuiltParameter(context);
 }
 
 bool ScalarVeldController::EvaluateBezierKeys(const AnimControllerC* controller, int ticks, const VeldKeyList* keys,

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/animation/color_rgb_veld_controller.h"
 #include "engine/animation/float_veld_controller.h"
 #include "engine/animation/ik_controller.h"
 #include "engine/animation/int_veld_controller.h"
@@ -12,7 +13,10 @@
 #include "engine/animation/particle_controller.h"
 #include "engine/animation/particles.h"
 #include "engine/animation/point_controller.h"
+#include "engine/animation/quaternion_veld_controller.h"
 #include "engine/animation/skin_controller.h"
+#include "engine/animation/vector2_veld_controller.h"
+#include "engine/animation/vector3_veld_controller.h"
 #include "engine/foundation/alpha_state.h"
 #include "engine/foundation/ambient_light.h"
 #include "engine/foundation/billboard_node.h"
@@ -181,6 +185,32 @@ std::map<std::string, std::function<RefPtr<Object>()>> Samples() {
     c->SetKeys(std::make_unique<VeldKeyList>(28, 2));
     c->AddLabel(1, "FUNC_SUBTRACT");
     c->AddLabel(4, "MAX");
+    return RefPtr<Object>(c);
+  };
+  samples["QsgColorRGBVeldController"] = [] {
+    RefPtr<ColorRGBVeldController> c(new ColorRGBVeldController());
+    c->SetKeyType(VeldController::KEY_BEZIER);
+    c->SetKeys(std::make_unique<VeldKeyList>(120, 2));
+    return RefPtr<Object>(c);
+  };
+  samples["QsgVector2VeldController"] = [] {
+    RefPtr<Vector2VeldController> c(new Vector2VeldController());
+    c->SetKeyType(VeldController::KEY_TCB);
+    c->SetKeys(std::make_unique<VeldKeyList>(36, 3));
+    return RefPtr<Object>(c);
+  };
+  samples["QsgVector3VeldController"] = [] {
+    RefPtr<Vector3VeldController> c(new Vector3VeldController());
+    c->SetName("Scale");
+    return RefPtr<Object>(c);
+  };
+  samples["QsgQuaternionVeldController"] = [] {
+    RefPtr<QuaternionVeldController> c(new QuaternionVeldController());
+    c->SetKeys(std::make_unique<VeldKeyList>(44, 2));
+    auto track = std::make_unique<QuaternionKeyTrack>();
+    track->AddKey()->SetTime(0);
+    track->AddKey()->SetTime(64);
+    c->SetKeyTrack(std::move(track));
     return RefPtr<Object>(c);
   };
   samples["QsgKeyframeController"] = [] {
