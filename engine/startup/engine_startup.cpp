@@ -3,11 +3,13 @@
 #include <cstddef>
 
 #include "engine/animation/color_rgb_veld_controller.h"
+#include "engine/animation/euler_veld_controller.h"
 #include "engine/animation/float_veld_controller.h"
 #include "engine/animation/ik_controller.h"
 #include "engine/animation/ik_goal.h"
 #include "engine/animation/ik_joint.h"
 #include "engine/animation/int_veld_controller.h"
+#include "engine/animation/ivector3_veld_controller.h"
 #include "engine/animation/keyframe_controller.h"
 #include "engine/animation/particle_controller.h"
 #include "engine/animation/particles.h"
@@ -227,6 +229,8 @@ const EngineStartupStep kEngineStartupSteps[] = {
     {[] { ColorRGBVeldController::RegisterStreamFactory(); }, nullptr},
     {[] { Vector2VeldController::RegisterStreamFactory(); }, nullptr},
     {[] { Vector3VeldController::RegisterStreamFactory(); }, nullptr},
+    {[] { IVector3VeldController::RegisterStreamFactory(); }, nullptr},
+    {[] { EulerVeldController::RegisterStreamFactory(); }, nullptr},
     {[] { QuaternionVeldController::RegisterStreamFactory(); }, nullptr},
     {[] { OxaParamRegistryC::InstallHostHooks(); }, [] { OxaParamRegistryC::RemoveHostHooks(); }},
     {[] { SetOxaRendererFactory(kVeldRendererFactory); }, [] { SetOxaRendererFactory({}); }},

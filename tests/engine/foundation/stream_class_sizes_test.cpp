@@ -6,9 +6,11 @@
 #include <vector>
 
 #include "engine/animation/color_rgb_veld_controller.h"
+#include "engine/animation/euler_veld_controller.h"
 #include "engine/animation/float_veld_controller.h"
 #include "engine/animation/ik_controller.h"
 #include "engine/animation/int_veld_controller.h"
+#include "engine/animation/ivector3_veld_controller.h"
 #include "engine/animation/keyframe_controller.h"
 #include "engine/animation/particle_controller.h"
 #include "engine/animation/particles.h"
@@ -202,6 +204,18 @@ std::map<std::string, std::function<RefPtr<Object>()>> Samples() {
   samples["QsgVector3VeldController"] = [] {
     RefPtr<Vector3VeldController> c(new Vector3VeldController());
     c->SetName("Scale");
+    return RefPtr<Object>(c);
+  };
+  samples["QsgIVector3VeldController"] = [] {
+    RefPtr<IVector3VeldController> c(new IVector3VeldController());
+    c->SetX(1.0f);
+    c->SetZ(-2.0f);
+    return RefPtr<Object>(c);
+  };
+  samples["QsgEulerVeldController"] = [] {
+    RefPtr<EulerVeldController> c(new EulerVeldController());
+    c->GetOrdering() = 5;
+    c->SetY(0.5f);
     return RefPtr<Object>(c);
   };
   samples["QsgQuaternionVeldController"] = [] {
