@@ -11,6 +11,7 @@
 #include "engine/animation/int_veld_controller.h"
 #include "engine/animation/ivector3_veld_controller.h"
 #include "engine/animation/keyframe_controller.h"
+#include "engine/animation/morph_veld_controller.h"
 #include "engine/animation/particle_controller.h"
 #include "engine/animation/particles.h"
 #include "engine/animation/point_controller.h"
@@ -232,6 +233,7 @@ const EngineStartupStep kEngineStartupSteps[] = {
     {[] { IVector3VeldController::RegisterStreamFactory(); }, nullptr},
     {[] { EulerVeldController::RegisterStreamFactory(); }, nullptr},
     {[] { QuaternionVeldController::RegisterStreamFactory(); }, nullptr},
+    {[] { MorphVeldController::RegisterStreamFactory(); }, nullptr},
     {[] { OxaParamRegistryC::InstallHostHooks(); }, [] { OxaParamRegistryC::RemoveHostHooks(); }},
     {[] { SetOxaRendererFactory(kVeldRendererFactory); }, [] { SetOxaRendererFactory({}); }},
     {[] { KeyframeController::RegisterStreamFactory(); }, nullptr},

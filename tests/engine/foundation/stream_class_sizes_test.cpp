@@ -12,6 +12,7 @@
 #include "engine/animation/int_veld_controller.h"
 #include "engine/animation/ivector3_veld_controller.h"
 #include "engine/animation/keyframe_controller.h"
+#include "engine/animation/morph_veld_controller.h"
 #include "engine/animation/particle_controller.h"
 #include "engine/animation/particles.h"
 #include "engine/animation/point_controller.h"
@@ -216,6 +217,20 @@ std::map<std::string, std::function<RefPtr<Object>()>> Samples() {
     RefPtr<EulerVeldController> c(new EulerVeldController());
     c->GetOrdering() = 5;
     c->SetY(0.5f);
+    return RefPtr<Object>(c);
+  };
+  samples["QsgMorphVeldController"] = [] {
+    RefPtr<MorphVeldController> c(new MorphVeldController());
+    auto keys = std::make_unique<MorphVeldController::RawKeyList>(2);
+    (*keys)[1].weights = {0.5f, 0.25f};
+    c->SetKeys(std::move(keys));
+    c->GetTargets().emplace_back(new SmartVector3fDataContainer(2));
+    c->GetTargets().emplace_back(new SmartVector3fDataContainer(1));
+    auto track = std::make_unique<MorphKeyTrack>();
+    track->AddKey()->SetTime(0);
+    static_cast<MorphWeightKey*>(track->AddKey())->GetWeights() = {1.0f};
+    track->GetKey(1)->SetTime(64);
+    c->SetKeyTrack(std::move(track));
     return RefPtr<Object>(c);
   };
   samples["QsgQuaternionVeldController"] = [] {
