@@ -2,13 +2,15 @@
 
 #include <algorithm>
 
+#include "core/params/anim_controller.h"
 #include "core/params/color_param.h"
 #include "engine/foundation/stream.h"
 #include "engine/foundation/stream_factory_map.h"
 
 const TypeRecord ColorRGBVeldController::TYPE("QsgColorRGBVeldController", &VeldController::TYPE);
 
-const VectorKeyLayout ColorRGBVeldController::LAYOUT = {3, 4, {20, 20, 40, 120}, 4, 20, 20, 24, 72};
+const VectorKeyLayout ColorRGBVeldController::LAYOUT = {
+    AnimControllerC::KIND_COLOR, 3, {20, 20, 40, 120}, 4, 20, 20, 24, 72};
 
 ColorRGBVeldController::ColorRGBVeldController() : VectorVeldController(LAYOUT) {}
 

@@ -177,17 +177,9 @@ bool QuaternionVeldController::Update(float time) {
 }
 
 void QuaternionVeldController::UpdateTimeRange() {
-  if (!m_keys || m_keys->GetCount() == 0) {
-    SetMinTime(0.0f);
-    SetMaxTime(0.0f);
-    return;
-  }
-  float lo = m_keys->GetTime(0);
-  float hi = lo;
-  for (int i = 1; i < m_keys->GetCount(); ++i) {
-    lo = std::min(lo, m_keys->GetTime(i));
-    hi = std::max(hi, m_keys->GetTime(i));
-  }
+  float lo = 0.0f;
+  float hi = 0.0f;
+  if (m_keys) m_keys->GetTimeRange(lo, hi);
   SetMinTime(lo);
   SetMaxTime(hi);
 }

@@ -1,12 +1,14 @@
 #include "engine/animation/vector2_veld_controller.h"
 
+#include "core/params/anim_controller.h"
 #include "core/params/vector2_param.h"
 #include "engine/foundation/stream.h"
 #include "engine/foundation/stream_factory_map.h"
 
 const TypeRecord Vector2VeldController::TYPE("QsgVector2VeldController", &VeldController::TYPE);
 
-const VectorKeyLayout Vector2VeldController::LAYOUT = {2, 2, {16, 16, 36, 68}, 8, 16, 16, 20, 44};
+const VectorKeyLayout Vector2VeldController::LAYOUT = {
+    AnimControllerC::KIND_VECTOR2, 2, {16, 16, 36, 68}, 8, 16, 16, 20, 44};
 
 Vector2VeldController::Vector2VeldController() : VectorVeldController(LAYOUT) {}
 

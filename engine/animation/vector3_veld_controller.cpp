@@ -1,12 +1,14 @@
 #include "engine/animation/vector3_veld_controller.h"
 
+#include "core/params/anim_controller.h"
 #include "core/params/vector3_param.h"
 #include "engine/foundation/stream.h"
 #include "engine/foundation/stream_factory_map.h"
 
 const TypeRecord Vector3VeldController::TYPE("QsgVector3VeldController", &VeldController::TYPE);
 
-const VectorKeyLayout Vector3VeldController::LAYOUT = {3, 3, {20, 20, 40, 96}, 8, 20, 20, 24, 60};
+const VectorKeyLayout Vector3VeldController::LAYOUT = {
+    AnimControllerC::KIND_VECTOR3, 3, {20, 20, 40, 96}, 8, 20, 20, 24, 60};
 
 Vector3VeldController::Vector3VeldController() : VectorVeldController(LAYOUT) {}
 

@@ -91,17 +91,9 @@ int VectorVeldController::ExportHostParameters(PlayerContext* context) {
 }
 
 void VectorVeldController::UpdateTimeRange() {
-  if (!m_keys || m_keys->GetCount() == 0) {
-    SetMinTime(0.0f);
-    SetMaxTime(0.0f);
-    return;
-  }
-  float lo = m_keys->GetTime(0);
-  float hi = lo;
-  for (int i = 1; i < m_keys->GetCount(); ++i) {
-    lo = std::min(lo, m_keys->GetTime(i));
-    hi = std::max(hi, m_keys->GetTime(i));
-  }
+  float lo = 0.0f;
+  float hi = 0.0f;
+  if (m_keys) m_keys->GetTimeRange(lo, hi);
   SetMinTime(lo);
   SetMaxTime(hi);
 }
@@ -119,9 +111,7 @@ ParamC* VectorVeldController::BuildHostParameter() {
   // A list of another size than the key type's is not read.
   if (!HasWritableKeys()) return nullptr;
   const TimeBaseC& time_base = *context->time_base;
-  AnimControllerC* controller = AnimControllerC::create(m_layout.components == 2    ? AnimControllerC::KIND_VECTOR2
-                                                        : m_layout.host_values == 4 ? AnimControllerC::KIND_COLOR
-                                                                                    : AnimControllerC::KIND_VECTOR3);
+  AnimControllerC* controller = AnimControllerC::create(m_layout.host_kind);
   if (controller == nullptr) return nullptr;
   const int flags = GetHostKeyFlags();
   CopyOutOfRangeTypes(controller);

@@ -9,8 +9,8 @@
 
 // Where the fields of a multi-component raw key lie, by key type.
 struct VectorKeyLayout {
+  int host_kind;             // kind of the demo controller
   int components;            // evaluated and written to the field
-  int host_values;           // values of a demo key
   int key_size[4];           // by key type 0 to 3
   std::size_t value;         // first component
   std::size_t shape;         // five TCB shape values
