@@ -29,17 +29,9 @@ int ScalarVeldController::GetMemorySize() const {
 }
 
 void ScalarVeldController::UpdateTimeRange() {
-  if (!m_keys || m_keys->GetCount() == 0) {
-    SetMinTime(0.0f);
-    SetMaxTime(0.0f);
-    return;
-  }
-  float lo = m_keys->GetTime(0);
-  float hi = lo;
-  for (int i = 1; i < m_keys->GetCount(); ++i) {
-    lo = std::min(lo, m_keys->GetTime(i));
-    hi = std::max(hi, m_keys->GetTime(i));
-  }
+  float lo = 0.0f;
+  float hi = 0.0f;
+  if (m_keys) m_keys->GetTimeRange(lo, hi);
   SetMinTime(lo);
   SetMaxTime(hi);
 }
@@ -106,18 +98,6 @@ AnimControllerC* ScalarVeldController::BuildKeyController(int kind) const {
   return controller;
 }
 
-void ScalarVeldController::AttachKeyController(ParamC* parameter, AnimControllerC* controller) {
-  if (controller == nullptr) return;
-  if (controller->get_key_count() == 0) {
-    controller->release();
-    return;
-  }
-  AnimControllerC* previous = parameter->get_controller();
-  parameter->set_controller(controller);
-  if (previous != controller) release_object(previous);
-  parameter->set_flags(ParamC::FLAG_DEFAULT | ParamC::FLAG_ANIMATED | ParamC::FLAG_ANIMATABLE);
-}
-
 int ScalarVeldController::GetVeldKeyCount() const {
   const ParamC* parameter = FindHostParameter(GetId(), GetParamId());
   const AnimControllerC* controller = parameter != nullptr ? parameter->get_controller() : nullptr;
@@ -126,19 +106,7 @@ int ScalarVeldController::GetVeldKeyCount() const {
 
 int ScalarVeldController::ExportHostParameters(PlayerContext* context) {
   if (!GetHostLink() || !m_keys) return 0;
-  ParamC* parameter = BuildHostParameter();
-  if (parameter == nullptr) return 1;
-  const HostParamRegistryHooks& hooks = GetHostParamRegistryHooks();
-  const char* track = GetTrackName();
-  int bound = -1;
-  if (context != nullptr && context->param_registry != nullptr && track != nullptr && hooks.IsComplete()) {
-    const int group_key = hooks.find_or_add_group(context->param_registry, track);
-    bound =
-        hooks.bind_parameter(context->param_registry, GetId(), GetParamId(), group_key, parameter, IsExposed() != 0);
-  }
-  // A parameter nobody took is released.
-  if (bound < 0) parameter->release();
-  return 0;
+  return ExportBuiltParameter(context);
 }
 
 bool ScalarVeldController::EvaluateBezierKeys(const AnimControllerC* controller, int ticks, const VeldKeyList* keys,

@@ -56,9 +56,6 @@ class ScalarVeldController : public VeldController {
   // keys at tick times (none when the timing check fails); null without a
   // key list or a current time base.
   AnimControllerC* BuildKeyController(int kind) const;
-  // The parameter's controller becomes the one given, or the given one is
-  // released when it holds no key.
-  static void AttachKeyController(class ParamC* parameter, AnimControllerC* controller);
   // The line "veld key count =" of the string tree.
   int GetVeldKeyCount() const;
 

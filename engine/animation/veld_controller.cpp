@@ -7,6 +7,7 @@
 
 #include "core/document/time_base.h"
 #include "core/params/anim_controller.h"
+#include "core/params/param.h"
 #include "engine/animation/veld_key_list.h"
 #include "engine/foundation/host_param_registry.h"
 #include "engine/foundation/player_context.h"
@@ -263,4 +264,32 @@ float VeldController::BisectBezier(float p0, float p1, float p2, float p3, float
     }
   }
   return u;
+}
+
+void VeldController::AttachKeyController(ParamC* parameter, AnimControllerC* controller) {
+  if (controller == nullptr) return;
+  if (controller->get_key_count() == 0) {
+    controller->release();
+    return;
+  }
+  AnimControllerC* previous = parameter->get_controller();
+  parameter->set_controller(controller);
+  if (previous != controller) release_object(previous);
+  parameter->set_flags(ParamC::FLAG_DEFAULT | ParamC::FLAG_ANIMATED | ParamC::FLAG_ANIMATABLE);
+}
+
+int VeldController::ExportBuiltParameter(PlayerContext* context) {
+  ParamC* parameter = BuildHostParameter();
+  if (parameter == nullptr) return 1;
+  const HostParamRegistryHooks& hooks = GetHostParamRegistryHooks();
+  const char* track = GetTrackName();
+  int bound = -1;
+  if (context != nullptr && context->param_registry != nullptr && track != nullptr && hooks.IsComplete()) {
+    const int group_key = hooks.find_or_add_group(context->param_registry, track);
+    bound =
+        hooks.bind_parameter(context->param_registry, GetId(), GetParamId(), group_key, parameter, IsExposed() != 0);
+  }
+  // A parameter nobody took is released.
+  if (bound < 0) parameter->release();
+  return 0;
 }

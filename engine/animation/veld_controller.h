@@ -86,6 +86,12 @@ class VeldController : public Controller {
 
   // Bytes of one raw key for a key type; 0 for an unknown type.
   static int KeySizeOf(int key_type);
+  // The parameter's controller becomes the one given, or the given one is
+  // released when it holds no key.
+  static void AttachKeyController(ParamC* parameter, AnimControllerC* controller);
+  // Builds the parameter and binds it in the context's registry, in the group
+  // named after the track; 1 when nothing could be built.
+  int ExportBuiltParameter(PlayerContext* context);
 
  private:
   int32_t m_key_type = KEY_LINEAR;

@@ -33,6 +33,14 @@ class VeldKeyList {
   }
   void SetWord(int i, std::size_t offset, uint32_t v) { std::memcpy(GetKey(i) + offset, &v, sizeof v); }
   float GetTime(int i) const { return GetFloat(i, 0); }
+  // Smallest and largest key time; 0 and 0 without keys.
+  void GetTimeRange(float& lo, float& hi) const {
+    lo = hi = GetCount() > 0 ? GetTime(0) : 0.0f;
+    for (int i = 1; i < GetCount(); ++i) {
+      lo = GetTime(i) < lo ? GetTime(i) : lo;
+      hi = GetTime(i) > hi ? GetTime(i) : hi;
+    }
+  }
 
  private:
   std::size_t m_key_size;

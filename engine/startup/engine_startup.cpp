@@ -2,16 +2,23 @@
 
 #include <cstddef>
 
+#include "engine/animation/color_rgb_veld_controller.h"
+#include "engine/animation/euler_veld_controller.h"
 #include "engine/animation/float_veld_controller.h"
 #include "engine/animation/ik_controller.h"
 #include "engine/animation/ik_goal.h"
 #include "engine/animation/ik_joint.h"
 #include "engine/animation/int_veld_controller.h"
+#include "engine/animation/ivector3_veld_controller.h"
 #include "engine/animation/keyframe_controller.h"
+#include "engine/animation/morph_veld_controller.h"
 #include "engine/animation/particle_controller.h"
 #include "engine/animation/particles.h"
 #include "engine/animation/point_controller.h"
+#include "engine/animation/quaternion_veld_controller.h"
 #include "engine/animation/skin_controller.h"
+#include "engine/animation/vector2_veld_controller.h"
+#include "engine/animation/vector3_veld_controller.h"
 #include "engine/animation/veld_controller.h"
 #include "engine/foundation/alpha_state.h"
 #include "engine/foundation/ambient_light.h"
@@ -227,6 +234,13 @@ const EngineStartupStep kEngineStartupSteps[] = {
     {[] { VeldController::RegisterStreamFactory(); }, nullptr},
     {[] { FloatVeldController::RegisterStreamFactory(); }, nullptr},
     {[] { IntVeldController::RegisterStreamFactory(); }, nullptr},
+    {[] { ColorRGBVeldController::RegisterStreamFactory(); }, nullptr},
+    {[] { Vector2VeldController::RegisterStreamFactory(); }, nullptr},
+    {[] { Vector3VeldController::RegisterStreamFactory(); }, nullptr},
+    {[] { IVector3VeldController::RegisterStreamFactory(); }, nullptr},
+    {[] { EulerVeldController::RegisterStreamFactory(); }, nullptr},
+    {[] { QuaternionVeldController::RegisterStreamFactory(); }, nullptr},
+    {[] { MorphVeldController::RegisterStreamFactory(); }, nullptr},
     {[] { OxaParamRegistryC::InstallHostHooks(); }, [] { OxaParamRegistryC::RemoveHostHooks(); }},
     {[] { SetOxaRendererFactory(kVeldRendererFactory); }, [] { SetOxaRendererFactory({}); }},
     {[] { KeyframeController::RegisterStreamFactory(); }, nullptr},

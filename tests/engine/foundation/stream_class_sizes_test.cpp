@@ -5,14 +5,21 @@
 #include <string>
 #include <vector>
 
+#include "engine/animation/color_rgb_veld_controller.h"
+#include "engine/animation/euler_veld_controller.h"
 #include "engine/animation/float_veld_controller.h"
 #include "engine/animation/ik_controller.h"
 #include "engine/animation/int_veld_controller.h"
+#include "engine/animation/ivector3_veld_controller.h"
 #include "engine/animation/keyframe_controller.h"
+#include "engine/animation/morph_veld_controller.h"
 #include "engine/animation/particle_controller.h"
 #include "engine/animation/particles.h"
 #include "engine/animation/point_controller.h"
+#include "engine/animation/quaternion_veld_controller.h"
 #include "engine/animation/skin_controller.h"
+#include "engine/animation/vector2_veld_controller.h"
+#include "engine/animation/vector3_veld_controller.h"
 #include "engine/foundation/alpha_state.h"
 #include "engine/foundation/ambient_light.h"
 #include "engine/foundation/billboard_node.h"
@@ -188,6 +195,58 @@ std::map<std::string, std::function<RefPtr<Object>()>> Samples() {
     c->SetKeys(std::make_unique<VeldKeyList>(28, 2));
     c->AddLabel(1, "FUNC_SUBTRACT");
     c->AddLabel(4, "MAX");
+    return RefPtr<Object>(c);
+  };
+  samples["QsgColorRGBVeldController"] = [] {
+    RefPtr<ColorRGBVeldController> c(new ColorRGBVeldController());
+    c->SetKeyType(VeldController::KEY_BEZIER);
+    c->SetKeys(std::make_unique<VeldKeyList>(120, 2));
+    return RefPtr<Object>(c);
+  };
+  samples["QsgVector2VeldController"] = [] {
+    RefPtr<Vector2VeldController> c(new Vector2VeldController());
+    c->SetKeyType(VeldController::KEY_TCB);
+    c->SetKeys(std::make_unique<VeldKeyList>(36, 3));
+    return RefPtr<Object>(c);
+  };
+  samples["QsgVector3VeldController"] = [] {
+    RefPtr<Vector3VeldController> c(new Vector3VeldController());
+    c->SetName("Scale");
+    return RefPtr<Object>(c);
+  };
+  samples["QsgIVector3VeldController"] = [] {
+    RefPtr<IVector3VeldController> c(new IVector3VeldController());
+    c->SetX(1.0f);
+    c->SetZ(-2.0f);
+    return RefPtr<Object>(c);
+  };
+  samples["QsgEulerVeldController"] = [] {
+    RefPtr<EulerVeldController> c(new EulerVeldController());
+    c->GetOrdering() = 5;
+    c->SetY(0.5f);
+    return RefPtr<Object>(c);
+  };
+  samples["QsgMorphVeldController"] = [] {
+    RefPtr<MorphVeldController> c(new MorphVeldController());
+    auto keys = std::make_unique<MorphVeldController::RawKeyList>(2);
+    (*keys)[1].weights = {0.5f, 0.25f};
+    c->SetKeys(std::move(keys));
+    c->GetTargets().emplace_back(new SmartVector3fDataContainer(2));
+    c->GetTargets().emplace_back(new SmartVector3fDataContainer(1));
+    auto track = std::make_unique<MorphKeyTrack>();
+    track->AddKey()->SetTime(0);
+    static_cast<MorphWeightKey*>(track->AddKey())->GetWeights() = {1.0f};
+    track->GetKey(1)->SetTime(64);
+    c->SetKeyTrack(std::move(track));
+    return RefPtr<Object>(c);
+  };
+  samples["QsgQuaternionVeldController"] = [] {
+    RefPtr<QuaternionVeldController> c(new QuaternionVeldController());
+    c->SetKeys(std::make_unique<VeldKeyList>(44, 2));
+    auto track = std::make_unique<QuaternionKeyTrack>();
+    track->AddKey()->SetTime(0);
+    track->AddKey()->SetTime(64);
+    c->SetKeyTrack(std::move(track));
     return RefPtr<Object>(c);
   };
   samples["QsgKeyframeController"] = [] {

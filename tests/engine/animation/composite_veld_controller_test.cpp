@@ -1,0 +1,172 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "engine/animation/euler_veld_controller.h"
+#include "engine/animation/float_veld_controller.h"
+#include "engine/animation/ivector3_veld_controller.h"
+#include "engine/foundation/node.h"
+#include "engine/foundation/stream.h"
+#include "plugins/scene_player/oxa_param_group.h"
+#include "tests/engine/animation/animation_test_support.h"
+#include "tests/engine/animation/veld_test_fixture.h"
+
+namespace {
+
+// One constant key: the child's value at any time.
+RefPtr<FloatVeldController> Child(int param_id, float value) {
+  RefPtr<FloatVeldController> c = new FloatVeldController();
+  c->SetHostLink(true);
+  c->SetParamId(param_id);
+  c->SetKeyType(VeldController::KEY_STEP);
+  auto keys = std::make_unique<VeldKeyList>(8, 1);
+  keys->SetFloat(0, 4, value);
+  c->SetKeys(std::move(keys));
+  return c;
+}
+
+class CompositeVeldTest : public VeldFixture {
+ protected:
+  // Attaches the composite to the node and the children (null skips one) to the composite.
+  void Wire(Node* node, CompositeVeldController* composite, const std::vector<RefPtr<FloatVeldController>>& children) {
+    composite->SetHostLink(true);
+    node->AttachController(composite);
+    for (std::size_t i = 0; i < children.size(); ++i) {
+      if (!children[i]) continue;
+      composite->GetChildren()[i] = children[i].Get();
+      composite->AttachController(children[i]);
+    }
+    PlayerContext record = Record(PlayerContext::CONTEXT_PREPARE);
+    ScopedPlayerContext pushed(&record);
+    EXPECT_EQ(composite->ExportHostParameters(&record), 0);
+    for (const auto& child : children) {
+      if (child) child->ExportHostParameters(&record);
+    }
+  }
+
+  void UpdateAt(Controller* controller, float seconds) {
+    PlayerContext record = Record(PlayerContext::CONTEXT_RENDER);
+    ScopedPlayerContext pushed(&record);
+    controller->Update(seconds);
+  }
+};
+
+TEST_F(CompositeVeldTest, IVector3WritesItsChildrensValuesAndKeepsAMissingOne) {
+  RefPtr<Node> node = new Node();
+  node->SetName("Box01");
+  RefPtr<IVector3VeldController> position = new IVector3VeldController();
+  position->SetName("Position");
+  position->SetParamId(1025);
+  position->SetY(7.0f);
+  std::vector<RefPtr<FloatVeldController>> children = {Child(992, 1.0f), nullptr, Child(994, 3.0f)};
+  Wire(node, position, children);
+  EXPECT_EQ(m_registry->get_group_count(), 1) << "the children export, grouped under the node";
+  EXPECT_STREQ(m_registry->get_group(0)->get_name(), "Box01");
+  EXPECT_EQ(m_registry->find_parameter(position->GetId(), 1025), nullptr) << "the composite exports nothing";
+
+  UpdateAt(position, 0.0f);
+  EXPECT_EQ(node->local_translate, Vector3(1.0f, 7.0f, 3.0f));
+  EXPECT_EQ(*static_cast<float*>(position->GetUserData(993)), 7.0f);
+  EXPECT_EQ(position->GetUserData(1025), nullptr);
+  EXPECT_EQ(position->GetKeysY(), nullptr);
+  EXPECT_EQ(position->GetKeyTypeX(), VeldController::KEY_STEP);
+  EXPECT_EQ(position->GetKeyTypeY(), 0);
+}
+
+// v rotated by the axes applied in order, with rotations built here.
+Vector3 RotateInOrder(const int axes[3], const double angles[3], Vector3 v) {
+  double p[3] = {v.x, v.y, v.z};
+  for (int i = 0; i < 3; ++i) {
+    const int a = axes[i];
+    const double c = std::cos(angles[a]), s = std::sin(angles[a]);
+    const int u = (a + 1) % 3, w = (a + 2) % 3;  // right-handed plane of the axis
+    const double pu = p[u], pw = p[w];
+    p[u] = c * pu - s * pw;
+    p[w] = s * pu + c * pw;
+  }
+  return Vector3(static_cast<float>(p[0]), static_cast<float>(p[1]), static_cast<float>(p[2]));
+}
+
+// q v q* by Hamilton products.
+Vector3 RotateByQuaternion(const Quaternion& q, const Vector3& v) {
+  const double w = q.w, x = q.x, y = q.y, z = q.z;
+  const double tw = -x * v.x - y * v.y - z * v.z;
+  const double tx = w * v.x + y * v.z - z * v.y;
+  const double ty = w * v.y + z * v.x - x * v.z;
+  const double tz = w * v.z + x * v.y - y * v.x;
+  return Vector3(static_cast<float>(-tw * x + tx * w - ty * z + tz * y),
+                 static_cast<float>(-tw * y + ty * w - tz * x + tx * z),
+                 static_cast<float>(-tw * z + tz * w - tx * y + ty * x));
+}
+
+TEST_F(CompositeVeldTest, EulerOrderingsMatchRotationsAppliedInTurn) {
+  const int orders[6][3] = {{0, 1, 2}, {0, 2, 1}, {1, 2, 0}, {1, 0, 2}, {2, 0, 1}, {2, 1, 0}};
+  const double angles[3] = {0.3, -0.7, 1.1};
+  const Vector3 probes[2] = {Vector3(1.0f, 2.0f, 3.0f), Vector3(-0.5f, 0.25f, 1.0f)};
+  std::vector<Quaternion> results;
+  for (uint8_t ordering = 0; ordering < 6; ++ordering) {
+    RefPtr<Node> node = new Node();
+    node->SetName("Box01");
+    RefPtr<EulerVeldController> euler = new EulerVeldController();
+    euler->SetParamId(1026);
+    euler->GetOrdering() = ordering;
+    Wire(node, euler,
+         {Child(992, static_cast<float>(angles[0])), Child(993, static_cast<float>(angles[1])),
+          Child(994, static_cast<float>(angles[2]))});
+    UpdateAt(euler, 0.0f);
+    results.push_back(node->local_rotate);
+    for (const Vector3& v : probes) {
+      const Vector3 expected = RotateInOrder(orders[ordering], angles, v);
+      const Vector3 got = RotateByQuaternion(node->local_rotate, v);
+      EXPECT_TRUE(Near(expected, got, 1e-4f))
+          << int(ordering) << ": (" << expected.x << ", " << expected.y << ", " << expected.z << ") against (" << got.x
+          << ", " << got.y << ", " << got.z << ")";
+    }
+  }
+  EXPECT_NE(results[0], results[5]);
+}
+
+TEST_F(CompositeVeldTest, BadOrderingFailsTheLoadAndNamesAreBounded) {
+  RefPtr<Node> node = new Node();
+  RefPtr<EulerVeldController> euler = new EulerVeldController();
+  euler->GetOrdering() = 6;
+  node->AttachController(euler);
+  std::vector<uint8_t> data;
+  {
+    Stream out;
+    out.AddTopLevel(node);
+    ASSERT_TRUE(out.SaveToBuffer(data));
+  }
+  Stream in;
+  EXPECT_FALSE(in.LoadFromMemory(0, static_cast<int>(data.size()), data.data()));
+
+  EXPECT_STREQ(euler->GetComponentName(2), "? X") << "unnamed";
+  euler->SetName("Rotation");
+  EXPECT_STREQ(euler->GetComponentName(1), "Rotation Y");
+  EXPECT_STREQ(euler->GetComponentName(9), "Rotation Y") << "another axis keeps the text";
+  euler->SetName(std::string(1000, 'r').c_str());
+  EXPECT_EQ(std::string(euler->GetComponentName(0)).size(), 255u);
+}
+
+TEST_F(CompositeVeldTest, ChildLinksLeadingBackEndTheUpdateAndTheWalk) {
+  RefPtr<Node> node = new Node();
+  node->SetName("Box01");
+  RefPtr<IVector3VeldController> a = new IVector3VeldController();
+  RefPtr<IVector3VeldController> b = new IVector3VeldController();
+  a->SetHostLink(true);
+  b->SetHostLink(true);
+  a->SetParamId(1025);
+  node->AttachController(a);
+  a->GetChildren()[0] = b.Get();
+  b->GetChildren()[0] = a.Get();
+  b->GetChildren()[1] = b.Get();
+  a->SetX(4.0f);
+  UpdateAt(a, 0.0f);
+  EXPECT_EQ(node->local_translate.x, 4.0f);
+  a->UpdateTimeRange();
+  b->UpdateTimeRange();
+}
+
+}  // namespace
