@@ -82,6 +82,8 @@
 #include "engine/surfaces/bsp/bsp_node.h"
 #include "engine/surfaces/bsp/bsp_tree.h"
 #include "engine/surfaces/clod/clod_mesh.h"
+#include "engine/surfaces/planar/planar_reflection.h"
+#include "engine/surfaces/planar/planar_shadow.h"
 #include "engine/surfaces/portals/convex_region.h"
 #include "engine/surfaces/portals/convex_region_manager.h"
 #include "engine/surfaces/portals/portal.h"
@@ -248,6 +250,8 @@ const EngineStartupStep kEngineStartupSteps[] = {
     {[] { ConvexRegion::RegisterStreamFactory(); }, nullptr},
     {[] { Portal::RegisterStreamFactory(); }, nullptr},
     {[] { TerrainPage::RegisterStreamFactory(); }, nullptr},
+    {[] { PlanarShadow::RegisterStreamFactory(); }, nullptr},
+    {[] { PlanarReflection::RegisterStreamFactory(); }, nullptr},
     {[] { RenderRegistry::Start(); }, [] { RenderRegistry::Stop(); }},
     {[] { EffectModel::RegisterStreamFactory(); }, nullptr},
     {[] { OpenGLCamera::RegisterStreamFactory(); }, nullptr},
