@@ -7,12 +7,16 @@
 #include "engine/foundation/matrix4.h"
 #include "engine/foundation/node.h"
 #include "engine/foundation/renderer.h"
+#include "engine/foundation/smart_color_rgb_data_container.h"
 #include "engine/foundation/smart_int_data_container.h"
+#include "engine/foundation/smart_vector2f_data_container.h"
 #include "engine/foundation/smart_vector3f_data_container.h"
 #include "engine/foundation/stream_factory_map.h"
 #include "engine/foundation/tri_mesh.h"
 #include "engine/render/multi_pass.h"
 #include "engine/startup/engine_startup.h"
+#include "engine/surfaces/planar/bump_map.h"
+#include "engine/surfaces/planar/gloss_map.h"
 #include "engine/surfaces/planar/planar_reflection.h"
 #include "engine/surfaces/planar/planar_shadow.h"
 #include "tests/engine/surfaces/surface_test_support.h"
@@ -202,6 +206,100 @@ TEST_F(PlanarNodesTest, ShadowMatrixFlattensOntoThePlane) {
     EXPECT_NEAR(1.0f * scale, r[0] / r[3], 1e-5);
     EXPECT_NEAR(2.0f * scale, r[1] / r[3], 1e-5);
   }
+}
+
+// A mesh with normals (0, 0, 1), colours, uv set 0 and the given triangles.
+RefPtr<TriMesh> LitMesh(const std::vector<Vector3>& positions, const std::vector<Vector2>& uvs,
+                        const std::vector<int>& triangles) {
+  const int n = static_cast<int>(positions.size());
+  RefPtr<SmartVector3fDataContainer> vertices(new SmartVector3fDataContainer(n));
+  RefPtr<SmartVector3fDataContainer> normals(new SmartVector3fDataContainer(n));
+  RefPtr<SmartColorRGBDataContainer> colors(new SmartColorRGBDataContainer(n));
+  RefPtr<SmartVector2fDataContainer> uv(new SmartVector2fDataContainer(n));
+  for (int i = 0; i < n; ++i) {
+    (*vertices)[i] = positions[i];
+    (*normals)[i] = Vector3(0, 0, 1);
+    (*uv)[i] = uvs[i];
+  }
+  RefPtr<SmartIntDataContainer> indices(new SmartIntDataContainer(static_cast<int>(triangles.size())));
+  for (std::size_t i = 0; i < triangles.size(); ++i) (*indices)[static_cast<int>(i)] = triangles[i];
+  return new TriMesh(n, vertices, normals, colors, uv, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                     static_cast<int>(triangles.size() / 3), indices, nullptr);
+}
+
+TEST_F(PlanarNodesTest, LightVectorsInTheTangentFrame) {
+  RefPtr<DirectionalLight> light = new DirectionalLight();
+  light->direction = Vector3(0, 0, -1);
+  const std::vector<Vector3> square = {Vector3(0, 0, 0), Vector3(1, 0, 0), Vector3(1, 1, 0), Vector3(0, 1, 0)};
+  const std::vector<Vector2> square_uv = {Vector2(0, 0), Vector2(1, 0), Vector2(1, 1), Vector2(0, 1)};
+  const std::vector<Vector2> flat_uv(4, Vector2(0.5f, 0.5f));
+  struct Case {
+    const char* what;
+    Vector3 direction;
+    std::vector<Vector2> uvs;
+    std::vector<int> triangles;
+    ColorRGB expected;
+  };
+  const Case cases[] = {
+      {"facing the light", Vector3(0, 0, -1), square_uv, {0, 1, 2, 0, 2, 3}, ColorRGB(0.5f, 0.5f, 1.0f)},
+      // Along +u the tangent takes the light; v is flipped by the encoding.
+      {"light along +u", Vector3(-1, 0, 0), square_uv, {0, 1, 2, 0, 2, 3}, ColorRGB(1.0f, 0.5f, 0.5f)},
+      {"light along +v", Vector3(0, -1, 0), square_uv, {0, 1, 2, 0, 2, 3}, ColorRGB(0.5f, 0.0f, 0.5f)},
+      {"equal uvs", Vector3(0, 0, -1), flat_uv, {0, 1, 2, 0, 2, 3}, ColorRGB(0.0f, 0.0f, 1.0f)},
+  };
+  for (const Case& c : cases) {
+    light->direction = c.direction;
+    RefPtr<TriMesh> mesh = LitMesh(square, c.uvs, c.triangles);
+    RefPtr<BumpMap> node = new BumpMap(mesh, nullptr, light, false);
+    node->ComputeLightVectors(mesh);
+    for (int v = 0; v < 4; ++v) {
+      const ColorRGB& got = (*mesh->GetColors())[v];
+      EXPECT_NEAR(c.expected.r, got.r, 1e-5) << c.what << " vertex " << v;
+      EXPECT_NEAR(c.expected.g, got.g, 1e-5) << c.what << " vertex " << v;
+      EXPECT_NEAR(c.expected.b, got.b, 1e-5) << c.what << " vertex " << v;
+    }
+  }
+}
+
+TEST_F(PlanarNodesTest, LightVectorsSkipIndicesOutsideTheArrays) {
+  RefPtr<DirectionalLight> light = new DirectionalLight();
+  light->direction = Vector3(0, 0, -1);
+  const std::vector<Vector3> square = {Vector3(0, 0, 0), Vector3(1, 0, 0), Vector3(1, 1, 0), Vector3(0, 1, 0)};
+  const std::vector<Vector2> square_uv = {Vector2(0, 0), Vector2(1, 0), Vector2(1, 1), Vector2(0, 1)};
+  RefPtr<TriMesh> mesh = LitMesh(square, square_uv, {0, 1, 2, 0, 2, 900, -4, 1, 2});
+  RefPtr<BumpMap> node = new BumpMap(mesh, nullptr, light, false);
+  node->ComputeLightVectors(mesh);
+  EXPECT_NEAR(1.0f, (*mesh->GetColors())[0].b, 1e-5);
+  EXPECT_EQ(0.0f, (*mesh->GetColors())[3].b);  // only reached through the bad triangle
+}
+
+TEST_F(PlanarNodesTest, GlossAndBumpMapsRoundTrip) {
+  RefPtr<Node> root = new Node(3, 1);
+  RefPtr<TriMesh> object = Floor();
+  RefPtr<DirectionalLight> light = new DirectionalLight();
+  root->AttachChild(object);
+  root->AttachChild(new GlossMap(object, new Texture(), 2));
+  root->AttachChild(new BumpMap(object, new Texture(), light, true));
+  RefPtr<Object> loaded = LoadObject(SaveObject(root));
+  ASSERT_TRUE(loaded);
+  Node* loaded_root = loaded->CastTo<Node>();
+  ASSERT_NE(nullptr, loaded_root);
+  RefPtr<Spatial> first = loaded_root->GetChild(1);
+  RefPtr<Spatial> second = loaded_root->GetChild(2);
+  GlossMap* gloss = first ? first->CastTo<GlossMap>() : nullptr;
+  BumpMap* bump = second ? second->CastTo<BumpMap>() : nullptr;
+  ASSERT_NE(nullptr, gloss);
+  ASSERT_NE(nullptr, bump);
+  EXPECT_EQ(2, gloss->texture_unit);
+  ASSERT_NE(nullptr, gloss->GetTextureState());
+  EXPECT_NE(nullptr, gloss->GetTextureState()->GetTexture(2));
+  EXPECT_EQ(loaded_root->GetChild(0).Get(), gloss->GetObject());
+  EXPECT_TRUE(bump->modulated);
+  ASSERT_NE(nullptr, bump->GetPassTextureState());
+  // The modulated state carries the diffuse and ambient stages.
+  EXPECT_NE(nullptr, bump->GetPassTextureState()->GetTexture(1));
+  EXPECT_EQ(Texture::CF_DOT3_RGB, bump->GetNormalMap()->combine_function_rgb);
+  EXPECT_TRUE(loaded_root->GetChild(0)->force_cull);
 }
 
 }  // namespace

@@ -6,15 +6,19 @@
 #include "engine/foundation/camera.h"
 #include "engine/foundation/cull_state.h"
 #include "engine/foundation/directional_light.h"
+#include "engine/foundation/image.h"
 #include "engine/foundation/player_context.h"
 #include "engine/foundation/player_context_stack.h"
 #include "engine/foundation/smart_color_rgb_data_container.h"
 #include "engine/foundation/smart_int_data_container.h"
+#include "engine/foundation/smart_vector2f_data_container.h"
 #include "engine/foundation/smart_vector3f_data_container.h"
+#include "engine/foundation/texture.h"
 #include "engine/foundation/tri_mesh.h"
 #include "engine/render/effect_model.h"
 #include "engine/render/veld_ogl_renderer.h"
 #include "engine/startup/engine_startup.h"
+#include "engine/surfaces/planar/bump_map.h"
 #include "engine/surfaces/planar/planar_reflection.h"
 #include "engine/surfaces/planar/planar_shadow.h"
 #include "tests/device_opengl/gl_test_fixture.h"
@@ -140,6 +144,76 @@ TEST_F(PlanarPassesGlTest, ShadowDarkensOnlyTheReceiver) {
   // Above the floor nothing is darkened or drawn but the caster.
   EXPECT_GT(Channel(32, 48, 0), 200);
   EXPECT_EQ(0, Channel(6, 48, 0));
+}
+
+// A one-texel picture uploaded by the test.
+class TexelImage : public Image {
+ public:
+  TexelImage(GLubyte r, GLubyte g, GLubyte b) {
+    const GLubyte texel[3] = {r, g, b};
+    glGenTextures(1, &m_name);
+    glBindTexture(GL_TEXTURE_2D, m_name);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGB, 1, 1, 0, GL_RGB, GL_UNSIGNED_BYTE, texel);
+  }
+  int BindHostTexture(bool& uploaded, bool& mipmapped) override {
+    glBindTexture(GL_TEXTURE_2D, m_name);
+    uploaded = true;
+    mipmapped = false;
+    return BIND_OK;
+  }
+
+ protected:
+  ~TexelImage() override { glDeleteTextures(1, &m_name); }
+
+ private:
+  GLuint m_name = 0;
+};
+
+TEST_F(PlanarPassesGlTest, BumpPassShadesByTheLightDirection) {
+  ASSERT_TRUE(renderer.bump_support);
+  // A lit quad over the view with uvs in set 0 and in the bump pass's set.
+  RefPtr<SmartVector3fDataContainer> vertices(new SmartVector3fDataContainer(4));
+  RefPtr<SmartVector3fDataContainer> normals(new SmartVector3fDataContainer(4));
+  RefPtr<SmartColorRGBDataContainer> colors(new SmartColorRGBDataContainer(4));
+  RefPtr<SmartVector2fDataContainer> uv(new SmartVector2fDataContainer(4));
+  const float corners[4][2] = {{-1, -1}, {1, -1}, {1, 1}, {-1, 1}};
+  for (int i = 0; i < 4; ++i) {
+    (*vertices)[i] = Vector3(corners[i][0], corners[i][1], 0.0f);
+    (*normals)[i] = Vector3(0, 0, 1);
+    (*uv)[i] = Vector2((corners[i][0] + 1) / 2, (corners[i][1] + 1) / 2);
+  }
+  RefPtr<SmartIntDataContainer> indices(new SmartIntDataContainer(6));
+  const int order[6] = {0, 1, 2, 0, 2, 3};
+  for (int i = 0; i < 6; ++i) (*indices)[i] = order[i];
+  RefPtr<TriMesh> mesh(new TriMesh(4, vertices, normals, colors, uv, nullptr, nullptr, nullptr, uv, nullptr, nullptr, 2,
+                                   indices, nullptr));
+  mesh->AttachEffect(new EffectModel());
+  mesh->ResolveRenderStates(nullptr);
+
+  // A flat normal map: every texel is the normal (0, 0, 1).
+  RefPtr<Texture> normal_map(new Texture());
+  normal_map->SetImage(new TexelImage(128, 128, 255));
+  RefPtr<DirectionalLight> light = new DirectionalLight();
+  RefPtr<BumpMap> node = new BumpMap(mesh, normal_map, light, false);
+
+  const auto shade = [&](const Vector3& direction) {
+    light->direction = direction;
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    ScopedPlayerContext scoped(&context);
+    node->Draw(renderer);
+    const auto pixel = gltest::read_pixel(32, 32);
+    return pixel[0] + pixel[1] + pixel[2];
+  };
+  const int head_on = shade(Vector3(0, 0, -1));
+  const int grazing = shade(Vector3(-1, 0, 0));
+  // Facing the light the surface is lit (light vector times the colours
+  // of the second pass); with the light in its plane it is dark.
+  EXPECT_GT(head_on, 400) << "grazing " << grazing;
+  EXPECT_LT(grazing, 60) << "head on " << head_on;
+  EXPECT_EQ(nullptr, renderer.current_bump_map);
+  EXPECT_FALSE(renderer.texture_lock);
+  EXPECT_FALSE(renderer.blending_lock);
 }
 
 }  // namespace
