@@ -39,6 +39,11 @@ class SystemGl final : public GlApi {
   void ClearColor(float r, float g, float b, float a) override { glClearColor(r, g, b, a); }
   void Scissor(int x, int y, int width, int height) override { glScissor(x, y, width, height); }
   void StencilMask(unsigned mask) override { glStencilMask(mask); }
+  void StencilFunc(unsigned func, int ref, unsigned mask) override { glStencilFunc(func, ref, mask); }
+  void StencilOp(unsigned fail, unsigned depth_fail, unsigned pass) override { glStencilOp(fail, depth_fail, pass); }
+  void ColorMask(bool r, bool g, bool b, bool a) override { glColorMask(r, g, b, a); }
+  void DepthRange(double near_value, double far_value) override { glDepthRange(near_value, far_value); }
+  void ClipPlane(unsigned plane, const double* equation) override { glClipPlane(plane, equation); }
   void Clear(unsigned mask) override { glClear(mask); }
 
   void ActiveTexture(unsigned unit) override { glActiveTextureARB(unit); }

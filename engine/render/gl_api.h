@@ -44,6 +44,11 @@ class GlApi {
   virtual void ClearColor(float r, float g, float b, float a) = 0;
   virtual void Scissor(int x, int y, int width, int height) = 0;
   virtual void StencilMask(unsigned mask) = 0;
+  virtual void StencilFunc(unsigned func, int ref, unsigned mask) = 0;
+  virtual void StencilOp(unsigned fail, unsigned depth_fail, unsigned pass) = 0;
+  virtual void ColorMask(bool r, bool g, bool b, bool a) = 0;
+  virtual void DepthRange(double near_value, double far_value) = 0;
+  virtual void ClipPlane(unsigned plane, const double* equation) = 0;
   virtual void Clear(unsigned mask) = 0;
 
   virtual void ActiveTexture(unsigned unit) = 0;

@@ -185,6 +185,7 @@ void OpenGLRenderer::ScanCapabilities() {
   int stencil_bits = 0;
   Gl().GetIntegerv(GL_STENCIL_BITS, &stencil_bits);
   stencil_present = stencil_bits > 0;
+  m_stencil_bits = stencil_bits;
   reflection_support = stencil_present && IsExtensionSupported("GL_EXT_blend_color");
   fragment_program_level = IsExtensionSupported("GL_ARB_fragment_program") ? 10 : 0;
   vertex_program_level = IsExtensionSupported("GL_ARB_vertex_program") ? 9 : 0;
@@ -965,6 +966,7 @@ void OpenGLRenderer::DrawMeshArrays(TriMesh* mesh) {
   gl.MultMatrixf(m_world_matrix);
 
   ApplyShaderConstants(mesh);
+  if (current_bump_map != nullptr && m_bump_lights != nullptr) m_bump_lights->ComputeLightVectors(mesh);
   const int limit = SetUpArrays(mesh);
 
   if (EffectModel::IndicesFit(*mesh, limit)) {

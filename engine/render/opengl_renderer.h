@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "engine/foundation/renderer.h"
+#include "engine/render/multi_pass.h"
 
 class GlApi;
 class Shader;
@@ -57,6 +58,15 @@ class OpenGLRenderer : public Renderer {
   void DrawTriMesh(TriMesh* mesh) override;
   void DrawScreenPolygon(ScreenPolygon* polygon) override;
   void DrawParticles(Particles*) override {}
+
+  // Multi-pass drawing for the scene nodes that ask for it. Each restores the
+  // renderer flags it sets; without the GL features it needs it draws plainly.
+  void DrawPlanarReflectionPass(const PlanarReflectionPass& pass);
+  void DrawPlanarShadowPass(const PlanarShadowPass& pass);
+  void DrawGlossMapPass(const GlossMapPass& pass);
+  void DrawBumpMapPass(const BumpMapPass& pass);
+  // The stencil reference used for a node's value: within the stencil bits, never 0.
+  int StencilReference(int32_t value) const;
   void DrawImage(const uint8_t* pixels) override;
   void ReleaseTexture(Texture* texture) override;
 
@@ -102,6 +112,8 @@ class OpenGLRenderer : public Renderer {
   // Sets up the client arrays; returns the fewest elements of any enabled array.
   int SetUpArrays(TriMesh* mesh);
 
+  BumpLightSource* m_bump_lights = nullptr;
+  int m_stencil_bits = 0;
   float m_world_matrix[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
   bool m_vertex_buffers = false;
 };

@@ -96,6 +96,10 @@
 #include "engine/surfaces/bsp/bsp_node.h"
 #include "engine/surfaces/bsp/bsp_tree.h"
 #include "engine/surfaces/clod/clod_mesh.h"
+#include "engine/surfaces/planar/bump_map.h"
+#include "engine/surfaces/planar/gloss_map.h"
+#include "engine/surfaces/planar/planar_reflection.h"
+#include "engine/surfaces/planar/planar_shadow.h"
 #include "engine/surfaces/portals/convex_region.h"
 #include "engine/surfaces/portals/convex_region_manager.h"
 #include "engine/surfaces/portals/portal.h"
@@ -269,6 +273,10 @@ const EngineStartupStep kEngineStartupSteps[] = {
     {[] { ConvexRegion::RegisterStreamFactory(); }, nullptr},
     {[] { Portal::RegisterStreamFactory(); }, nullptr},
     {[] { TerrainPage::RegisterStreamFactory(); }, nullptr},
+    {[] { PlanarShadow::RegisterStreamFactory(); }, nullptr},
+    {[] { PlanarReflection::RegisterStreamFactory(); }, nullptr},
+    {[] { GlossMap::RegisterStreamFactory(); }, nullptr},
+    {[] { BumpMap::RegisterStreamFactory(); }, nullptr},
     {[] { RenderRegistry::Start(); }, [] { RenderRegistry::Stop(); }},
     {[] { EffectModel::RegisterStreamFactory(); }, nullptr},
     {[] { OpenGLCamera::RegisterStreamFactory(); }, nullptr},

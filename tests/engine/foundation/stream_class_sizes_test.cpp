@@ -82,6 +82,10 @@
 #include "engine/surfaces/bsp/bsp_node.h"
 #include "engine/surfaces/bsp/bsp_tree.h"
 #include "engine/surfaces/clod/clod_mesh.h"
+#include "engine/surfaces/planar/bump_map.h"
+#include "engine/surfaces/planar/gloss_map.h"
+#include "engine/surfaces/planar/planar_reflection.h"
+#include "engine/surfaces/planar/planar_shadow.h"
 #include "engine/surfaces/portals/convex_region.h"
 #include "engine/surfaces/portals/convex_region_manager.h"
 #include "engine/surfaces/portals/portal.h"
@@ -286,6 +290,14 @@ std::map<std::string, std::function<RefPtr<Object>()>> Samples() {
     RefPtr<BezierMesh> mesh(new BezierMesh(9, points, nullptr, nullptr, patches));
     mesh->SetTessellationLevel(1);
     return RefPtr<Object>(mesh);
+  };
+  samples["QsgPlanarShadow"] = [] {
+    return RefPtr<Object>(new PlanarShadow(new Node(), new TriMesh(), new DirectionalLight()));
+  };
+  samples["QsgPlanarReflection"] = [] { return RefPtr<Object>(new PlanarReflection(new Node(), new TriMesh(), 0.3f)); };
+  samples["QsgGlossMap"] = [] { return RefPtr<Object>(new GlossMap(new Node(), new Texture(), 1)); };
+  samples["QsgBumpMap"] = [] {
+    return RefPtr<Object>(new BumpMap(new Node(), new Texture(), new DirectionalLight(), true));
   };
   samples["QsgBspNode"] = [] {
     RefPtr<BspNode> node(new BspNode());

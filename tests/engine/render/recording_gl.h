@@ -105,6 +105,19 @@ class RecordingGl : public GlApi {
   void ClearColor(float r, float g, float b, float a) override { Log("ClearColor", {r, g, b, a}); }
   void Scissor(int x, int y, int w, int h) override { Log("Scissor", {double(x), double(y), double(w), double(h)}); }
   void StencilMask(unsigned mask) override { Log("StencilMask", {double(mask)}); }
+  void StencilFunc(unsigned func, int ref, unsigned mask) override {
+    Log("StencilFunc", {double(func), double(ref), double(mask)});
+  }
+  void StencilOp(unsigned fail, unsigned depth_fail, unsigned pass) override {
+    Log("StencilOp", {double(fail), double(depth_fail), double(pass)});
+  }
+  void ColorMask(bool r, bool g, bool b, bool a) override {
+    Log("ColorMask", {double(r), double(g), double(b), double(a)});
+  }
+  void DepthRange(double near_value, double far_value) override { Log("DepthRange", {near_value, far_value}); }
+  void ClipPlane(unsigned plane, const double* e) override {
+    Log("ClipPlane", {double(plane), e[0], e[1], e[2], e[3]});
+  }
   void Clear(unsigned mask) override { Log("Clear", {double(mask)}); }
 
   void ActiveTexture(unsigned unit) override { Log("ActiveTexture", {double(unit)}); }

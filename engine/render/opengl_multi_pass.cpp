@@ -1,0 +1,244 @@
+#include <GL/glew.h>
+
+#include <algorithm>
+
+#include "engine/foundation/blending_state.h"
+#include "engine/foundation/directional_light.h"
+#include "engine/foundation/point_light.h"
+#include "engine/foundation/tri_mesh.h"
+#include "engine/render/gl_api.h"
+#include "engine/render/opengl_renderer.h"
+#include "engine/render/render_registry.h"
+
+namespace {
+
+void DrawPlainly(Renderer& renderer, Spatial* first, Spatial* second) {
+  if (first != nullptr) first->DrawIfVisible(renderer);
+  if (second != nullptr) second->DrawIfVisible(renderer);
+}
+
+void ApplyMeshStates(Renderer& renderer, TriMesh* mesh) {
+  if (mesh->HasResolvedStates()) renderer.ApplyStates(mesh->GetStates());
+}
+
+// The light as (direction towards it, 0) or (position, 1); false for other kinds.
+bool HomogeneousLight(const Light& light, double out[4]) {
+  switch (light.GetLightType()) {
+    case Light::LT_DIRECTIONAL: {
+      const Vector3& d = static_cast<const DirectionalLight&>(light).direction;
+      out[0] = -d.x;
+      out[1] = -d.y;
+      out[2] = -d.z;
+      out[3] = 0.0;
+      return d.SquaredLength() > 0.0f;
+    }
+    case Light::LT_POINT:
+    case Light::LT_SPOT: {
+      const Vector3& p = static_cast<const PointLight&>(light).location;
+      out[0] = p.x;
+      out[1] = p.y;
+      out[2] = p.z;
+      out[3] = 1.0;
+      return true;
+    }
+    default:
+      return false;
+  }
+}
+
+constexpr float kShadowKeep = 0.5f;  // share of the receiver's colour left in the shadow
+
+}  // namespace
+
+int OpenGLRenderer::StencilReference(int32_t value) const {
+  const int bits = std::min(std::max(m_stencil_bits, 1), 16);
+  const int reference = value & ((1 << bits) - 1);
+  // 0 is what the cleared buffer holds: it would select the whole screen.
+  return reference == 0 ? 1 : reference;
+}
+
+void OpenGLRenderer::DrawPlanarReflectionPass(const PlanarReflectionPass& pass) {
+  Spatial* reflected = pass.reflected;
+  TriMesh* plane = pass.plane;
+  PlaneEquation world;
+  if (plane == nullptr || reflected == nullptr || !reflection_support ||
+      !ComputeWorldPlane(*plane, pass.normal, pass.point, world)) {
+    DrawPlainly(*this, plane, reflected);
+    return;
+  }
+  if (reflection_in_progress) {
+    reflected->DrawIfVisible(*this);
+    ApplyMeshStates(*this, plane);
+    DrawTriMesh(plane);
+    return;
+  }
+  GlApi& gl = RenderRegistry::Gl();
+  const int s = StencilReference(pass.stencil);
+
+  // Mark the mirror in the stencil buffer.
+  gl.Enable(GL_DEPTH_TEST);
+  gl.DepthFunc(GL_LESS);
+  gl.DepthMask(true);
+  gl.Enable(GL_STENCIL_TEST);
+  gl.StencilFunc(GL_ALWAYS, s, ~0u);
+  gl.StencilOp(GL_KEEP, GL_KEEP, GL_REPLACE);
+  gl.StencilMask(~0u);
+  gl.ColorMask(false, false, false, false);
+  gl.DepthMask(false);
+  DrawTriMesh(plane);
+  ApplyMeshStates(*this, plane);
+
+  // Push the mirror area to the far plane.
+  gl.DepthRange(1.0, 1.0);
+  gl.DepthFunc(GL_ALWAYS);
+  gl.StencilFunc(GL_EQUAL, s, ~0u);
+  gl.StencilOp(GL_KEEP, GL_KEEP, GL_KEEP);
+  gl.ColorMask(true, true, true, true);
+  gl.DepthMask(true);
+  DrawTriMesh(plane);
+  gl.DepthFunc(GL_LESS);
+  gl.DepthRange(0.0, 1.0);
+
+  // The mirrored copy, only inside the mark and in front of the plane.
+  float reflection[16];
+  BuildReflectionMatrix(world, reflection);
+  const double clip[4] = {world.a, world.b, world.c, world.d};
+  gl.MatrixMode(GL_MODELVIEW);
+  gl.PushMatrix();
+  gl.MultMatrixf(reflection);
+  gl.ClipPlane(GL_CLIP_PLANE0, clip);
+  gl.Enable(GL_CLIP_PLANE0);
+  cull_reversed = true;
+  reflection_in_progress = true;
+  gl.StencilFunc(GL_EQUAL, s, ~0u);
+  gl.StencilOp(GL_KEEP, GL_KEEP, GL_KEEP);
+  reflected->DrawIfVisible(*this);
+  cull_reversed = false;
+  reflection_in_progress = false;
+  gl.Disable(GL_CLIP_PLANE0);
+  gl.MatrixMode(GL_MODELVIEW);
+  gl.PopMatrix();
+
+  // Blend the mirror surface over the reflection, once per marked pixel.
+  ApplyMeshStates(*this, plane);
+  gl.Enable(GL_BLEND);
+  gl.BlendColor(0.0f, 0.0f, 0.0f, std::min(std::max(pass.reflectance, 0.0f), 1.0f));
+  gl.BlendFunc(GL_ONE_MINUS_CONSTANT_ALPHA, GL_CONSTANT_ALPHA);
+  gl.StencilFunc(GL_EQUAL, s, ~0u);
+  gl.StencilOp(GL_KEEP, GL_KEEP, GL_INVERT);
+  DrawTriMesh(plane);
+
+  gl.Disable(GL_BLEND);
+  gl.Disable(GL_STENCIL_TEST);
+  reflected->DrawIfVisible(*this);
+}
+
+void OpenGLRenderer::DrawPlanarShadowPass(const PlanarShadowPass& pass) {
+  Spatial* caster = pass.caster;
+  TriMesh* plane = pass.plane;
+  if (plane == nullptr || caster == nullptr || !stencil_present) {
+    DrawPlainly(*this, plane, caster);
+    return;
+  }
+  GlApi& gl = RenderRegistry::Gl();
+  const int s = StencilReference(pass.stencil);
+  gl.Enable(GL_DEPTH_TEST);
+  gl.DepthFunc(GL_LEQUAL);
+  gl.DepthMask(true);
+  caster->DrawIfVisible(*this);
+
+  // The receiver, its visible pixels marked.
+  gl.Enable(GL_STENCIL_TEST);
+  gl.StencilFunc(GL_ALWAYS, s, ~0u);
+  gl.StencilOp(GL_KEEP, GL_KEEP, GL_REPLACE);
+  gl.StencilMask(~0u);
+  ApplyMeshStates(*this, plane);
+  DrawTriMesh(plane);
+
+  // The caster flattened onto the plane from the light darkens the marked
+  // pixels, each once.
+  PlaneEquation world;
+  double light[4];
+  if (pass.light != nullptr && gl.HasBlendColor() && HomogeneousLight(*pass.light, light) &&
+      ComputeWorldPlane(*plane, pass.normal, pass.point, world)) {
+    float shadow[16];
+    BuildShadowMatrix(world, light, shadow);
+    gl.StencilFunc(GL_EQUAL, s, ~0u);
+    gl.StencilOp(GL_KEEP, GL_KEEP, GL_ZERO);
+    gl.Disable(GL_DEPTH_TEST);
+    gl.Disable(GL_CULL_FACE);
+    gl.Disable(GL_ALPHA_TEST);
+    gl.Enable(GL_BLEND);
+    gl.BlendColor(0.0f, 0.0f, 0.0f, kShadowKeep);
+    gl.BlendFunc(GL_ZERO, GL_CONSTANT_ALPHA);
+    gl.MatrixMode(GL_MODELVIEW);
+    gl.PushMatrix();
+    gl.MultMatrixf(shadow);
+    const bool locked = GetStatesLocked();
+    SetStatesLocked(true);
+    caster->DrawIfVisible(*this);
+    SetStatesLocked(locked);
+    gl.MatrixMode(GL_MODELVIEW);
+    gl.PopMatrix();
+    gl.Enable(GL_DEPTH_TEST);
+  }
+  gl.Disable(GL_STENCIL_TEST);
+  gl.Disable(GL_BLEND);
+}
+
+void OpenGLRenderer::DrawGlossMapPass(const GlossMapPass& pass) {
+  Spatial* object = pass.object;
+  if (object == nullptr) return;
+  const int units = std::min(texture_unit_count, 4);
+  if (pass.unit < 0 || pass.unit >= units || pass.blending == nullptr) {
+    object->DrawIfVisible(*this);
+    return;
+  }
+  const int32_t saved_light_mode = light_mode;
+  light_mode = 2;
+  object->DrawIfVisible(*this);
+
+  pass.blending->enabled = true;
+  SetBlendingState(pass.blending);
+  AllocateTextureUnit(pass.unit);
+  if (pass.texture_state != nullptr) SetTextureState(pass.texture_state);
+  light_mode = 3;
+  blending_lock = true;
+  object->DrawIfVisible(*this);
+
+  light_mode = saved_light_mode;
+  blending_lock = false;
+  FreeTextureUnit(pass.unit);
+  pass.blending->enabled = false;
+  SetBlendingState(pass.blending);
+}
+
+void OpenGLRenderer::DrawBumpMapPass(const BumpMapPass& pass) {
+  Spatial* object = pass.object;
+  if (object == nullptr) return;
+  if (!bump_support || current_bump_map != nullptr || pass.node == nullptr || pass.blending == nullptr ||
+      pass.texture_state == nullptr) {
+    object->DrawIfVisible(*this);
+    return;
+  }
+  const int32_t saved_light_mode = light_mode;
+  current_bump_map = pass.node;
+  m_bump_lights = pass.lights;
+  light_mode = 1;
+  SetTextureState(pass.texture_state);
+  texture_lock = true;
+  object->DrawIfVisible(*this);
+
+  texture_lock = false;
+  current_bump_map = nullptr;
+  m_bump_lights = nullptr;
+  blending_lock = true;
+  pass.blending->enabled = true;
+  SetBlendingState(pass.blending);
+  object->DrawIfVisible(*this);
+
+  blending_lock = false;
+  pass.blending->enabled = false;
+  SetBlendingState(pass.blending);
+  light_mode = saved_light_mode;
+}

@@ -1,0 +1,148 @@
+#include <GL/glew.h>
+#include <gtest/gtest.h>
+
+#include "engine/foundation/camera.h"
+#include "engine/foundation/directional_light.h"
+#include "engine/foundation/player_context.h"
+#include "engine/foundation/player_context_stack.h"
+#include "engine/foundation/smart_int_data_container.h"
+#include "engine/foundation/smart_vector3f_data_container.h"
+#include "engine/foundation/texture.h"
+#include "engine/foundation/tri_mesh.h"
+#include "engine/render/effect_model.h"
+#include "engine/render/render_registry.h"
+#include "engine/render/veld_ogl_renderer.h"
+#include "engine/startup/engine_startup.h"
+#include "engine/surfaces/planar/gloss_map.h"
+#include "engine/surfaces/planar/planar_reflection.h"
+#include "engine/surfaces/planar/planar_shadow.h"
+#include "tests/engine/render/recording_gl.h"
+
+namespace {
+
+// A triangle of n triangles' worth of indices, so draws can be told apart by count.
+RefPtr<TriMesh> Mesh(int triangles) {
+  RefPtr<SmartVector3fDataContainer> vertices(new SmartVector3fDataContainer(3));
+  (*vertices)[0] = Vector3(0, 0, 0);
+  (*vertices)[1] = Vector3(1, 0, 0);
+  (*vertices)[2] = Vector3(0, 1, 0);
+  RefPtr<SmartIntDataContainer> indices(new SmartIntDataContainer(3 * triangles));
+  for (int i = 0; i < 3 * triangles; ++i) (*indices)[i] = i % 3;
+  RefPtr<TriMesh> mesh(new TriMesh(3, vertices, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                                   nullptr, triangles, indices, nullptr));
+  mesh->AttachEffect(new EffectModel());
+  return mesh;
+}
+
+class PlanarPassOrderTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() { StartEngine(); }
+
+  void Scan(int stencil_bits) {
+    gl.version = "1.3.0";
+    gl.extensions = "GL_EXT_blend_color";
+    gl.integers[GL_STENCIL_BITS] = stencil_bits;
+    renderer.ScanCapabilities();
+    renderer.SetCamera(camera);
+    gl.calls.clear();
+  }
+
+  // Index counts of the draw calls, in order (the plane has 1 triangle, the object 2).
+  std::vector<int> Draws() const {
+    std::vector<int> counts;
+    for (const GlCall& c : gl.Named("DrawElements")) counts.push_back(static_cast<int>(c.args[1]));
+    return counts;
+  }
+
+  void Draw(Spatial* node) {
+    ScopedPlayerContext scoped(&context);
+    node->Draw(renderer);
+  }
+
+  RecordingGl gl;
+  ScopedGlApi use_gl{gl};
+  RefPtr<VeldOGLRenderer> renderer_ref = new VeldOGLRenderer();
+  VeldOGLRenderer& renderer = *renderer_ref;
+  RefPtr<Camera> camera = new Camera();
+  PlayerContext context{PlayerContext::CONTEXT_RENDER};
+  RefPtr<TriMesh> plane = Mesh(1);
+  RefPtr<TriMesh> object = Mesh(2);
+};
+
+TEST_F(PlanarPassOrderTest, WithoutStencilBitsPlaneThenObjectOnce) {
+  Scan(0);
+  RefPtr<DirectionalLight> light = new DirectionalLight();
+  for (bool reflection : {false, true}) {
+    RefPtr<Spatial> node;
+    if (reflection) {
+      node = new PlanarReflection(object, plane, 0.5f);
+    } else {
+      node = new PlanarShadow(object, plane, light);
+    }
+    gl.calls.clear();
+    Draw(node);
+    EXPECT_EQ((std::vector<int>{3, 6}), Draws());
+    EXPECT_TRUE(gl.Named("StencilFunc").empty());
+    EXPECT_FALSE(gl.Has("Enable", {GL_STENCIL_TEST}));
+  }
+}
+
+TEST_F(PlanarPassOrderTest, ReflectionStencilReferenceAndDegenerateNormal) {
+  Scan(8);
+  struct Case {
+    const char* what;
+    Vector3 normal;
+    int32_t stencil;
+    int reference;  // 0: drawn plainly
+  };
+  const Case cases[] = {
+      {"ordinary", Vector3(0, 0, 1), 3, 3},
+      {"non-unit normal", Vector3(0, 0, 7), 3, 3},
+      {"zero stencil would select the cleared screen", Vector3(0, 0, 1), 0, 1},
+      {"beyond the stencil bits", Vector3(0, 0, 1), 0x105, 5},
+      {"zero normal", Vector3(0, 0, 0), 3, 0},
+  };
+  for (const Case& c : cases) {
+    RefPtr<PlanarReflection> mirror = new PlanarReflection(object, plane, 0.5f);
+    mirror->normal = c.normal;
+    mirror->stencil_value = c.stencil;
+    gl.calls.clear();
+    Draw(mirror);
+    if (c.reference == 0) {
+      EXPECT_EQ((std::vector<int>{3, 6}), Draws()) << c.what;
+      EXPECT_TRUE(gl.Named("ClipPlane").empty()) << c.what;
+      continue;
+    }
+    ASSERT_FALSE(gl.Named("StencilFunc").empty()) << c.what;
+    for (const GlCall& call : gl.Named("StencilFunc")) EXPECT_EQ(c.reference, call.args[1]) << c.what;
+    // Mark, far plane, mirrored object, blend, real object.
+    EXPECT_EQ((std::vector<int>{3, 3, 6, 3, 6}), Draws()) << c.what;
+    const std::vector<GlCall> clip = gl.Named("ClipPlane");
+    ASSERT_EQ(1u, clip.size()) << c.what;
+    EXPECT_DOUBLE_EQ(1.0, clip[0].args[3]) << c.what;
+    EXPECT_FALSE(renderer.cull_reversed);
+    EXPECT_FALSE(renderer.reflection_in_progress);
+  }
+}
+
+TEST_F(PlanarPassOrderTest, GlossUnitReservedOnlyWithinRange) {
+  Scan(8);
+  struct Case {
+    int32_t unit;
+    std::vector<int> draws;
+  };
+  const Case cases[] = {{2, {6, 6}}, {7, {6}}, {-1, {6}}, {1 << 20, {6}}};
+  for (const Case& c : cases) {
+    RefPtr<GlossMap> gloss = new GlossMap(object, new Texture(), 0);
+    gloss->texture_unit = c.unit;
+    gl.calls.clear();
+    Draw(gloss);
+    EXPECT_EQ(c.draws, Draws()) << c.unit;
+    EXPECT_EQ(0, renderer.texture_unit_mask) << c.unit;
+    EXPECT_EQ(0, renderer.light_mode) << c.unit;
+    EXPECT_FALSE(renderer.blending_lock) << c.unit;
+    EXPECT_TRUE(object->force_cull) << c.unit;
+  }
+}
+
+}  // namespace

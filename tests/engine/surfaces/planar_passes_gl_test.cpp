@@ -1,0 +1,219 @@
+#include <GL/glew.h>
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "engine/foundation/camera.h"
+#include "engine/foundation/cull_state.h"
+#include "engine/foundation/directional_light.h"
+#include "engine/foundation/image.h"
+#include "engine/foundation/player_context.h"
+#include "engine/foundation/player_context_stack.h"
+#include "engine/foundation/smart_color_rgb_data_container.h"
+#include "engine/foundation/smart_int_data_container.h"
+#include "engine/foundation/smart_vector2f_data_container.h"
+#include "engine/foundation/smart_vector3f_data_container.h"
+#include "engine/foundation/texture.h"
+#include "engine/foundation/tri_mesh.h"
+#include "engine/render/effect_model.h"
+#include "engine/render/veld_ogl_renderer.h"
+#include "engine/startup/engine_startup.h"
+#include "engine/surfaces/planar/bump_map.h"
+#include "engine/surfaces/planar/planar_reflection.h"
+#include "engine/surfaces/planar/planar_shadow.h"
+#include "tests/device_opengl/gl_test_fixture.h"
+
+namespace {
+
+struct Quad {
+  Vector3 corners[4];
+  ColorRGB color;
+};
+
+// One mesh of coloured quads, drawn through an EffectModel.
+RefPtr<TriMesh> MakeMesh(const std::vector<Quad>& quads) {
+  const int n = static_cast<int>(quads.size());
+  RefPtr<SmartVector3fDataContainer> vertices(new SmartVector3fDataContainer(4 * n));
+  RefPtr<SmartColorRGBDataContainer> colors(new SmartColorRGBDataContainer(4 * n));
+  RefPtr<SmartIntDataContainer> indices(new SmartIntDataContainer(6 * n));
+  for (int q = 0; q < n; ++q) {
+    for (int i = 0; i < 4; ++i) {
+      (*vertices)[4 * q + i] = quads[q].corners[i];
+      (*colors)[4 * q + i] = quads[q].color;
+    }
+    const int order[6] = {0, 1, 2, 0, 2, 3};
+    for (int i = 0; i < 6; ++i) (*indices)[6 * q + i] = 4 * q + order[i];
+  }
+  RefPtr<TriMesh> mesh(new TriMesh(4 * n, vertices, nullptr, colors, nullptr, nullptr, nullptr, nullptr, nullptr,
+                                   nullptr, nullptr, 2 * n, indices, nullptr));
+  mesh->AttachEffect(new EffectModel());
+  // Back faces culled: the mirrored copy only shows when culling is reversed for it.
+  RefPtr<CullState> cull(new CullState());
+  cull->enabled = true;
+  cull->front_face = CullState::FRONT_CCW;
+  cull->cull_face = CullState::CULL_BACK;
+  mesh->SetRenderState(cull);
+  mesh->ResolveRenderStates(nullptr);
+  return mesh;
+}
+
+class PlanarPassesGlTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() { StartEngine(); }
+
+  void SetUp() override {
+    device = gltest::make_device(64, 64);
+    ASSERT_NE(nullptr, device.get());
+    renderer.ScanCapabilities();
+    glViewport(0, 0, 64, 64);
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+    glClearColor(0, 0, 0, 1);
+    glClearStencil(0);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+    renderer.ApplyDefaultStates();
+    renderer.EnableVertexArray();
+    renderer.SetCamera(camera);
+  }
+
+  // Red or green or blue channel of a pixel, as 0-255.
+  static int Channel(int x, int y, int channel) { return gltest::read_pixel(x, y)[channel]; }
+
+  gltest::DevicePtr device;
+  RefPtr<VeldOGLRenderer> renderer_ref = new VeldOGLRenderer();
+  VeldOGLRenderer& renderer = *renderer_ref;
+  RefPtr<Camera> camera = new Camera();
+  PlayerContext context{PlayerContext::CONTEXT_RENDER};
+};
+
+TEST_F(PlanarPassesGlTest, ReflectionAppearsMirroredInsideTheMirrorOnly) {
+  ASSERT_TRUE(renderer.reflection_support) << "needs stencil bits and blend colour";
+  // A mirror tilted 45 degrees (normal (0, 1, 1)) over the lower half of the view.
+  RefPtr<TriMesh> mirror =
+      MakeMesh({{{Vector3(-1, 0, 0), Vector3(-1, -1, 1), Vector3(1, -1, 1), Vector3(1, 0, 0)}, ColorRGB(0, 0, 1)}});
+  // In front of it, a quad green above and red below, facing (0, -1, 1).
+  RefPtr<TriMesh> object = MakeMesh({
+      {{Vector3(-0.2f, 0.5f, 0.5f), Vector3(0.2f, 0.5f, 0.5f), Vector3(0.2f, 0.7f, 0.7f), Vector3(-0.2f, 0.7f, 0.7f)},
+       ColorRGB(0, 1, 0)},
+      {{Vector3(-0.2f, 0.3f, 0.3f), Vector3(0.2f, 0.3f, 0.3f), Vector3(0.2f, 0.5f, 0.5f), Vector3(-0.2f, 0.5f, 0.5f)},
+       ColorRGB(1, 0, 0)},
+  });
+  RefPtr<PlanarReflection> node = new PlanarReflection(object, mirror, 0.25f);
+  {
+    ScopedPlayerContext scoped(&context);
+    node->Draw(renderer);
+  }
+  // The object itself: green above red.
+  EXPECT_GT(Channel(32, 51, 1), 200);
+  EXPECT_GT(Channel(32, 45, 0), 200);
+  // Its image, a quarter strong over the mirror's blue: red above green.
+  EXPECT_NEAR(64, Channel(32, 19, 0), 8);
+  EXPECT_NEAR(191, Channel(32, 19, 2), 8);
+  EXPECT_NEAR(64, Channel(32, 13, 1), 8);
+  // The mirror elsewhere is plain blue; above it nothing but the object.
+  EXPECT_NEAR(255, Channel(6, 16, 2), 4);
+  EXPECT_EQ(0, Channel(6, 16, 0));
+  EXPECT_EQ(0, Channel(6, 48, 0) + Channel(6, 48, 1) + Channel(6, 48, 2));
+  EXPECT_FALSE(renderer.reflection_in_progress);
+  EXPECT_FALSE(renderer.cull_reversed);
+}
+
+TEST_F(PlanarPassesGlTest, ShadowDarkensOnlyTheReceiver) {
+  ASSERT_TRUE(renderer.stencil_present);
+  // A grey floor over the lower half of the view: the plane y + z = 0.
+  RefPtr<TriMesh> floor = MakeMesh(
+      {{{Vector3(-1, 0, 0), Vector3(-1, -1, 1), Vector3(1, -1, 1), Vector3(1, 0, 0)}, ColorRGB(0.8f, 0.8f, 0.8f)}});
+  // A small caster in front of the floor, lit from straight above.
+  RefPtr<TriMesh> caster = MakeMesh(
+      {{{Vector3(-0.1f, 0.4f, 0.4f), Vector3(0.1f, 0.4f, 0.4f), Vector3(0.1f, 0.6f, 0.6f), Vector3(-0.1f, 0.6f, 0.6f)},
+        ColorRGB(1, 0, 0)}});
+  RefPtr<DirectionalLight> light = new DirectionalLight();
+  light->direction = Vector3(0, -1, 0);
+  RefPtr<PlanarShadow> node = new PlanarShadow(caster, floor, light);
+  {
+    ScopedPlayerContext scoped(&context);
+    node->Draw(renderer);
+  }
+  const int lit = Channel(6, 16, 0);
+  EXPECT_NEAR(204, lit, 4);
+  // Straight down, the caster's shadow covers x in [-0.1, 0.1], y in [-0.6, -0.4].
+  const int shadowed = Channel(32, 16, 0);
+  EXPECT_NEAR(lit / 2, shadowed, 6);
+  // Above the floor nothing is darkened or drawn but the caster.
+  EXPECT_GT(Channel(32, 48, 0), 200);
+  EXPECT_EQ(0, Channel(6, 48, 0));
+}
+
+// A one-texel picture uploaded by the test.
+class TexelImage : public Image {
+ public:
+  TexelImage(GLubyte r, GLubyte g, GLubyte b) {
+    const GLubyte texel[3] = {r, g, b};
+    glGenTextures(1, &m_name);
+    glBindTexture(GL_TEXTURE_2D, m_name);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGB, 1, 1, 0, GL_RGB, GL_UNSIGNED_BYTE, texel);
+  }
+  int BindHostTexture(bool& uploaded, bool& mipmapped) override {
+    glBindTexture(GL_TEXTURE_2D, m_name);
+    uploaded = true;
+    mipmapped = false;
+    return BIND_OK;
+  }
+
+ protected:
+  ~TexelImage() override { glDeleteTextures(1, &m_name); }
+
+ private:
+  GLuint m_name = 0;
+};
+
+TEST_F(PlanarPassesGlTest, BumpPassShadesByTheLightDirection) {
+  ASSERT_TRUE(renderer.bump_support);
+  // A lit quad over the view with uvs in set 0 and in the bump pass's set.
+  RefPtr<SmartVector3fDataContainer> vertices(new SmartVector3fDataContainer(4));
+  RefPtr<SmartVector3fDataContainer> normals(new SmartVector3fDataContainer(4));
+  RefPtr<SmartColorRGBDataContainer> colors(new SmartColorRGBDataContainer(4));
+  RefPtr<SmartVector2fDataContainer> uv(new SmartVector2fDataContainer(4));
+  const float corners[4][2] = {{-1, -1}, {1, -1}, {1, 1}, {-1, 1}};
+  for (int i = 0; i < 4; ++i) {
+    (*vertices)[i] = Vector3(corners[i][0], corners[i][1], 0.0f);
+    (*normals)[i] = Vector3(0, 0, 1);
+    (*uv)[i] = Vector2((corners[i][0] + 1) / 2, (corners[i][1] + 1) / 2);
+  }
+  RefPtr<SmartIntDataContainer> indices(new SmartIntDataContainer(6));
+  const int order[6] = {0, 1, 2, 0, 2, 3};
+  for (int i = 0; i < 6; ++i) (*indices)[i] = order[i];
+  RefPtr<TriMesh> mesh(new TriMesh(4, vertices, normals, colors, uv, nullptr, nullptr, nullptr, uv, nullptr, nullptr, 2,
+                                   indices, nullptr));
+  mesh->AttachEffect(new EffectModel());
+  mesh->ResolveRenderStates(nullptr);
+
+  // A flat normal map: every texel is the normal (0, 0, 1).
+  RefPtr<Texture> normal_map(new Texture());
+  normal_map->SetImage(new TexelImage(128, 128, 255));
+  RefPtr<DirectionalLight> light = new DirectionalLight();
+  RefPtr<BumpMap> node = new BumpMap(mesh, normal_map, light, false);
+
+  const auto shade = [&](const Vector3& direction) {
+    light->direction = direction;
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    ScopedPlayerContext scoped(&context);
+    node->Draw(renderer);
+    const auto pixel = gltest::read_pixel(32, 32);
+    return pixel[0] + pixel[1] + pixel[2];
+  };
+  const int head_on = shade(Vector3(0, 0, -1));
+  const int grazing = shade(Vector3(-1, 0, 0));
+  // Facing the light the surface is lit (light vector times the colours
+  // of the second pass); with the light in its plane it is dark.
+  EXPECT_GT(head_on, 400) << "grazing " << grazing;
+  EXPECT_LT(grazing, 60) << "head on " << head_on;
+  EXPECT_EQ(nullptr, renderer.current_bump_map);
+  EXPECT_FALSE(renderer.texture_lock);
+  EXPECT_FALSE(renderer.blending_lock);
+}
+
+}  // namespace
