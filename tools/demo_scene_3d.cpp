@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <memory>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -230,6 +231,9 @@ RefPtr<Node> build_forge() {
   const ColorRGB colours[2] = {ColorRGB(0.25f, 0.85f, 0.9f), ColorRGB(1.0f, 0.42f, 0.35f)};
   for (int i = 0; i < 8; ++i) {
     RefPtr<TriMesh> g = gem(0.55f);
+    // Tracks are exported under the name of what they animate.
+    const std::string name = "Gem " + std::to_string(i + 1);
+    g->SetName(name.c_str());
     const float angle = 6.2831853f * static_cast<float>(i) / 8.0f;
     g->local_translate = Vector3(2.6f * std::cos(angle), 2.6f * std::sin(angle), 0.0f);
     g->SetRenderState(material(colours[i % 2], ColorRGB(0.6f, 0.6f, 0.6f), 12.0f).Get());

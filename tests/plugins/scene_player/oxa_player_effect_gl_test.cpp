@@ -11,6 +11,7 @@
 #include "core/params/float_param.h"
 #include "core/params/int_param.h"
 #include "core/params/vector2_param.h"
+#include "core/values/color.h"
 #include "device_opengl/opengl_device.h"
 #include "device_opengl/opengl_viewport.h"
 #include "engine/foundation/camera.h"
