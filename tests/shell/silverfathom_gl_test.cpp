@@ -141,7 +141,7 @@ TEST_F(SilverFathomGlTest, PlaysTheEmbeddedDemoFromSetupToEsc) {
   const shell_test::Screenshot scene =
       shell_test::capture_screen(shot_path("frame3d.ppm"), shot_path("silverfathom_3d.png"));
   ASSERT_FALSE(scene.empty());
-  EXPECT_GT(scene.colour_count(), 1000u) << "a frame of the 3D section";
+  EXPECT_GT(scene.non_background_share(), 0.2) << "a frame of the 3D section";
   EXPECT_GT(warm_share(scene, scene.width / 2, scene.height / 2, 10), 0.8) << "the lit core at the centre";
 
   EXPECT_EQ(stop_with_escape(run, show), 0) << run.error_text();
