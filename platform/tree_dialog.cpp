@@ -10,9 +10,9 @@ namespace {
 enum Column { COLUMN_PICTURE, COLUMN_TEXT, COLUMN_ID, COLUMN_PLACEHOLDER, COLUMN_COUNT };
 
 // The dialog's window, its tree and the pictures; freed on every path out.
-class GtkTreeDialogC {
+class GtkTreeDialogC : public TreeDialogC {
  public:
-  GtkTreeDialogC(const TreeDialogSpec& spec, TreeDialogSourceC& source) : m_source(source) {
+  GtkTreeDialogC(const TreeDialogSpec& spec, TreeDialogSourceC& source) : m_source(source), m_on_shown(spec.on_shown) {
     for (const TreeDialogPicture& p : spec.pictures) m_pictures.push_back(make_pixbuf(p));
     m_store = gtk_tree_store_new(COLUMN_COUNT, GDK_TYPE_PIXBUF, G_TYPE_STRING, G_TYPE_INT, G_TYPE_BOOLEAN);
     m_window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
@@ -20,7 +20,7 @@ class GtkTreeDialogC {
     gtk_window_set_default_size(GTK_WINDOW(m_window), spec.width, spec.height);
     gtk_window_set_modal(GTK_WINDOW(m_window), TRUE);
     GtkWidget* box = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
-    GtkWidget* views = gtk_combo_box_text_new();
+    GtkWidget* views = m_views = gtk_combo_box_text_new();
     for (const std::string& view : spec.views) gtk_combo_box_text_append_text(GTK_COMBO_BOX_TEXT(views), view.c_str());
     if (!spec.views.empty()) gtk_combo_box_set_active(GTK_COMBO_BOX(views), 0);
     gtk_widget_set_size_request(views, -1, 20);
@@ -46,7 +46,7 @@ class GtkTreeDialogC {
     g_signal_connect(m_window, "key-press-event", G_CALLBACK(on_key), this);
     add_rows(nullptr, -1);
   }
-  ~GtkTreeDialogC() {
+  ~GtkTreeDialogC() override {
     gtk_widget_destroy(m_window);
     g_object_unref(m_store);
     for (GdkPixbuf* p : m_pictures)
@@ -58,12 +58,64 @@ class GtkTreeDialogC {
   void run() {
     m_loop = g_main_loop_new(nullptr, FALSE);
     gtk_widget_show_all(m_window);
+    if (m_on_shown) g_idle_add(on_idle, this);
     g_main_loop_run(m_loop);
     g_main_loop_unref(m_loop);
     m_loop = nullptr;
   }
 
+  bool expand(const std::vector<int>& path) override {
+    GtkTreePath* tree_path = make_path(path);
+    if (tree_path == nullptr) return false;
+    const bool expanded = gtk_tree_view_expand_row(GTK_TREE_VIEW(m_tree), tree_path, FALSE) != FALSE;
+    gtk_tree_path_free(tree_path);
+    return expanded;
+  }
+  int row_count(const std::vector<int>& path) const override {
+    GtkTreeIter it;
+    if (path.empty()) return gtk_tree_model_iter_n_children(GTK_TREE_MODEL(m_store), nullptr);
+    if (!find(path, &it)) return -1;
+    return gtk_tree_model_iter_n_children(GTK_TREE_MODEL(m_store), &it);
+  }
+  std::string row_text(const std::vector<int>& path) const override {
+    GtkTreeIter it;
+    if (path.empty() || !find(path, &it)) return std::string();
+    gchar* text = nullptr;
+    gtk_tree_model_get(GTK_TREE_MODEL(m_store), &it, COLUMN_TEXT, &text, -1);
+    std::string out = text != nullptr ? text : "";
+    g_free(text);
+    return out;
+  }
+  std::string view_text() const override {
+    gchar* text = gtk_combo_box_text_get_active_text(GTK_COMBO_BOX_TEXT(m_views));
+    std::string out = text != nullptr ? text : "";
+    g_free(text);
+    return out;
+  }
+  void close() override {
+    if (m_loop) g_main_loop_quit(m_loop);
+  }
+
  private:
+  static GtkTreePath* make_path(const std::vector<int>& path) {
+    if (path.empty()) return nullptr;
+    GtkTreePath* tree_path = gtk_tree_path_new();
+    for (int i : path) gtk_tree_path_append_index(tree_path, i);
+    return tree_path;
+  }
+  bool find(const std::vector<int>& path, GtkTreeIter* it) const {
+    GtkTreePath* tree_path = make_path(path);
+    if (tree_path == nullptr) return false;
+    const bool found = gtk_tree_model_get_iter(GTK_TREE_MODEL(m_store), it, tree_path) != FALSE;
+    gtk_tree_path_free(tree_path);
+    return found;
+  }
+  static gboolean on_idle(gpointer self_pointer) {
+    auto* self = static_cast<GtkTreeDialogC*>(self_pointer);
+    self->m_on_shown(*self);
+    return G_SOURCE_REMOVE;
+  }
+
   static GdkPixbuf* make_pixbuf(const TreeDialogPicture& p) {
     if (p.width <= 0 || p.height <= 0 || p.rgb.size() < static_cast<size_t>(p.width) * p.height * 3) return nullptr;
     GdkPixbuf* pixbuf = gdk_pixbuf_new(GDK_COLORSPACE_RGB, FALSE, 8, p.width, p.height);
@@ -108,9 +160,6 @@ class GtkTreeDialogC {
     return FALSE;  // allow the expansion
   }
 
-  void close() {
-    if (m_loop) g_main_loop_quit(m_loop);
-  }
   static gboolean on_delete(GtkWidget*, GdkEvent*, gpointer self) {
     static_cast<GtkTreeDialogC*>(self)->close();
     return TRUE;
@@ -122,6 +171,8 @@ class GtkTreeDialogC {
   }
 
   TreeDialogSourceC& m_source;
+  std::function<void(TreeDialogC&)> m_on_shown;
+  GtkWidget* m_views = nullptr;
   std::vector<GdkPixbuf*> m_pictures;
   GtkTreeStore* m_store = nullptr;
   GtkWidget* m_window = nullptr;

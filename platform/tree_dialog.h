@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -29,11 +30,28 @@ struct TreeDialogPicture {
   std::vector<std::uint8_t> rgb;
 };
 
+// The open dialog as its caller may drive it; rows are addressed by their
+// positions from the top (empty: the top level).
+class TreeDialogC {
+ public:
+  virtual ~TreeDialogC() = default;
+  // Expands the row as a click on its button would; false without such a row.
+  virtual bool expand(const std::vector<int>& path) = 0;
+  // Rows under the row as shown; -1 without such a row.
+  virtual int row_count(const std::vector<int>& path) const = 0;
+  virtual std::string row_text(const std::vector<int>& path) const = 0;
+  virtual std::string view_text() const = 0;
+  // Closes the dialog as its close box does.
+  virtual void close() = 0;
+};
+
 struct TreeDialogSpec {
   std::string title;
   std::vector<std::string> views;  // entries of the chooser above the tree; the first is selected
   std::vector<TreeDialogPicture> pictures;
   int width = 360, height = 420;  // pixels
+  // Runs once the dialog is on the screen.
+  std::function<void(TreeDialogC&)> on_shown;
 };
 
 // Shows the dialog until it is closed; answers 0 then, or -1 when it cannot be

@@ -70,7 +70,8 @@ class ModelSourceC : public platform::TreeDialogSourceC {
 
 }  // namespace
 
-void show_scene_tree_dialog(const char* title, Node* root) {
+void show_scene_tree_dialog(const char* title, Node* root,
+                            const std::function<void(platform::TreeDialogC&)>& on_shown) {
   if (root == nullptr) return;
   SceneTreeModelC model(title, root);
   ModelSourceC source(model);
@@ -78,5 +79,6 @@ void show_scene_tree_dialog(const char* title, Node* root) {
   spec.title = title != nullptr ? title : "";
   spec.views = {"Scene Graph Tree"};
   for (int image : SceneTreeModelC::IMAGE_ORDER) spec.pictures.push_back(draw_picture(image));
+  spec.on_shown = on_shown;
   platform::run_tree_dialog(spec, source);
 }
