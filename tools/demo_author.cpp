@@ -2,7 +2,9 @@
 // operations: six sections of eight bars, cut to the music, built from coloured
 // panels (nested compositions shown through the Scene effect) that slide, pulse
 // and orbit on the beat, and from pictures of our own (PNG, JPEG, JPEG-2000)
-// shown through the Extended Image effect: a title, a gallery and the credits.
+// shown through the Extended Image effect: a title, a gallery and the credits,
+// and an engine scene of our own played in two sections through the scene
+// player, seen by its two cameras.
 //   demo_author <out.dmo>
 #include <cmath>
 #include <cstdio>
@@ -32,9 +34,15 @@
 #include "core/values/vector2.h"
 #include "device_opengl/opengl_device.h"
 #include "device_opengl/opengl_device_desc.h"
+#include "engine/startup/engine_startup.h"
 #include "plugins/image/extended_image_effect.h"
 #include "plugins/image/jpg_importer.h"
 #include "plugins/image/png_importer.h"
+#include "plugins/scene_player/oxa_player_attributes.h"
+#include "plugins/scene_player/oxa_player_effect.h"
+#include "plugins/scene_player/oxa_player_transform.h"
+#include "plugins/scene_player/oxa_scene_importer.h"
+#include "tools/demo_scene_3d.h"
 #include "tools/demo_timing.h"
 #include "tools/pictures/demo_pictures.h"
 
@@ -119,6 +127,10 @@ void animate_keys(P* param, const std::vector<TypedKey<P, V>>& keys, int after =
 using AngleKey = TypedKey<FloatParamC, float>;
 using ColorKey = TypedKey<ColorParamC, ColorC>;
 
+Vector2C v(float x, float y) {
+  return Vector2C(x, y);
+}
+
 class DemoAuthorC {
  public:
   DemoAuthorC() : m_files(new FileListC()), m_scene(new SceneC()) {
@@ -201,6 +213,32 @@ class DemoAuthorC {
       m_ok = false;
     }
     return add(importer);
+  }
+
+  // An engine scene, kept in the document as its scene stream.
+  FileHandleC* engine_scene(const RefPtr<Node>& root, const char* name) {
+    OxaSceneImporterC* importer = new OxaSceneImporterC();
+    importer->set_root(root.Get(), name);
+    if (importer->get_camera_count() == 0) m_ok = false;
+    return add(importer);
+  }
+
+  // A scene player over the whole layout seeing the scene through a camera; its
+  // Scene change exports the scene's Veld tracks into the effect's registry.
+  static OxaPlayerEffectC* player(LayerC* l, FileHandleC* scene, int from, int to, int camera, float time_scale,
+                                  float time_shift) {
+    OxaPlayerEffectC* e = new OxaPlayerEffectC();
+    open_segment(e->get_time_segment(), from, to);
+    ParamGroupC* transform = e->get_param_group(0);
+    static_cast<Vector2ParamC*>(transform->get_param(OxaPlayerTransformC::POSITION))->set_value(0, v(kW / 2, kH / 2));
+    put(static_cast<FloatParamC*>(transform->get_param(OxaPlayerTransformC::TIME_SCALE)), 0, time_scale);
+    put(static_cast<FloatParamC*>(transform->get_param(OxaPlayerTransformC::TIME_SHIFT)), 0, time_shift);
+    ParamGroupC* attributes = e->get_attributes_group();
+    static_cast<Vector2ParamC*>(attributes->get_param(OxaPlayerAttributesC::SIZE))->set_value(0, v(kW, kH));
+    e->accept_file(0, scene);
+    put(static_cast<IntParamC*>(attributes->get_param(OxaPlayerAttributesC::CAMERA)), 0, camera);
+    l->insert_effect(e);
+    return e;
   }
 
   // Groups of the Extended Image effect and the parameters set here.
@@ -352,9 +390,6 @@ class DemoAuthorC {
   bool m_ok = true;
 };
 
-Vector2C v(float x, float y) {
-  return Vector2C(x, y);
-}
 Vector2C cover() {
   return v(kW / kTile, kH / kTile);
 }  // a panel over the whole layout
@@ -370,6 +405,8 @@ void build(DemoAuthorC& a) {
   FileHandleC* white = a.tile(0xFFFFFF);
   std::vector<FileHandleC*> grounds;
   for (int hex : palette) grounds.push_back(a.tile(hex));
+
+  FileHandleC* forge = a.engine_scene(demo_scene_3d::build_forge(), "forge.oxa");
 
   // A small composition of its own: a window with drifting bars, shown several times.
   SceneC* window_scene = nullptr;
@@ -425,7 +462,8 @@ void build(DemoAuthorC& a) {
                                                                {kShowEnd - kBeat, ColorC(1, 1, 1, 0), Ease::kLinear}});
   }
   // 4: Mosaic. A grid of panels that flash in a checkerboard on every beat, around
-  // the window composition, which grows to fill the screen.
+  // the window composition as a turning picture, which grows to fill the screen; over them the engine
+  // scene seen from above, running at double speed half a beat ahead.
   {
     const int s = section(4);
     LayerC* l = DemoAuthorC::layer(m, "mosaic", s, s + kSection);
@@ -443,12 +481,20 @@ void build(DemoAuthorC& a) {
         }
         animate(DemoAuthorC::size(e), keys);
       }
-    SceneEffectC* big = DemoAuthorC::panel(l, window, s, s + kSection, v(320, 240), v(0.5f, 0.5f));
-    animate(DemoAuthorC::size(big), {{s, v(0.5f, 0.5f), Ease::kSmooth},
+    // At the centre, the window composition as a picture, turning once in two bars
+    // while it grows to fill the screen.
+    ExtendedImageEffectC* centre =
+        DemoAuthorC::spinning_picture(l, window_picture, s, s + kSection, v(320, 240), v(0.5f, 0.5f), 2 * kBar);
+    A::border(centre, 0xDCE6EE, 6);
+    A::set_int(centre, A::kRenderGroup, A::kBlending, 1);
+    A::rotation_fan(centre, 4, -36.0f, 36.0f, 0.2f);
+    animate(A::image_scale(centre), {{s, v(0.5f, 0.5f), Ease::kSmooth},
                                      {s + 4 * kBar, v(1.0f, 1.0f), Ease::kSmooth},
                                      {s + 7 * kBar, v(2.0f, 2.0f), Ease::kSmooth}});
+    DemoAuthorC::player(l, forge, s, s + kSection, demo_scene_3d::CAMERA_PLAN, 2.0f, demo_scene_3d::BEAT_SECONDS / 2);
   }
-  // 3: Orbit. Four panels circle the centre (smooth keys, looped), the lead's section.
+  // 3: Orbit. Four panels circle the centre (smooth keys, looped), the lead's section;
+  // over them the engine scene: a turning core in a ring of blinking gems.
   {
     const int s = section(3);
     LayerC* l = DemoAuthorC::layer(m, "orbit", s, s + kSection);
@@ -471,12 +517,7 @@ void build(DemoAuthorC& a) {
         pulse.push_back({s + b * kBeat, b % 2 ? v(0.5f, 0.5f) : v(0.8f, 0.8f), Ease::kSmooth});
       animate(DemoAuthorC::size(e), pulse, AnimControllerC::ORT_LOOP);
     }
-    // At the centre, the window composition as a picture, turning once in two bars.
-    ExtendedImageEffectC* centre =
-        DemoAuthorC::spinning_picture(l, window_picture, s, s + kSection, v(320, 240), v(0.55f, 0.55f), 2 * kBar);
-    A::border(centre, 0xDCE6EE, 6);
-    A::set_int(centre, A::kRenderGroup, A::kBlending, 1);
-    A::rotation_fan(centre, 4, -36.0f, 36.0f, 0.2f);
+    DemoAuthorC::player(l, forge, s, s + kSection, demo_scene_3d::CAMERA_ORBIT, 1.0f, 0.0f);
   }
   // 2: Gallery. Four pictures in frames, one in each of the three formats' importers
   // (JPEG, JPEG-2000 file and code stream), slide in on successive bars with a
@@ -592,9 +633,15 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: demo_author <out.dmo>\n");
     return 2;
   }
-  DemoAuthorC author;
-  build(author);
-  if (!author.write(argv[1])) {
+  StartEngine();
+  bool written = false;
+  {
+    DemoAuthorC author;
+    build(author);
+    written = author.write(argv[1]);
+  }
+  StopEngine();
+  if (!written) {
     std::fprintf(stderr, "demo_author: cannot write %s\n", argv[1]);
     return 1;
   }

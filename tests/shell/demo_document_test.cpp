@@ -4,6 +4,8 @@
 #include <map>
 #include <set>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "core/document/file_handle.h"
 #include "core/document/file_list.h"
@@ -11,13 +13,23 @@
 #include "core/document/scene.h"
 #include "core/document/time_segment.h"
 #include "core/params/file_param.h"
+#include "core/params/float_param.h"
 #include "core/params/int_param.h"
 #include "core/params/param_group.h"
 #include "core/player/player.h"
+#include "engine/animation/veld_controller.h"
+#include "engine/foundation/camera_node.h"
+#include "engine/foundation/node.h"
+#include "engine/startup/engine_startup.h"
 #include "platform/message_box.h"
 #include "plugins/image/extended_image_effect.h"
 #include "plugins/image/jpg_importer.h"
 #include "plugins/image/png_importer.h"
+#include "plugins/scene_player/oxa_param_registry.h"
+#include "plugins/scene_player/oxa_player_attributes.h"
+#include "plugins/scene_player/oxa_player_effect.h"
+#include "plugins/scene_player/oxa_player_transform.h"
+#include "plugins/scene_player/oxa_scene_importer.h"
 #include "shell/builtin_classes.h"
 #include "tests/shell/shell_test_paths.h"
 #include "tools/demo_timing.h"
@@ -142,6 +154,90 @@ TEST(DemoDocumentTest, ShowsDecodedPicturesOfEachFormatThroughDrawableImageEffec
   EXPECT_GE(image_effects, 8);
   EXPECT_TRUE(alpha_picture_blends);
   for (const char* ext : {".png", ".jpg", ".jp2", ".j2k"}) EXPECT_EQ(shown.count(ext), 1u) << ext;
+}
+
+// The engine scenes: each entry rebuilds its graph with cameras of both kinds, and the
+// players that show it carry the tracks its Veld controllers exported, one of them
+// running at another speed and shifted.
+// Veld tracks (with their object) on the graph's nodes and cameras, depth first.
+void collect_tracks(Spatial* spatial, std::vector<std::pair<const Object*, const VeldController*>>& tracks) {
+  std::vector<const Object*> owners = {spatial};
+  if (auto* camera_node = spatial->CastTo<CameraNode>()) owners.push_back(camera_node->GetCamera());
+  for (const Object* owner : owners)
+    for (Controller* c = owner->GetFirstController(); c != nullptr; c = c->GetNextController())
+      if (const auto* track = c->CastTo<VeldController>()) tracks.emplace_back(owner, track);
+  if (auto* node = spatial->CastTo<Node>())
+    for (int i = 0; i < node->GetQuantity(); ++i)
+      if (RefPtr<Spatial> child = node->GetChild(i)) collect_tracks(child.Get(), tracks);
+}
+
+TEST(DemoDocumentTest, PlaysEngineScenesThroughPlayersWithTheirExportedTracks) {
+  StartEngine();  // as the program does before it loads
+  platform::MessageBoxRecorder boxes;
+  PlayerC player;
+  shell::register_builtin_classes(player);
+  ASSERT_TRUE(player.init(nullptr, false));
+  ASSERT_EQ(player.load_document(shell_test::content_path("demo.dmo").c_str()), 0);
+  EXPECT_TRUE(boxes.calls().empty());
+
+  const FileListC* files = player.get_file_list();
+  std::set<const OxaSceneImporterC*> scenes;
+  for (int i = 0; i < files->get_file_count(); ++i) {
+    const FileHandleC* file = files->get_file(static_cast<unsigned>(i));
+    auto* scene = dynamic_cast<const OxaSceneImporterC*>(file ? file->get_importable() : nullptr);
+    if (scene == nullptr) continue;
+    scenes.insert(scene);
+    ASSERT_TRUE(scene->get_root()) << i;
+    ASSERT_GE(scene->get_camera_count(), 2);
+  }
+  ASSERT_FALSE(scenes.empty());
+
+  const SceneC* scene = player.get_scene();
+  std::set<bool> camera_kinds;  // orthographic or not
+  int players = 0;
+  bool scaled = false;
+  bool shifted = false;
+  for (int i = 0; i < scene->get_layer_count(); ++i) {
+    const LayerC* layer = scene->get_layer(i);
+    for (int j = 0; j < layer->get_effect_count(); ++j) {
+      auto* effect = dynamic_cast<OxaPlayerEffectC*>(layer->get_effect(j));
+      if (effect == nullptr) continue;
+      ++players;
+      const int from = effect->get_time_segment()->get_key_time(0);
+      FileHandleC* source = nullptr;
+      int file_time = 0;
+      static_cast<FileParamC*>(effect->get_attributes_group()->get_param(OxaPlayerAttributesC::SCENE))
+          ->get_value(from, &source, &file_time);
+      ASSERT_NE(source, nullptr) << layer->get_name();
+      auto* shown = dynamic_cast<OxaSceneImporterC*>(source->get_importable());
+      ASSERT_EQ(scenes.count(shown), 1u) << layer->get_name();
+      // Every track of the graph finds its parameter in the registry stored with the player.
+      std::vector<std::pair<const Object*, const VeldController*>> tracks;
+      collect_tracks(shown->get_root().Get(), tracks);
+      EXPECT_GE(tracks.size(), 3u);
+      for (const auto& [owner, track] : tracks)
+        EXPECT_NE(effect->get_registry()->find_parameter(track->GetId(), track->GetParamId()), nullptr)
+            << layer->get_name() << ": track of " << (owner->GetName() ? owner->GetName() : "?");
+      EXPECT_GT(effect->get_param_group_count(), 2) << layer->get_name();
+      int camera = -1;
+      static_cast<IntParamC*>(effect->get_attributes_group()->get_param(OxaPlayerAttributesC::CAMERA))
+          ->get_value(from, &camera);
+      ASSERT_NE(shown->get_camera(camera), nullptr) << layer->get_name();
+      camera_kinds.insert(shown->get_camera(camera)->GetCamera()->ortographics);
+      float time_scale = 0.0f;
+      float time_shift = 0.0f;
+      static_cast<FloatParamC*>(effect->get_transform_group()->get_param(OxaPlayerTransformC::TIME_SCALE))
+          ->get_value(from, &time_scale);
+      static_cast<FloatParamC*>(effect->get_transform_group()->get_param(OxaPlayerTransformC::TIME_SHIFT))
+          ->get_value(from, &time_shift);
+      scaled = scaled || time_scale != 1.0f;
+      shifted = shifted || time_shift != 0.0f;
+    }
+  }
+  EXPECT_GE(players, 2);
+  EXPECT_EQ(camera_kinds.size(), 2u) << "perspective and orthographic";
+  EXPECT_TRUE(scaled);
+  EXPECT_TRUE(shifted);
 }
 
 }  // namespace

@@ -93,6 +93,20 @@ int stop_with_escape(ProgramRun& run, const std::string& window) {
   return run.wait(20);
 }
 
+// The share of the pixels within `radius` of (x, y) that are warm (red above blue) and lit.
+double warm_share(const shell_test::Screenshot& shot, int x, int y, int radius) {
+  int warm = 0;
+  int total = 0;
+  for (int py = y - radius; py <= y + radius; ++py)
+    for (int px = x - radius; px <= x + radius; ++px) {
+      if (px < 0 || py < 0 || px >= shot.width || py >= shot.height) continue;
+      const unsigned char* p = &shot.rgb[3 * (static_cast<size_t>(py) * shot.width + px)];
+      ++total;
+      if (p[0] > 60 && p[0] > p[2] + 30) ++warm;
+    }
+  return total ? static_cast<double>(warm) / total : 0.0;
+}
+
 TEST_F(SilverFathomGlTest, PlaysTheEmbeddedDemoFromSetupToEsc) {
   ProgramFolder folder;
   ASSERT_TRUE(folder.ok());
@@ -119,6 +133,16 @@ TEST_F(SilverFathomGlTest, PlaysTheEmbeddedDemoFromSetupToEsc) {
   EXPECT_GT(frame.non_background_share(), 0.02) << "a frame of the show";
   // Flat panels give a handful of colours; drawn pictures give thousands.
   EXPECT_GT(frame.colour_count(), 1000u) << "the pictures are drawn";
+
+  // Into the fourth section (bars 24 to 31): the engine scene's core, a gold cube lit
+  // by a warm and a cool light, turns at the centre over a violet ground.
+  std::this_thread::sleep_for(std::chrono::seconds(12));
+  ASSERT_TRUE(run.running()) << run.error_text();
+  const shell_test::Screenshot scene =
+      shell_test::capture_screen(shot_path("frame3d.ppm"), shot_path("silverfathom_3d.png"));
+  ASSERT_FALSE(scene.empty());
+  EXPECT_GT(scene.non_background_share(), 0.2) << "a frame of the 3D section";
+  EXPECT_GT(warm_share(scene, scene.width / 2, scene.height / 2, 10), 0.8) << "the lit core at the centre";
 
   EXPECT_EQ(stop_with_escape(run, show), 0) << run.error_text();
 }
