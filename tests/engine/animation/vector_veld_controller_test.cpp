@@ -210,7 +210,9 @@ TEST_F(VectorVeldTest, FieldsOfAnotherSizeAreNeverWritten) {
     k.controller->SetHostLink(true);
     k.controller->SetParamId(k.param_id);
     k.controller->SetKeys(Keys(k.controller->GetKeySize(1), {0.0f}));
-    SetFloats(*k.controller->GetKeys(), 0, 4, {9.0f, 9.0f, 9.0f, 9.0f});
+    const VectorKeyLayout& layout = k.controller->GetLayout();
+    SetFloats(*k.controller->GetKeys(), 0, layout.value,
+              std::vector<float>(static_cast<std::size_t>(layout.components), 9.0f));
     k.object->AttachController(k.controller);
   }
   const Vector3 translate = node->local_translate;
