@@ -209,9 +209,10 @@ TEST_F(VectorVeldTest, FieldsOfAnotherSizeAreNeverWritten) {
     held.emplace_back(k.controller);
     k.controller->SetHostLink(true);
     k.controller->SetParamId(k.param_id);
-    const std::size_t key_size = k.controller->GetKeySize(1);
-    k.controller->SetKeys(Keys(key_size, {0.0f}));
-    SetFloats(*k.controller->GetKeys(), 0, 4, std::vector<float>((key_size - 4) / 4, 9.0f));
+    k.controller->SetKeys(Keys(k.controller->GetKeySize(1), {0.0f}));
+    const VectorKeyLayout& layout = k.controller->GetLayout();
+    SetFloats(*k.controller->GetKeys(), 0, layout.value,
+              std::vector<float>(static_cast<std::size_t>(layout.components), 9.0f));
     k.object->AttachController(k.controller);
   }
   const Vector3 translate = node->local_translate;
