@@ -12,17 +12,18 @@ enum Column { COLUMN_PICTURE, COLUMN_TEXT, COLUMN_ID, COLUMN_PLACEHOLDER, COLUMN
 // The dialog's window, its tree and the pictures; freed on every path out.
 class GtkTreeDialogC : public TreeDialogC {
  public:
-  GtkTreeDialogC(const TreeDialogSpec& spec, TreeDialogSourceC& source) : m_source(source), m_on_shown(spec.on_shown) {
-    for (const TreeDialogPicture& p : spec.pictures) m_pictures.push_back(make_pixbuf(p));
+  GtkTreeDialogC(const TreeDialogSetup& setup, TreeDialogSourceC& source)
+      : m_source(source), m_on_shown(setup.on_shown) {
+    for (const TreeDialogPicture& p : setup.pictures) m_pictures.push_back(make_pixbuf(p));
     m_store = gtk_tree_store_new(COLUMN_COUNT, GDK_TYPE_PIXBUF, G_TYPE_STRING, G_TYPE_INT, G_TYPE_BOOLEAN);
     m_window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
-    gtk_window_set_title(GTK_WINDOW(m_window), spec.title.c_str());
-    gtk_window_set_default_size(GTK_WINDOW(m_window), spec.width, spec.height);
+    gtk_window_set_title(GTK_WINDOW(m_window), setup.title.c_str());
+    gtk_window_set_default_size(GTK_WINDOW(m_window), setup.width, setup.height);
     gtk_window_set_modal(GTK_WINDOW(m_window), TRUE);
     GtkWidget* box = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
     GtkWidget* views = m_views = gtk_combo_box_text_new();
-    for (const std::string& view : spec.views) gtk_combo_box_text_append_text(GTK_COMBO_BOX_TEXT(views), view.c_str());
-    if (!spec.views.empty()) gtk_combo_box_set_active(GTK_COMBO_BOX(views), 0);
+    for (const std::string& view : setup.views) gtk_combo_box_text_append_text(GTK_COMBO_BOX_TEXT(views), view.c_str());
+    if (!setup.views.empty()) gtk_combo_box_set_active(GTK_COMBO_BOX(views), 0);
     gtk_widget_set_size_request(views, -1, 20);
     gtk_box_pack_start(GTK_BOX(box), views, FALSE, FALSE, 0);
 
@@ -182,10 +183,10 @@ class GtkTreeDialogC : public TreeDialogC {
 
 }  // namespace
 
-int run_tree_dialog(const TreeDialogSpec& spec, TreeDialogSourceC& source) {
+int run_tree_dialog(const TreeDialogSetup& setup, TreeDialogSourceC& source) {
   if (!dialogs_available()) return -1;
   {
-    GtkTreeDialogC dialog(spec, source);
+    GtkTreeDialogC dialog(setup, source);
     dialog.run();
   }
   while (gtk_events_pending()) gtk_main_iteration_do(FALSE);

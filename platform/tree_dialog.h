@@ -45,7 +45,7 @@ class TreeDialogC {
   virtual void close() = 0;
 };
 
-struct TreeDialogSpec {
+struct TreeDialogSetup {
   std::string title;
   std::vector<std::string> views;  // entries of the chooser above the tree; the first is selected
   std::vector<TreeDialogPicture> pictures;
@@ -56,6 +56,6 @@ struct TreeDialogSpec {
 
 // Shows the dialog until it is closed; answers 0 then, or -1 when it cannot be
 // shown (no display).
-int run_tree_dialog(const TreeDialogSpec& spec, TreeDialogSourceC& source);
+int run_tree_dialog(const TreeDialogSetup& setup, TreeDialogSourceC& source);
 
 }  // namespace platform

@@ -75,10 +75,10 @@ void show_scene_tree_dialog(const char* title, Node* root,
   if (root == nullptr) return;
   SceneTreeModelC model(title, root);
   ModelSourceC source(model);
-  platform::TreeDialogSpec spec;
-  spec.title = title != nullptr ? title : "";
-  spec.views = {"Scene Graph Tree"};
-  for (int image : SceneTreeModelC::IMAGE_ORDER) spec.pictures.push_back(draw_picture(image));
-  spec.on_shown = on_shown;
-  platform::run_tree_dialog(spec, source);
+  platform::TreeDialogSetup setup;
+  setup.title = title != nullptr ? title : "";
+  setup.views = {"Scene Graph Tree"};
+  for (int image : SceneTreeModelC::IMAGE_ORDER) setup.pictures.push_back(draw_picture(image));
+  setup.on_shown = on_shown;
+  platform::run_tree_dialog(setup, source);
 }
