@@ -88,12 +88,12 @@ RefPtr<TriMesh> gem(float radius) {
   return mesh_of(faces);
 }
 
-RefPtr<MaterialState> material(ColorRGB diffuse, ColorRGB specular, float shininess) {
+RefPtr<MaterialState> material(ColorRGB diffuse, ColorRGB specular, float exponent) {
   RefPtr<MaterialState> m(new MaterialState());
   m->diffuse = diffuse;
   m->ambient = ColorRGB(diffuse.r * 0.3f, diffuse.g * 0.3f, diffuse.b * 0.3f);
   m->specular = specular;
-  m->shininess = shininess;
+  m->shininess = exponent / 128.0f;
   return m;
 }
 

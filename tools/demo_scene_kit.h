@@ -41,7 +41,8 @@ Vector3 normalised(const Vector3& v);
 Vector3 cross(const Vector3& a, const Vector3& b);
 Quaternion turn(const Vector3& axis, float radians);
 
-RefPtr<MaterialState> material(ColorRGB diffuse, ColorRGB specular, float shininess);
+// The exponent is OpenGL's specular exponent, 0 to 128; the state keeps it as 0 to 1.
+RefPtr<MaterialState> material(ColorRGB diffuse, ColorRGB specular, float exponent);
 
 // Keys (seconds, value) of a linear or stepped track.
 using Keys = std::vector<std::pair<float, float>>;

@@ -4,10 +4,12 @@
 
 #include <cstdint>
 #include <functional>
+#include <ostream>
 #include <string>
 #include <vector>
 
 #include "engine/foundation/camera_node.h"
+#include "engine/foundation/material_state.h"
 #include "engine/foundation/node.h"
 #include "engine/foundation/stream.h"
 #include "engine/startup/engine_startup.h"
@@ -24,6 +26,10 @@ struct SceneCase {
   std::function<RefPtr<Node>()> build;
 };
 
+void PrintTo(const SceneCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
 class DemoScenesTest : public ::testing::TestWithParam<SceneCase> {
  protected:
   void SetUp() override { StartEngine(); }
@@ -36,6 +42,24 @@ int count_cameras(const Spatial* spatial) {
   if (const Node* node = dynamic_cast<const Node*>(spatial))
     for (int i = 0; i < node->GetQuantity(); ++i) n += count_cameras(node->GetChild(i).Get());
   return n;
+}
+
+// OpenGL refuses a specular exponent above 128, so a material's shininess (0 to 1)
+// out of range would leave the previous one in place.
+void expect_materials_in_range(const Spatial* spatial) {
+  if (!spatial) return;
+  const RefPtr<RenderState> state = spatial->GetRenderState(RS_MATERIAL);
+  if (const auto* material = dynamic_cast<const MaterialState*>(state.Get())) {
+    EXPECT_GE(material->shininess, 0.0f) << spatial->GetName();
+    EXPECT_LE(material->shininess, 1.0f) << spatial->GetName();
+  }
+  if (const Node* node = dynamic_cast<const Node*>(spatial))
+    for (int i = 0; i < node->GetQuantity(); ++i) expect_materials_in_range(node->GetChild(i).Get());
+}
+
+TEST_P(DemoScenesTest, MaterialsStayInRange) {
+  const RefPtr<Node> root = GetParam().build();
+  expect_materials_in_range(root.Get());
 }
 
 TEST_P(DemoScenesTest, SavesAndLoadsWithItsCameras) {
