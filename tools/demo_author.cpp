@@ -601,8 +601,9 @@ void build(DemoAuthorC& a) {
     }
     caption(l, pic["hall.png"], s, v(150, 60), 0.75f);
   }
-  // 5: Sparks, where the lead comes in. A white flash closes to a point on the
-  // first beat; a thin cyan frame kicks on every beat around the effects.
+  // 5: Sparks, where the lead comes in. A white flash over nine tenths of the
+  // screen closes to a point on the first beat; a thin cyan frame kicks on every
+  // beat around the effects.
   {
     const int s = section(5);
     LayerC* l = DemoAuthorC::layer(m, "sparks", s, s + kSection);
@@ -611,9 +612,10 @@ void build(DemoAuthorC& a) {
     animate_keys(A::image_rotation(ground),
                  std::vector<AngleKey>{{s, 0.0f, Ease::kLinear}, {s + kSection, -30.0f, Ease::kLinear}});
     DemoAuthorC::player(l, sparks, s, s + kSection, demo_scene_sparks::CAMERA_MAIN, 1.0f, 0.0f);
-    SceneEffectC* flash = DemoAuthorC::panel(l, white, s, s + kBeat, v(320, 240), cover());
-    animate(DemoAuthorC::size(flash), {{s, cover(), Ease::kLinear}, {s + kBeat, v(0.0f, 0.0f), Ease::kLinear}});
-    // Each side of the frame, 2 pixels thick at rest and 6 on the beat.
+    const Vector2C burst = v(0.9f * kW / kTile, 0.9f * kH / kTile);
+    SceneEffectC* flash = DemoAuthorC::panel(l, white, s, s + kBeat, v(320, 240), burst);
+    animate(DemoAuthorC::size(flash), {{s, burst, Ease::kLinear}, {s + kBeat, v(0.0f, 0.0f), Ease::kLinear}});
+    // Each side of the frame: 6 pixels thick on the beat, thinning to 2 by the off-beat.
     const float inset = 14.0f;
     for (int side = 0; side < 4; ++side) {
       const bool across = side < 2;
@@ -623,7 +625,7 @@ void build(DemoAuthorC& a) {
       SceneEffectC* e = DemoAuthorC::panel(l, cyan, s + kBeat, s + kSection, at, thick(2.0f));
       animate(DemoAuthorC::size(e),
               {{s + kBeat, thick(6.0f), Ease::kLinear},
-               {s + kBeat + kBeat / 2, thick(2.0f), Ease::kLinear},
+               {s + kBeat + kBeat / 2, thick(2.0f), Ease::kHold},
                {s + 2 * kBeat, thick(6.0f), Ease::kLinear}},
               AnimControllerC::ORT_LOOP);
     }
