@@ -1,10 +1,11 @@
 // Writes the embedded demo document through the document classes' own save
-// operations: six sections of eight bars, cut to the music, built from coloured
+// operations: ten sections of eight bars, cut to the music, built from coloured
 // panels (nested compositions shown through the Scene effect) that slide, pulse
 // and orbit on the beat, and from pictures of our own (PNG, JPEG, JPEG-2000)
-// shown through the Extended Image effect: a title, a gallery and the credits,
-// and an engine scene of our own played in two sections through the scene
-// player, seen by its two cameras.
+// shown through the Extended Image effect: a title, a gallery, captions and the
+// credits; and engine scenes of our own played through the scene player: the
+// forge in two sections, seen by its two cameras, and a machine, sparks, a hall
+// and a flight, one section each, each framed by a transition and a caption.
 //   demo_author <out.dmo>
 #include <cmath>
 #include <cstdio>
@@ -43,6 +44,10 @@
 #include "plugins/scene_player/oxa_player_transform.h"
 #include "plugins/scene_player/oxa_scene_importer.h"
 #include "tools/demo_scene_3d.h"
+#include "tools/demo_scene_flight.h"
+#include "tools/demo_scene_hall.h"
+#include "tools/demo_scene_machine.h"
+#include "tools/demo_scene_sparks.h"
 #include "tools/demo_timing.h"
 #include "tools/pictures/demo_pictures.h"
 
@@ -394,6 +399,63 @@ Vector2C cover() {
   return v(kW / kTile, kH / kTile);
 }  // a panel over the whole layout
 
+enum class Edge { kTop, kBottom, kLeft, kRight };
+
+// A panel along an edge of the layout, as deep (in pixels) as its keys say at
+// their times; it grows and shrinks from that edge and never leaves the layout.
+SceneEffectC* edge_panel(LayerC* l, FileHandleC* file, int from, int to, Edge edge,
+                         const std::vector<std::pair<int, float>>& depths, Ease ease) {
+  const bool across = edge == Edge::kTop || edge == Edge::kBottom;
+  auto place = [edge](float d) {
+    switch (edge) {
+      case Edge::kTop:
+        return v(kW / 2, kH - d / 2);
+      case Edge::kBottom:
+        return v(kW / 2, d / 2);
+      case Edge::kLeft:
+        return v(d / 2, kH / 2);
+      case Edge::kRight:
+        break;
+    }
+    return v(kW - d / 2, kH / 2);
+  };
+  auto extent = [across](float d) { return across ? v(kW / kTile, d / kTile) : v(d / kTile, kH / kTile); };
+  SceneEffectC* e = DemoAuthorC::panel(l, file, from, to, place(depths.front().second), extent(depths.front().second));
+  if (depths.size() > 1) {
+    std::vector<Key> at;
+    std::vector<Key> size;
+    for (const auto& [time, d] : depths) {
+      at.push_back({time, place(d), ease});
+      size.push_back({time, extent(d), ease});
+    }
+    animate(DemoAuthorC::position(e), at);
+    animate(DemoAuthorC::size(e), size);
+  }
+  return e;
+}
+
+// Bars of the given depth at the top and bottom, with a thin rule along their inner edges.
+void frame_bars(LayerC* l, FileHandleC* bar, FileHandleC* rule, int from, int to, float depth) {
+  for (const Edge edge : {Edge::kTop, Edge::kBottom}) {
+    edge_panel(l, bar, from, to, edge, {{from, depth}}, Ease::kLinear);
+    const float y = edge == Edge::kTop ? kH - depth : depth;
+    DemoAuthorC::panel(l, rule, from, to, v(kW / 2, y), v(kW / kTile, 2.0f / kTile));
+  }
+}
+
+// A section's caption: it slides in and fades up on the beat after the first bar,
+// holds, and fades out by the end of the fourth bar.
+void caption(LayerC* l, FileHandleC* picture, int s, Vector2C at, float scale) {
+  using A = DemoAuthorC;
+  ExtendedImageEffectC* e = A::image(l, picture, s + kBar, s + 4 * kBar, at, v(scale, scale), true);
+  animate(A::image_position(e),
+          {{s + kBar, v(at.x - 32.0f, at.y), Ease::kSmooth}, {s + kBar + kBeat, at, Ease::kLinear}});
+  animate_keys(A::fill_color(e), std::vector<ColorKey>{{s + kBar, ColorC(1, 1, 1, 0), Ease::kLinear},
+                                                       {s + kBar + kBeat, ColorC(1, 1, 1, 1), Ease::kLinear},
+                                                       {s + 3 * kBar, ColorC(1, 1, 1, 1), Ease::kLinear},
+                                                       {s + 4 * kBar, ColorC(1, 1, 1, 0), Ease::kLinear}});
+}
+
 void build(DemoAuthorC& a) {
   SceneC* m = a.main();
   const int palette[6] = {0x0B1E3A, 0x0D3B46, 0x3A1646, 0x1B2D5C, 0x4A0F1E, 0x101828};
@@ -407,6 +469,15 @@ void build(DemoAuthorC& a) {
   for (int hex : palette) grounds.push_back(a.tile(hex));
 
   FileHandleC* forge = a.engine_scene(demo_scene_3d::build_forge(), "forge.oxa");
+  FileHandleC* machine = a.engine_scene(demo_scene_machine::build_machine(), "machine.oxa");
+  FileHandleC* sparks = a.engine_scene(demo_scene_sparks::build_sparks(), "sparks.oxa");
+  FileHandleC* hall = a.engine_scene(demo_scene_hall::build_hall(), "hall.oxa");
+  FileHandleC* flight = a.engine_scene(demo_scene_flight::build_flight(), "flight.oxa");
+  // Colours of the frames around the scenes.
+  FileHandleC* steel = a.tile(0x0E1622);
+  FileHandleC* doors = a.tile(0x221A2C);
+  FileHandleC* night = a.tile(0x05070C);
+  FileHandleC* horizon = a.tile(0xFFB36B);
 
   // A small composition of its own: a window with drifting bars, shown several times.
   SceneC* window_scene = nullptr;
@@ -435,9 +506,9 @@ void build(DemoAuthorC& a) {
 
   // Sections, each a layer whose segment opens and closes on its bar lines. The
   // first layer added draws on top; in a layer, each effect draws over the earlier ones.
-  // 5: Dusk. The ground shrinks into a last silver line that closes to a point.
+  // 9: Dusk. The ground shrinks into a last silver line that closes to a point.
   {
-    const int s = section(5);
+    const int s = section(9);
     LayerC* l = DemoAuthorC::layer(m, "dusk", s, kShowEnd);
     SceneEffectC* ground = DemoAuthorC::panel(l, grounds[5], s, kShowEnd, v(320, 240), cover());
     animate(DemoAuthorC::size(ground),
@@ -461,11 +532,11 @@ void build(DemoAuthorC& a) {
     animate_keys(A::fill_color(credits), std::vector<ColorKey>{{s + 6 * kBar, ColorC(1, 1, 1, 1), Ease::kLinear},
                                                                {kShowEnd - kBeat, ColorC(1, 1, 1, 0), Ease::kLinear}});
   }
-  // 4: Mosaic. A grid of panels that flash in a checkerboard on every beat, around
+  // 8: Mosaic. A grid of panels that flash in a checkerboard on every beat, around
   // the window composition as a turning picture, which grows to fill the screen; over them the engine
   // scene seen from above, running at double speed half a beat ahead.
   {
-    const int s = section(4);
+    const int s = section(8);
     LayerC* l = DemoAuthorC::layer(m, "mosaic", s, s + kSection);
     DemoAuthorC::panel(l, grounds[4], s, s + kSection, v(320, 240), cover());
     for (int y = 0; y < 6; ++y)
@@ -493,7 +564,91 @@ void build(DemoAuthorC& a) {
                                      {s + 7 * kBar, v(2.0f, 2.0f), Ease::kSmooth}});
     DemoAuthorC::player(l, forge, s, s + kSection, demo_scene_3d::CAMERA_PLAN, 2.0f, demo_scene_3d::BEAT_SECONDS / 2);
   }
-  // 3: Orbit. Four panels circle the centre (smooth keys, looped), the lead's section;
+  // The four scenes of the middle each play once from their start over the whole
+  // layout through their main camera, on a ground of their own, opened by a
+  // transition on the beat and named by a caption over bars 1 to 4.
+  // 7: Flight, the lift. A wipe the colour of the horizon rises off the screen on
+  // the first two beats over a terrain flown over; cinema bars frame it and close
+  // to a slit on the last beat, cutting to the mosaic.
+  {
+    const int s = section(7);
+    LayerC* l = DemoAuthorC::layer(m, "flight", s, s + kSection);
+    ExtendedImageEffectC* sky = A::image(l, pic["sky.png"], s, s + kSection, v(320, 240), v(2.5f, 1.875f), false);
+    animate(A::image_scale(sky), {{s, v(2.5f, 1.875f), Ease::kLinear}, {s + kSection, v(3.0f, 2.25f), Ease::kLinear}});
+    DemoAuthorC::player(l, flight, s, s + kSection, demo_scene_flight::CAMERA_MAIN, 1.0f, 0.0f);
+    edge_panel(l, horizon, s, s + 2 * kBeat, Edge::kTop, {{s, kH}, {s + 2 * kBeat, 0.0f}}, Ease::kSmooth);
+    frame_bars(l, night, coral, s, s + kSection, 48.0f);
+    for (const Edge edge : {Edge::kTop, Edge::kBottom})
+      edge_panel(l, night, s + kSection - kBeat, s + kSection, edge,
+                 {{s + kSection - kBeat, 48.0f}, {s + kSection, (kH - 16.0f) / 2}}, Ease::kLinear);
+    caption(l, pic["flight.png"], s, v(130, 24), 0.6f);
+  }
+  // 6: Hall, the breakdown. Two doors part slowly over the first bar onto a lit
+  // hall with its floor; nothing else moves over it but the caption.
+  {
+    const int s = section(6);
+    LayerC* l = DemoAuthorC::layer(m, "hall", s, s + kSection);
+    ExtendedImageEffectC* ground = A::image(l, pic["tiles.j2k"], s, s + kSection, v(320, 240), v(5.0f, 5.0f), false);
+    A::fill_color(ground)->set_value(0, ColorC(0.34f, 0.27f, 0.24f, 1));
+    DemoAuthorC::player(l, hall, s, s + kSection, demo_scene_hall::CAMERA_MAIN, 1.0f, 0.0f);
+    for (const Edge edge : {Edge::kLeft, Edge::kRight}) {
+      // A door with a silver edge, from ajar to gone.
+      edge_panel(l, doors, s, s + kBar, edge, {{s, kW / 2 - 24.0f}, {s + kBar, 0.0f}}, Ease::kSmooth);
+      SceneEffectC* rim = DemoAuthorC::panel(l, silver, s, s + kBar, v(0, 240), v(3.0f / kTile, kH / kTile));
+      const float dir = edge == Edge::kLeft ? -1.0f : 1.0f;
+      animate(DemoAuthorC::position(rim), {{s, v(kW / 2 + dir * 25.0f, 240), Ease::kSmooth},
+                                           {s + kBar, v(kW / 2 + dir * 322.0f, 240), Ease::kSmooth}});
+    }
+    caption(l, pic["hall.png"], s, v(150, 60), 0.75f);
+  }
+  // 5: Sparks, where the lead comes in. A white flash over nine tenths of the
+  // screen closes to a point on the first beat; a thin cyan frame kicks on every
+  // beat around the effects.
+  {
+    const int s = section(5);
+    LayerC* l = DemoAuthorC::layer(m, "sparks", s, s + kSection);
+    ExtendedImageEffectC* ground = A::image(l, pic["plasma.jpg"], s, s + kSection, v(320, 240), v(3.2f, 3.2f), false);
+    A::fill_color(ground)->set_value(0, ColorC(0.16f, 0.1f, 0.26f, 1));
+    animate_keys(A::image_rotation(ground),
+                 std::vector<AngleKey>{{s, 0.0f, Ease::kLinear}, {s + kSection, -30.0f, Ease::kLinear}});
+    DemoAuthorC::player(l, sparks, s, s + kSection, demo_scene_sparks::CAMERA_MAIN, 1.0f, 0.0f);
+    const Vector2C burst = v(0.9f * kW / kTile, 0.9f * kH / kTile);
+    SceneEffectC* flash = DemoAuthorC::panel(l, white, s, s + kBeat, v(320, 240), burst);
+    animate(DemoAuthorC::size(flash), {{s, burst, Ease::kLinear}, {s + kBeat, v(0.0f, 0.0f), Ease::kLinear}});
+    // Each side of the frame: 6 pixels thick on the beat, thinning to 2 by the off-beat.
+    const float inset = 14.0f;
+    for (int side = 0; side < 4; ++side) {
+      const bool across = side < 2;
+      const Vector2C at = across ? v(320, side ? kH - inset : inset) : v(side == 3 ? kW - inset : inset, 240);
+      const float length = (across ? kW : kH) - 2.0f * inset + 6.0f;
+      auto thick = [&](float px) { return across ? v(length / kTile, px / kTile) : v(px / kTile, length / kTile); };
+      SceneEffectC* e = DemoAuthorC::panel(l, cyan, s + kBeat, s + kSection, at, thick(2.0f));
+      animate(DemoAuthorC::size(e),
+              {{s + kBeat, thick(6.0f), Ease::kLinear},
+               {s + kBeat + kBeat / 2, thick(2.0f), Ease::kHold},
+               {s + 2 * kBeat, thick(6.0f), Ease::kLinear}},
+              AnimControllerC::ORT_LOOP);
+    }
+    caption(l, pic["sparks.png"], s, v(150, 64), 0.75f);
+  }
+  // 4: Machine. Shutters open in two steps on the first two beats and stay as
+  // bars with gold rules around the machine at work.
+  {
+    const int s = section(4);
+    LayerC* l = DemoAuthorC::layer(m, "machine", s, s + kSection);
+    ExtendedImageEffectC* ground = A::image(l, pic["rings.jp2"], s, s + kSection, v(320, 240), v(3.2f, 3.2f), false);
+    A::fill_color(ground)->set_value(0, ColorC(0.3f, 0.36f, 0.45f, 1));
+    animate_keys(A::image_rotation(ground),
+                 std::vector<AngleKey>{{s, 0.0f, Ease::kLinear}, {s + kSection, -90.0f, Ease::kLinear}});
+    DemoAuthorC::player(l, machine, s, s + kSection, demo_scene_machine::CAMERA_MAIN, 1.0f, 0.0f);
+    // A slit of 80 pixels, then one of 240, then the bars.
+    for (const Edge edge : {Edge::kTop, Edge::kBottom})
+      edge_panel(l, steel, s, s + 2 * kBeat, edge, {{s, 200.0f}, {s + kBeat, 120.0f}, {s + 2 * kBeat, 32.0f}},
+                 Ease::kHold);
+    frame_bars(l, steel, gold, s + 2 * kBeat, s + kSection, 32.0f);
+    caption(l, pic["machine.png"], s, v(150, 76), 0.75f);
+  }
+  // 3: Orbit. Four panels circle the centre (smooth keys, looped) as the claps come in;
   // over them the engine scene: a turning core in a ring of blinking gems.
   {
     const int s = section(3);

@@ -7,8 +7,8 @@ namespace demo_timing {
 constexpr int BEATS_PER_MINUTE = 120;
 constexpr int BEATS_PER_BAR = 4;
 constexpr int BARS_PER_SECTION = 8;
-constexpr int SECTION_COUNT = 6;
-constexpr int BAR_COUNT = BARS_PER_SECTION * SECTION_COUNT;  // 48 bars = 96 s
+constexpr int SECTION_COUNT = 10;
+constexpr int BAR_COUNT = BARS_PER_SECTION * SECTION_COUNT;  // 80 bars = 160 s
 constexpr double SECONDS_PER_BEAT = 60.0 / BEATS_PER_MINUTE;
 constexpr double SECONDS_PER_BAR = SECONDS_PER_BEAT * BEATS_PER_BAR;
 constexpr double SHOW_SECONDS = BAR_COUNT * SECONDS_PER_BAR;

@@ -1,6 +1,6 @@
 // Writes the show's music as a 16-bit stereo WAV file: kick and hat, a bass line,
 // a pad on a four-chord progression and a lead in the second half, with sections
-// every 8 bars; the last section resolves and fades.
+// every 8 bars, each with a turn of its own; the last section resolves and fades.
 //   music_synth <out.wav>
 #include <algorithm>
 #include <cmath>
@@ -38,7 +38,6 @@ size_t at(double seconds) {
   return static_cast<size_t>(seconds * kRate);
 }
 
-// Section of a bar: 0 intro, 1 build, 2 main, 3 lead, 4 climax, 5 outro.
 int section_of(int bar) {
   return bar / demo_timing::BARS_PER_SECTION;
 }
@@ -125,67 +124,164 @@ void lead_note(Stereo& out, double t0, double length, double hz, float gain) {
 // The lead's melody: one phrase of eight quarter notes per bar pair, in A minor.
 const int kMelody[16] = {76, 74, 72, 69, 72, 74, 76, 79, 77, 76, 74, 72, 74, 72, 71, 67};
 
+// The breakdown's line, one long note a chord: E, F, E, D.
+const int kLongLine[4] = {76, 77, 76, 74};
+
+enum class Bass { kNone, kEighths, kOctaves, kMachine, kHeld };
+enum class Lead { kNone, kMelody, kHigh, kDouble, kLong, kResolve };
+
+// What plays in a section.
+struct Mix {
+  float pad_gain;
+  double cutoff;  // of the pad's low pass
+  bool stabs;     // the pad in short off-beat chords instead of held ones
+  bool kick;
+  bool hat;    // off-beat eighths
+  bool hat16;  // quiet sixteenths between them
+  bool clap;   // on beats 2 and 4
+  Bass bass;
+  Lead lead;
+};
+
+// Intro, build, main, the 3D sections (each with its own turn: a mechanical
+// pulse, the lead's entry, a breakdown, a lift), the climax and the outro.
+const Mix kMix[] = {
+    {0.02f, 500.0, false, false, false, false, false, Bass::kNone, Lead::kNone},     // dawn: swells in
+    {0.05f, 1800.0, false, true, true, false, false, Bass::kEighths, Lead::kNone},   // pulse
+    {0.05f, 1800.0, false, true, true, true, false, Bass::kEighths, Lead::kNone},    // gallery
+    {0.05f, 2000.0, false, true, true, true, true, Bass::kEighths, Lead::kNone},     // orbit
+    {0.06f, 2200.0, true, true, true, true, true, Bass::kMachine, Lead::kNone},      // machine
+    {0.05f, 2000.0, false, true, true, true, false, Bass::kEighths, Lead::kMelody},  // sparks: the lead
+    {0.06f, 700.0, false, false, false, false, false, Bass::kHeld, Lead::kLong},     // hall: breakdown
+    {0.05f, 1200.0, false, true, true, true, true, Bass::kOctaves, Lead::kHigh},     // flight: the lift
+    {0.05f, 2600.0, false, true, true, true, true, Bass::kOctaves, Lead::kDouble},   // mosaic: climax
+    {0.06f, 1800.0, false, true, false, false, false, Bass::kHeld, Lead::kResolve},  // dusk: resolves
+};
+static_assert(sizeof(kMix) / sizeof(kMix[0]) == demo_timing::SECTION_COUNT, "one mix a section");
+
 void compose(Stereo& out) {
   using namespace demo_timing;
   const double beat = SECONDS_PER_BEAT;
+  constexpr int kHall = 6;
+  constexpr int kFlight = 7;
+  constexpr int kDusk = SECTION_COUNT - 1;
   for (int bar = 0; bar < BAR_COUNT; ++bar) {
     const int section = section_of(bar);
+    const Mix& mix = kMix[section];
+    const int in_bar = bar % BARS_PER_SECTION;
     const int chord = bar % 4;
     const bool last_bar = bar == BAR_COUNT - 1;
     const int root = last_bar ? kRoots[0] : kRoots[chord];
     const int* tones = last_bar ? kChords[0] : kChords[chord];
     const double t_bar = bar * SECONDS_PER_BAR;
-    const double in_section = static_cast<double>(bar % BARS_PER_SECTION) / BARS_PER_SECTION;
+    const double in_section = static_cast<double>(in_bar) / BARS_PER_SECTION;
 
-    // Pad: every section; it swells in over the intro and carries the outro.
-    float pad_gain = 0.05f;
-    if (section == 0) pad_gain = 0.02f + 0.04f * static_cast<float>(in_section);
-    if (section == 5) pad_gain = 0.06f;
+    // Pad: every section; it swells in over the intro, opens up through the
+    // breakdown and the lift, and carries the outro.
+    float pad_gain = mix.pad_gain;
+    double cutoff = mix.cutoff;
+    if (section == 0) {
+      pad_gain += 0.04f * static_cast<float>(in_section);
+      cutoff += 1500.0 * in_section;
+    }
+    if (section == kHall || section == kFlight) cutoff += 1600.0 * in_section;
     const double pad_len = last_bar ? SECONDS_PER_BAR + TAIL_SECONDS - 0.8 : SECONDS_PER_BAR;
-    const double cutoff = section == 0 ? 500.0 + 1500.0 * in_section : (section == 4 ? 2600.0 : 1800.0);
     for (int v = 0; v < 4; ++v) {
       const float pan = -0.6f + 0.4f * static_cast<float>(v);
-      saw_note(out, t_bar, pad_len, midi_hz(tones[v]), pad_gain, pan, cutoff, 0.35, 0.8, 0.997);
-      saw_note(out, t_bar, pad_len, midi_hz(tones[v]), pad_gain, -pan, cutoff, 0.35, 0.8, 1.004);
+      if (mix.stabs) {
+        for (int b = 0; b < BEATS_PER_BAR; ++b) {
+          const double t = t_bar + (b + 0.5) * beat;
+          saw_note(out, t, beat * 0.2, midi_hz(tones[v]), pad_gain * 1.4f, pan, cutoff, 0.005, 0.12, 0.997);
+          saw_note(out, t, beat * 0.2, midi_hz(tones[v]), pad_gain * 1.4f, -pan, cutoff, 0.005, 0.12, 1.004);
+        }
+        // A low bed under the stabs.
+        saw_note(out, t_bar, SECONDS_PER_BAR, midi_hz(tones[v]), pad_gain * 0.35f, pan, 900.0, 0.35, 0.8, 1.0);
+      } else {
+        saw_note(out, t_bar, pad_len, midi_hz(tones[v]), pad_gain, pan, cutoff, 0.35, 0.8, 0.997);
+        saw_note(out, t_bar, pad_len, midi_hz(tones[v]), pad_gain, -pan, cutoff, 0.35, 0.8, 1.004);
+      }
     }
 
-    // Drums from the build to the climax; the outro keeps a soft pulse for half its length.
-    const bool drums = section >= 1 && (section < 5 || bar % BARS_PER_SECTION < 4);
+    // Drums. The outro keeps a soft pulse for half its length; the breakdown rests
+    // and builds back in its last two bars, ending on a run of kicks.
+    const bool outro_pulse = section == kDusk && in_bar < 4;
+    const bool hall_build = section == kHall && in_bar >= 6;
     for (int b = 0; b < BEATS_PER_BAR; ++b) {
       const double t = t_bar + b * beat;
-      if (drums) kick(out, t, section == 5 ? 0.5f : 0.9f);
-      if (section >= 1 && section < 5) hat(out, t + beat * 0.5, 0.16f, 0.3f);
-      if (section >= 3 && section < 5) hat(out, t + beat * 0.25, 0.06f, -0.3f);
+      if ((mix.kick && section != kDusk) || outro_pulse) kick(out, t, section == kDusk ? 0.5f : 0.9f);
+      if (mix.hat && section != kDusk) hat(out, t + beat * 0.5, 0.16f, 0.3f);
+      if (mix.hat16) hat(out, t + beat * 0.25, 0.06f, -0.3f);
+      if (mix.clap && (b == 1 || b == 3)) clap(out, t, 0.35f);
       if (section == 0 && bar >= 4) hat(out, t + beat * 0.5, 0.04f * static_cast<float>(bar - 3), 0.3f);
-      if (section == 4 && (b == 1 || b == 3)) clap(out, t, 0.35f);
-    }
-
-    // Bass: eighth notes on the root from the build on, octave jumps in the climax.
-    if (section >= 1 && section < 5) {
-      for (int e = 0; e < 8; ++e) {
-        const int note = root - 12 + ((section == 4 && e % 2 == 1) ? 12 : 0);
-        saw_note(out, t_bar + e * beat * 0.5, beat * 0.4, midi_hz(note), 0.16f, 0.0f, 420.0, 0.005, 0.05, 1.0);
+      if (hall_build) {
+        const float rise = static_cast<float>((in_bar - 6) * BEATS_PER_BAR + b + 1) / (2.0f * BEATS_PER_BAR);
+        hat(out, t + beat * 0.5, 0.16f * rise, 0.3f);
+        if (in_bar == 7) {
+          kick(out, t, 0.5f + 0.4f * rise);
+          if (b >= 2) kick(out, t + beat * 0.5, 0.5f + 0.4f * rise);
+          if (b == 3) clap(out, t + beat * 0.5, 0.3f);
+        }
       }
-    } else if (section == 5 && bar % BARS_PER_SECTION < 4) {
-      saw_note(out, t_bar, SECONDS_PER_BAR * 0.9, midi_hz(root - 12), 0.14f, 0.0f, 300.0, 0.05, 0.4, 1.0);
     }
 
-    // Lead: in the second half; an octave up in the climax; it lands on A in the outro.
-    if (section >= 3) {
-      const int phrase = (bar % 2) * 8;
-      const int octave = section == 4 ? 12 : 0;
-      if (section == 5) {
-        if (bar % BARS_PER_SECTION < 6) {
+    // Bass: eighth notes on the root, octave jumps in the lift and climax, a
+    // sixteenth pulse on root and fifth in the machine, long roots when it rests.
+    switch (mix.bass) {
+      case Bass::kNone:
+        break;
+      case Bass::kEighths:
+      case Bass::kOctaves:
+        for (int e = 0; e < 8; ++e) {
+          const int note = root - 12 + ((mix.bass == Bass::kOctaves && e % 2 == 1) ? 12 : 0);
+          saw_note(out, t_bar + e * beat * 0.5, beat * 0.4, midi_hz(note), 0.16f, 0.0f, 420.0, 0.005, 0.05, 1.0);
+        }
+        break;
+      case Bass::kMachine:
+        for (int s = 0; s < 16; ++s) {
+          if (s % 4 == 3) continue;  // a gap before each beat
+          const int note = root - 12 + (s % 8 == 6 ? 7 : 0);
+          const float accent = s % 4 == 0 ? 0.17f : 0.11f;
+          saw_note(out, t_bar + s * beat * 0.25, beat * 0.18, midi_hz(note), accent, 0.0f, 520.0, 0.003, 0.03, 1.0);
+        }
+        break;
+      case Bass::kHeld:
+        if (section != kDusk || in_bar < 4)
+          saw_note(out, t_bar, SECONDS_PER_BAR * 0.9, midi_hz(root - 12), 0.14f, 0.0f, 300.0, 0.05, 0.4, 1.0);
+        break;
+    }
+
+    // Lead: from the second half on; long notes in the breakdown, an octave up in
+    // the lift, doubled in the climax; it lands on A in the outro.
+    const int phrase = (bar % 2) * 8;
+    switch (mix.lead) {
+      case Lead::kNone:
+        break;
+      case Lead::kMelody:
+      case Lead::kHigh:
+      case Lead::kDouble:
+        for (int q = 0; q < 4; ++q) {
+          const int note = kMelody[phrase + q * 2 + (bar / 2) % 2];
+          const double t = t_bar + q * beat;
+          const double len = beat * (q == 3 ? 0.9 : 0.7);
+          if (mix.lead == Lead::kDouble) {
+            lead_note(out, t, len, midi_hz(note + 12), 0.07f);
+            lead_note(out, t, len, midi_hz(note), 0.05f);
+          } else {
+            lead_note(out, t, len, midi_hz(note + (mix.lead == Lead::kHigh ? 12 : 0)), 0.09f);
+          }
+        }
+        break;
+      case Lead::kLong:
+        if (in_bar < 6) lead_note(out, t_bar, SECONDS_PER_BAR * 0.85, midi_hz(kLongLine[chord]), 0.07f);
+        break;
+      case Lead::kResolve:
+        if (in_bar < 6) {
           for (int q = 0; q < 4; q += 2)
             lead_note(out, t_bar + q * beat, beat * 1.8, midi_hz(kMelody[phrase + q] - 12), 0.08f);
-        } else if (bar % BARS_PER_SECTION == 6) {
+        } else if (in_bar == 6) {
           lead_note(out, t_bar, SECONDS_PER_BAR * 2 - 0.2, midi_hz(69), 0.08f);
         }
-      } else {
-        for (int q = 0; q < 4; ++q)
-          lead_note(out, t_bar + q * beat, beat * (q == 3 ? 0.9 : 0.7),
-                    midi_hz(kMelody[phrase + q * 2 + (bar / 2) % 2] + octave), 0.09f);
-      }
+        break;
     }
   }
 }

@@ -1,6 +1,7 @@
 // The embedded demo as the build wrote it, read back through the player.
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <map>
 #include <set>
 #include <string>
@@ -16,7 +17,9 @@
 #include "core/params/float_param.h"
 #include "core/params/int_param.h"
 #include "core/params/param_group.h"
+#include "core/params/vector2_param.h"
 #include "core/player/player.h"
+#include "core/values/vector2.h"
 #include "engine/animation/veld_controller.h"
 #include "engine/foundation/camera_node.h"
 #include "engine/foundation/node.h"
@@ -66,6 +69,9 @@ TEST(DemoDocumentTest, LoadsWithSectionsOnTheEightBarGridEndingWithTheMusic) {
   EXPECT_EQ(scene->get_layout_width(), 640);
   EXPECT_EQ(player.get_music_file_name(), "music.mp3");
   EXPECT_GE(demo_timing::SHOW_SECONDS, 60.0);
+  // With its 3D sections: two to three minutes.
+  EXPECT_GE(demo_timing::SHOW_SECONDS + demo_timing::TAIL_SECONDS, 120.0);
+  EXPECT_LE(demo_timing::SHOW_SECONDS + demo_timing::TAIL_SECONDS, 180.0);
 
   ASSERT_EQ(scene->get_layer_count(), demo_timing::SECTION_COUNT);
   const int section = demo_timing::TICKS_PER_BAR * demo_timing::BARS_PER_SECTION;
@@ -77,6 +83,23 @@ TEST(DemoDocumentTest, LoadsWithSectionsOnTheEightBarGridEndingWithTheMusic) {
     EXPECT_EQ(segment->get_key_time(0) % section, 0) << layer->get_name();
     EXPECT_EQ(segment->get_key_time(1) % section, 0) << layer->get_name();
     EXPECT_GT(layer->get_effect_count(), 0) << layer->get_name();
+  }
+  // The sections in show order, one layer each, opening and closing on their own bar lines.
+  const char* const order[] = {"dawn",   "pulse", "gallery", "orbit",  "machine",
+                               "sparks", "hall",  "flight",  "mosaic", "dusk"};
+  ASSERT_EQ(std::size(order), static_cast<size_t>(demo_timing::SECTION_COUNT));
+  std::map<int, std::pair<std::string, int>> by_start;  // start -> name, end
+  for (int i = 0; i < scene->get_layer_count(); ++i) {
+    const TimeSegmentC* segment = scene->get_layer(i)->get_time_segment();
+    by_start[segment->get_key_time(0)] = {scene->get_layer(i)->get_name(), segment->get_key_time(1)};
+  }
+  ASSERT_EQ(by_start.size(), std::size(order)) << "no two sections open together";
+  int n = 0;
+  for (const auto& [start, layer] : by_start) {
+    EXPECT_EQ(layer.first, order[n]) << n;
+    EXPECT_EQ(start, n * section) << layer.first;
+    EXPECT_EQ(layer.second, (n + 1) * section) << layer.first;
+    ++n;
   }
   // Every moment of the sections has one on screen.
   for (int t = 0; t < demo_timing::SHOW_TICKS; t += demo_timing::TICKS_PER_BAR / 2) {
@@ -188,11 +211,16 @@ TEST(DemoDocumentTest, PlaysEngineScenesThroughPlayersWithTheirExportedTracks) {
     if (scene == nullptr) continue;
     scenes.insert(scene);
     ASSERT_TRUE(scene->get_root()) << i;
-    ASSERT_GE(scene->get_camera_count(), 2);
+    // The forge is seen through two cameras, each other scene through its main one at least.
+    ASSERT_GE(scene->get_camera_count(), std::string(scene->get_filename()) == "forge.oxa" ? 2 : 1)
+        << scene->get_filename();
   }
-  ASSERT_FALSE(scenes.empty());
+  // The forge and the four scenes of the middle sections.
+  ASSERT_EQ(scenes.size(), 5u);
 
   const SceneC* scene = player.get_scene();
+  const int section = demo_timing::TICKS_PER_BAR * demo_timing::BARS_PER_SECTION;
+  std::set<const OxaSceneImporterC*> played;
   std::set<bool> camera_kinds;  // orthographic or not
   int players = 0;
   bool scaled = false;
@@ -211,14 +239,20 @@ TEST(DemoDocumentTest, PlaysEngineScenesThroughPlayersWithTheirExportedTracks) {
       ASSERT_NE(source, nullptr) << layer->get_name();
       auto* shown = dynamic_cast<OxaSceneImporterC*>(source->get_importable());
       ASSERT_EQ(scenes.count(shown), 1u) << layer->get_name();
+      played.insert(shown);
       // Every track of the graph finds its parameter in the registry stored with the player.
       std::vector<std::pair<const Object*, const VeldController*>> tracks;
       collect_tracks(shown->get_root().Get(), tracks);
-      EXPECT_GE(tracks.size(), 3u);
+      // The forge carries tracks; so does any other scene that animates its host parameters.
+      if (std::string(shown->get_filename()) == "forge.oxa") {
+        EXPECT_GE(tracks.size(), 3u);
+      }
       for (const auto& [owner, track] : tracks)
         EXPECT_NE(effect->get_registry()->find_parameter(track->GetId(), track->GetParamId()), nullptr)
             << layer->get_name() << ": track of " << (owner->GetName() ? owner->GetName() : "?");
-      EXPECT_GT(effect->get_param_group_count(), 2) << layer->get_name();
+      if (!tracks.empty()) {
+        EXPECT_GT(effect->get_param_group_count(), 2) << layer->get_name();
+      }
       int camera = -1;
       static_cast<IntParamC*>(effect->get_attributes_group()->get_param(OxaPlayerAttributesC::CAMERA))
           ->get_value(from, &camera);
@@ -232,9 +266,26 @@ TEST(DemoDocumentTest, PlaysEngineScenesThroughPlayersWithTheirExportedTracks) {
           ->get_value(from, &time_shift);
       scaled = scaled || time_scale != 1.0f;
       shifted = shifted || time_shift != 0.0f;
+      // A scene of its own plays once from its start over the whole section and layout,
+      // through its main camera.
+      const std::string name = layer->get_name();
+      if (name == "machine" || name == "sparks" || name == "hall" || name == "flight") {
+        EXPECT_EQ(std::string(shown->get_filename()), name + ".oxa");
+        EXPECT_EQ(from, layer->get_time_segment()->get_key_time(0)) << name;
+        EXPECT_EQ(effect->get_time_segment()->get_key_time(1) - from, section) << name;
+        EXPECT_EQ(camera, 0) << name;
+        EXPECT_EQ(time_scale, 1.0f) << name;
+        EXPECT_EQ(time_shift, 0.0f) << name;
+        Vector2C size;
+        static_cast<Vector2ParamC*>(effect->get_attributes_group()->get_param(OxaPlayerAttributesC::SIZE))
+            ->get_value(from, size);
+        EXPECT_EQ(size.x, 640.0f) << name;
+        EXPECT_EQ(size.y, 480.0f) << name;
+      }
     }
   }
-  EXPECT_GE(players, 2);
+  EXPECT_EQ(played, scenes) << "every scene is on screen";
+  EXPECT_GE(players, 6);
   EXPECT_EQ(camera_kinds.size(), 2u) << "perspective and orthographic";
   EXPECT_TRUE(scaled);
   EXPECT_TRUE(shifted);

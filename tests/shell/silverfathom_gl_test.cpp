@@ -123,9 +123,11 @@ TEST_F(SilverFathomGlTest, PlaysTheEmbeddedDemoFromSetupToEsc) {
   // Frames of the show: the picture is never one flat colour.
   const std::string show = wait_for_show(run);
   ASSERT_FALSE(show.empty()) << run.error_text();
+  // Screenshots at times since the show began: taking one takes a while.
+  const auto began = std::chrono::steady_clock::now();
   // Into the third section (bars 16 to 23), the gallery: four framed pictures (PNG,
   // JPEG, JPEG-2000) over a plasma picture, all in place from bar 20 to bar 22.
-  std::this_thread::sleep_for(std::chrono::seconds(43));
+  std::this_thread::sleep_until(began + std::chrono::seconds(43));
   ASSERT_TRUE(run.running()) << run.error_text();
   const shell_test::Screenshot frame =
       shell_test::capture_screen(shot_path("frame.ppm"), shot_path("silverfathom_show.png"));
@@ -136,13 +138,24 @@ TEST_F(SilverFathomGlTest, PlaysTheEmbeddedDemoFromSetupToEsc) {
 
   // Into the fourth section (bars 24 to 31): the engine scene's core, a gold cube lit
   // by a warm and a cool light, turns at the centre over a violet ground.
-  std::this_thread::sleep_for(std::chrono::seconds(12));
+  std::this_thread::sleep_until(began + std::chrono::seconds(55));
   ASSERT_TRUE(run.running()) << run.error_text();
   const shell_test::Screenshot scene =
       shell_test::capture_screen(shot_path("frame3d.ppm"), shot_path("silverfathom_3d.png"));
   ASSERT_FALSE(scene.empty());
   EXPECT_GT(scene.non_background_share(), 0.2) << "a frame of the 3D section";
   EXPECT_GT(warm_share(scene, scene.width / 2, scene.height / 2, 10), 0.8) << "the lit core at the centre";
+
+  // Into the fifth section (bars 32 to 39), the machine: a scene of its own between
+  // bars, over a turning picture, with its caption.
+  std::this_thread::sleep_until(began + std::chrono::seconds(69));
+  ASSERT_TRUE(run.running()) << run.error_text();
+  const shell_test::Screenshot machine =
+      shell_test::capture_screen(shot_path("frame_machine.ppm"), shot_path("silverfathom_machine.png"));
+  ASSERT_FALSE(machine.empty());
+  EXPECT_GT(machine.non_background_share(), 0.2) << "a frame of the machine's section";
+  // Flat panels give a handful of colours; a lit scene over a picture gives hundreds.
+  EXPECT_GT(machine.colour_count(), 200u) << "the ground and the scene are drawn";
 
   EXPECT_EQ(stop_with_escape(run, show), 0) << run.error_text();
 }

@@ -171,6 +171,10 @@ std::vector<DemoPictureC> demo_pictures() {
        demo_credits_png({"CREDITS", "CODE & PICTURES: THE CREW", "MUSIC: OUR OWN SYNTH", "THANKS FOR WATCHING"}, 512,
                         256)},
       {"sparkle.png", demo_sparkle_png(64)},
+      {"machine.png", demo_title_png("MACHINE", 256, 64)},
+      {"sparks.png", demo_title_png("SPARKS", 256, 64)},
+      {"hall.png", demo_title_png("HALL", 256, 64)},
+      {"flight.png", demo_title_png("FLIGHT", 256, 64)},
   };
 }
 
