@@ -282,8 +282,9 @@ RefPtr<CameraNode> projector_camera() {
   return node;
 }
 
-RefPtr<Texture> picture_texture(const char* picture) {
+RefPtr<Texture> picture_texture(const char* name, const char* picture) {
   RefPtr<Texture> texture(new Texture());
+  texture->SetName(name);
   texture->SetImage(new Image(picture));
   texture->filter = Texture::FM_LINEAR;
   return texture;
@@ -350,7 +351,7 @@ RefPtr<Node> build_hall() {
   root->AttachChild(casters.root);
 
   // The title cast on the sail and the wall, painted over them by its alpha.
-  RefPtr<Texture> slide = picture_texture(PICTURE_PROJECTED);
+  RefPtr<Texture> slide = picture_texture("Slide", PICTURE_PROJECTED);
   slide->apply = Texture::AM_DECAL;
   slide->uv_mode = Texture::CLAMP_BORDER_S_CLAMP_BORDER_T;
   RefPtr<ProjectedTexture> beam = new ProjectedTexture(seen.sail_stand, projector->GetCamera(), slide);
@@ -359,7 +360,8 @@ RefPtr<Node> build_hall() {
 
   // The plinths' tiles modulate their colour; their highlights come through.
   for (const RefPtr<TriMesh>& plinth : seen.plinths) {
-    RefPtr<Texture> tiles = picture_texture(PICTURE_GLOSS);
+    const std::string tiles_name = std::string(plinth->GetName()) + " tiles";
+    RefPtr<Texture> tiles = picture_texture(tiles_name.c_str(), PICTURE_GLOSS);
     tiles->apply = Texture::AM_MODULATE;
     tiles->uv_mode = Texture::WRAP_S_WRAP_T;
     RefPtr<GlossMap> gloss = new GlossMap(plinth, tiles, 1);
