@@ -56,6 +56,7 @@ class SystemGl final : public GlApi {
   void TexEnvf(unsigned target, unsigned name, float value) override { glTexEnvf(target, name, value); }
   void TexEnvfv(unsigned target, unsigned name, const float* values) override { glTexEnvfv(target, name, values); }
   void TexGeni(unsigned coord, unsigned name, int value) override { glTexGeni(coord, name, value); }
+  void TexGenfv(unsigned coord, unsigned name, const float* values) override { glTexGenfv(coord, name, values); }
   void DeleteTextures(int count, const unsigned* names) override { glDeleteTextures(count, names); }
 
   void MatrixMode(unsigned mode) override { glMatrixMode(mode); }
@@ -63,6 +64,8 @@ class SystemGl final : public GlApi {
   void PopMatrix() override { glPopMatrix(); }
   void LoadIdentity() override { glLoadIdentity(); }
   void MultMatrixf(const float* m) override { glMultMatrixf(m); }
+  void Translatef(float x, float y, float z) override { glTranslatef(x, y, z); }
+  void Scalef(float x, float y, float z) override { glScalef(x, y, z); }
   void Frustum(double left, double right, double bottom, double top, double near_value, double far_value) override {
     glFrustum(left, right, bottom, top, near_value, far_value);
   }

@@ -59,6 +59,7 @@ class GlApi {
   virtual void TexEnvf(unsigned target, unsigned name, float value) = 0;
   virtual void TexEnvfv(unsigned target, unsigned name, const float* values) = 0;
   virtual void TexGeni(unsigned coord, unsigned name, int value) = 0;
+  virtual void TexGenfv(unsigned coord, unsigned name, const float* values) = 0;
   virtual void DeleteTextures(int count, const unsigned* names) = 0;
 
   virtual void MatrixMode(unsigned mode) = 0;
@@ -66,6 +67,8 @@ class GlApi {
   virtual void PopMatrix() = 0;
   virtual void LoadIdentity() = 0;
   virtual void MultMatrixf(const float* m) = 0;
+  virtual void Translatef(float x, float y, float z) = 0;
+  virtual void Scalef(float x, float y, float z) = 0;
   virtual void Frustum(double left, double right, double bottom, double top, double near_value, double far_value) = 0;
   virtual void Ortho(double left, double right, double bottom, double top, double near_value, double far_value) = 0;
   virtual void Viewport(int x, int y, int width, int height) = 0;

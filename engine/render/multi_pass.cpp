@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "engine/foundation/camera.h"
 #include "engine/foundation/matrix4.h"
 #include "engine/foundation/tri_mesh.h"
 
@@ -44,4 +45,56 @@ void BuildShadowMatrix(const PlaneEquation& plane, const double light[4], float 
       out[4 * col + row] = static_cast<float>((row == col ? dot : 0.0) - light[row] * p[col]);
     }
   }
+}
+
+namespace {
+
+bool Unit(const Vector3& v, double out[3]) {
+  const double length = std::sqrt(double(v.x) * v.x + double(v.y) * v.y + double(v.z) * v.z);
+  if (!(length > 1e-12) || !std::isfinite(length)) return false;
+  out[0] = v.x / length;
+  out[1] = v.y / length;
+  out[2] = v.z / length;
+  return true;
+}
+
+void Cross(const double a[3], const double b[3], double out[3]) {
+  out[0] = a[1] * b[2] - a[2] * b[1];
+  out[1] = a[2] * b[0] - a[0] * b[2];
+  out[2] = a[0] * b[1] - a[1] * b[0];
+}
+
+}  // namespace
+
+bool BuildProjectorViewMatrix(const Camera& projector, float out[16]) {
+  const Vector3& d = projector.GetDirection();
+  double f[3];
+  double up[3];
+  if (!Unit(Vector3(-d.x, -d.y, -d.z), f) || !Unit(projector.GetUp(), up)) return false;
+  double r[3];
+  Cross(up, f, r);
+  if (!Unit(Vector3(float(r[0]), float(r[1]), float(r[2])), r)) return false;
+  double u[3];
+  Cross(f, r, u);
+  const Vector3& at = projector.GetLocation();
+  const double* rows[3] = {r, u, f};
+  for (int row = 0; row < 3; ++row) {
+    for (int col = 0; col < 3; ++col) out[4 * col + row] = static_cast<float>(rows[row][col]);
+    out[12 + row] = static_cast<float>(-(rows[row][0] * at.x + rows[row][1] * at.y + rows[row][2] * at.z));
+    out[4 * row + 3] = 0.0f;
+  }
+  out[15] = 1.0f;
+  for (int i = 0; i < 16; ++i) {
+    if (!std::isfinite(out[i])) return false;
+  }
+  return true;
+}
+
+bool IsProjectorFrustumValid(const Camera& projector) {
+  float n = 0.0f, f = 0.0f, l = 0.0f, r = 0.0f, t = 0.0f, b = 0.0f;
+  projector.GetFrustum(n, f, l, r, t, b);
+  for (float v : {n, f, l, r, t, b}) {
+    if (!std::isfinite(v)) return false;
+  }
+  return l < r && b < t && n > 0.0f && n < f;
 }

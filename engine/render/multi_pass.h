@@ -6,8 +6,10 @@
 
 class BlendingState;
 class BumpMap;
+class Camera;
 class Light;
 class Spatial;
+class Texture;
 class TextureState;
 class TriMesh;
 
@@ -55,6 +57,14 @@ struct BumpMapPass {
   BumpLightSource* lights = nullptr;
 };
 
+struct TextureProjectionPass {
+  Spatial* subject = nullptr;
+  const Camera* projector = nullptr;
+  Texture* texture = nullptr;
+  TextureState* texture_state = nullptr;  // carries the texture while it is bound
+  int32_t unit = -1;                      // -1: the highest free unit
+};
+
 // A plane a x + b y + c z + d = 0 with a unit normal.
 struct PlaneEquation {
   double a = 0.0, b = 0.0, c = 0.0, d = 0.0;
@@ -68,3 +78,9 @@ void BuildReflectionMatrix(const PlaneEquation& plane, float out[16]);
 // Projects points from the light onto the plane, column-major for GL; the
 // light is (direction towards the light, 0) or (position, 1).
 void BuildShadowMatrix(const PlaneEquation& plane, const double light[4], float out[16]);
+// World to the projector's eye space (looking down its direction, its up
+// vector up), column-major for GL; false when the frame is degenerate.
+bool BuildProjectorViewMatrix(const Camera& projector, float out[16]);
+// True when the projector's frustum is finite with left < right, bottom < top
+// and 0 < near < far.
+bool IsProjectorFrustumValid(const Camera& projector);

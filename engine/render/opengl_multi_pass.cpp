@@ -3,8 +3,10 @@
 #include <algorithm>
 
 #include "engine/foundation/blending_state.h"
+#include "engine/foundation/camera.h"
 #include "engine/foundation/directional_light.h"
 #include "engine/foundation/point_light.h"
+#include "engine/foundation/texture_state.h"
 #include "engine/foundation/tri_mesh.h"
 #include "engine/render/gl_api.h"
 #include "engine/render/opengl_renderer.h"
@@ -241,4 +243,67 @@ void OpenGLRenderer::DrawBumpMapPass(const BumpMapPass& pass) {
   pass.blending->enabled = false;
   SetBlendingState(pass.blending);
   light_mode = saved_light_mode;
+}
+
+void OpenGLRenderer::DrawTextureProjectionPass(const TextureProjectionPass& pass) {
+  Spatial* subject = pass.subject;
+  if (subject == nullptr) return;
+  const int units = std::min(texture_unit_count, 4);
+  float view[16];
+  const bool usable = pass.projector != nullptr && pass.texture != nullptr && pass.texture_state != nullptr &&
+                      pass.unit >= -1 && pass.unit < units && IsProjectorFrustumValid(*pass.projector) &&
+                      BuildProjectorViewMatrix(*pass.projector, view);
+  const int u = usable ? AllocateTextureUnit(pass.unit) : -1;
+  if (u < 0) {
+    subject->DrawIfVisible(*this);
+    return;
+  }
+  GlApi& gl = RenderRegistry::Gl();
+
+  // Bind the picture first: a texture's own state switches texture generation off.
+  pass.texture_state->SetTexture(u, pass.texture);
+  SetTextureState(pass.texture_state);
+  pass.texture_state->DetachTexture(u);
+
+  // Eye-linear coordinates with identity planes under the camera's view give
+  // world positions; the texture matrix takes them through the projector.
+  SelectTextureUnit(u);
+  gl.MatrixMode(GL_MODELVIEW);
+  const unsigned coords[4] = {GL_S, GL_T, GL_R, GL_Q};
+  for (int i = 0; i < 4; ++i) {
+    float plane[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+    plane[i] = 1.0f;
+    gl.TexGeni(coords[i], GL_TEXTURE_GEN_MODE, GL_EYE_LINEAR);
+    gl.TexGenfv(coords[i], GL_EYE_PLANE, plane);
+  }
+  gl.Enable(GL_TEXTURE_GEN_S);
+  gl.Enable(GL_TEXTURE_GEN_Q);
+  gl.Enable(GL_TEXTURE_GEN_T);
+  gl.Enable(GL_TEXTURE_GEN_R);
+  float n = 0.0f, f = 0.0f, l = 0.0f, r = 0.0f, t = 0.0f, b = 0.0f;
+  pass.projector->GetFrustum(n, f, l, r, t, b);
+  gl.MatrixMode(GL_TEXTURE);
+  gl.PushMatrix();
+  gl.LoadIdentity();
+  gl.Translatef(0.5f, 0.5f, 0.0f);
+  gl.Scalef(0.5f, 0.5f, 1.0f);
+  gl.Frustum(l, r, b, t, n, f);
+  gl.MultMatrixf(view);
+  gl.MatrixMode(GL_MODELVIEW);
+  SelectTextureUnit(0);
+
+  subject->DrawIfVisible(*this);
+
+  SelectTextureUnit(u);
+  gl.MatrixMode(GL_TEXTURE);
+  gl.PopMatrix();
+  gl.MatrixMode(GL_MODELVIEW);
+  gl.Disable(GL_TEXTURE_GEN_Q);
+  gl.Disable(GL_TEXTURE_GEN_R);
+  gl.Disable(GL_TEXTURE_GEN_S);
+  gl.Disable(GL_TEXTURE_GEN_T);
+  // The picture must not stay on the unit for whatever is drawn next.
+  FreeTextureUnit(u);
+  gl.Disable(GL_TEXTURE_2D);
+  SelectTextureUnit(0);
 }

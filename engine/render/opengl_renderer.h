@@ -65,6 +65,9 @@ class OpenGLRenderer : public Renderer {
   void DrawPlanarShadowPass(const PlanarShadowPass& pass);
   void DrawGlossMapPass(const GlossMapPass& pass);
   void DrawBumpMapPass(const BumpMapPass& pass);
+  // The subject with the texture cast on it from the projector's position
+  // through its frustum (eye-linear texture coordinates on a reserved unit).
+  void DrawTextureProjectionPass(const TextureProjectionPass& pass);
   // The stencil reference used for a node's value: within the stencil bits, never 0.
   int StencilReference(int32_t value) const;
   void DrawImage(const uint8_t* pixels) override;

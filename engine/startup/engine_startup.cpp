@@ -100,6 +100,7 @@
 #include "engine/surfaces/planar/gloss_map.h"
 #include "engine/surfaces/planar/planar_reflection.h"
 #include "engine/surfaces/planar/planar_shadow.h"
+#include "engine/surfaces/planar/projected_texture.h"
 #include "engine/surfaces/portals/convex_region.h"
 #include "engine/surfaces/portals/convex_region_manager.h"
 #include "engine/surfaces/portals/portal.h"
@@ -277,6 +278,7 @@ const EngineStartupStep kEngineStartupSteps[] = {
     {[] { PlanarReflection::RegisterStreamFactory(); }, nullptr},
     {[] { GlossMap::RegisterStreamFactory(); }, nullptr},
     {[] { BumpMap::RegisterStreamFactory(); }, nullptr},
+    {[] { ProjectedTexture::RegisterStreamFactory(); }, nullptr},
     {[] { RenderRegistry::Start(); }, [] { RenderRegistry::Stop(); }},
     {[] { EffectModel::RegisterStreamFactory(); }, nullptr},
     {[] { OpenGLCamera::RegisterStreamFactory(); }, nullptr},

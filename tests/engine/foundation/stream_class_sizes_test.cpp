@@ -86,6 +86,7 @@
 #include "engine/surfaces/planar/gloss_map.h"
 #include "engine/surfaces/planar/planar_reflection.h"
 #include "engine/surfaces/planar/planar_shadow.h"
+#include "engine/surfaces/planar/projected_texture.h"
 #include "engine/surfaces/portals/convex_region.h"
 #include "engine/surfaces/portals/convex_region_manager.h"
 #include "engine/surfaces/portals/portal.h"
@@ -298,6 +299,9 @@ std::map<std::string, std::function<RefPtr<Object>()>> Samples() {
   samples["QsgGlossMap"] = [] { return RefPtr<Object>(new GlossMap(new Node(), new Texture(), 1)); };
   samples["QsgBumpMap"] = [] {
     return RefPtr<Object>(new BumpMap(new Node(), new Texture(), new DirectionalLight(), true));
+  };
+  samples["QsgProjectedTexture"] = [] {
+    return RefPtr<Object>(new ProjectedTexture(new Node(), new Camera(), new Texture(), 2));
   };
   samples["QsgBspNode"] = [] {
     RefPtr<BspNode> node(new BspNode());

@@ -138,6 +138,9 @@ class RecordingGl : public GlApi {
   void TexGeni(unsigned coord, unsigned name, int value) override {
     Log("TexGeni", {double(coord), double(name), double(value)});
   }
+  void TexGenfv(unsigned coord, unsigned name, const float* v) override {
+    Log("TexGenfv", {double(coord), double(name), v[0], v[1], v[2], v[3]});
+  }
   void DeleteTextures(int count, const unsigned* names) override {
     Log("DeleteTextures", {double(count), double(names[0])});
   }
@@ -147,6 +150,8 @@ class RecordingGl : public GlApi {
   void PopMatrix() override { Log("PopMatrix", {}); }
   void LoadIdentity() override { Log("LoadIdentity", {}); }
   void MultMatrixf(const float* m) override { Log("MultMatrixf", std::vector<double>(m, m + 16)); }
+  void Translatef(float x, float y, float z) override { Log("Translatef", {x, y, z}); }
+  void Scalef(float x, float y, float z) override { Log("Scalef", {x, y, z}); }
   void Frustum(double l, double r, double b, double t, double n, double f) override {
     Log("Frustum", {l, r, b, t, n, f});
   }

@@ -21,6 +21,7 @@
 #include "engine/surfaces/planar/bump_map.h"
 #include "engine/surfaces/planar/planar_reflection.h"
 #include "engine/surfaces/planar/planar_shadow.h"
+#include "engine/surfaces/planar/projected_texture.h"
 #include "tests/device_opengl/gl_test_fixture.h"
 
 namespace {
@@ -214,6 +215,71 @@ TEST_F(PlanarPassesGlTest, BumpPassShadesByTheLightDirection) {
   EXPECT_EQ(nullptr, renderer.current_bump_map);
   EXPECT_FALSE(renderer.texture_lock);
   EXPECT_FALSE(renderer.blending_lock);
+}
+
+// A picture of RGB texels uploaded by the test.
+class PictureImage : public Image {
+ public:
+  PictureImage(int width, int height, const std::vector<GLubyte>& rgb) {
+    glGenTextures(1, &m_name);
+    glBindTexture(GL_TEXTURE_2D, m_name);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGB, width, height, 0, GL_RGB, GL_UNSIGNED_BYTE, rgb.data());
+  }
+  int BindHostTexture(bool& uploaded, bool& mipmapped) override {
+    glBindTexture(GL_TEXTURE_2D, m_name);
+    uploaded = true;
+    mipmapped = false;
+    return BIND_OK;
+  }
+
+ protected:
+  ~PictureImage() override { glDeleteTextures(1, &m_name); }
+
+ private:
+  GLuint m_name = 0;
+};
+
+TEST_F(PlanarPassesGlTest, ProjectedPictureLandsInsideTheProjectorsFrustumOnly) {
+  ASSERT_GE(renderer.texture_unit_count, 2);
+  // A dark floor filling the view.
+  RefPtr<TriMesh> floor = MakeMesh(
+      {{{Vector3(-1, -1, 0), Vector3(1, -1, 0), Vector3(1, 1, 0), Vector3(-1, 1, 0)}, ColorRGB(0.2f, 0.2f, 0.2f)}});
+  // A picture red on the left, green on the right, added to what it falls on.
+  RefPtr<Texture> slide(new Texture());
+  slide->SetImage(new PictureImage(2, 1, {255, 0, 0, 0, 255, 0}));
+  slide->apply = Texture::AM_ADD;
+  slide->uv_mode = Texture::CLAMP_BORDER_S_CLAMP_BORDER_T;
+  // Three units in front of the floor, off to the right, looking straight at
+  // it: its frustum covers x in [0.1, 0.7], y in [-0.3, 0.3].
+  RefPtr<Camera> projector = new Camera();
+  projector->SetFrustum(1.0f, 10.0f, -0.1f, 0.1f, 0.1f, -0.1f);
+  projector->SetFrame(Vector3(0.4f, 0, 3), Vector3(-1, 0, 0), Vector3(0, 1, 0), Vector3(0, 0, -1));
+  RefPtr<ProjectedTexture> node = new ProjectedTexture(floor, projector, slide);
+  {
+    ScopedPlayerContext scoped(&context);
+    node->Draw(renderer);
+  }
+  // Pixel x = 32 (1 + world x): the left half of the picture at world x 0.25,
+  // the right half at 0.55.
+  EXPECT_GT(Channel(40, 32, 0), 200);
+  EXPECT_NEAR(51, Channel(40, 32, 1), 6);
+  EXPECT_GT(Channel(50, 32, 1), 200);
+  EXPECT_NEAR(51, Channel(50, 32, 0), 6);
+  // Outside the frustum (left of it, above it, beside it) the floor is plain.
+  for (const auto& at : {std::pair<int, int>{20, 32}, {45, 56}, {45, 8}, {60, 32}}) {
+    for (int c = 0; c < 3; ++c) EXPECT_NEAR(51, Channel(at.first, at.second, c), 6) << at.first << "," << at.second;
+  }
+  EXPECT_EQ(0, renderer.texture_unit_mask);
+
+  // Drawn again without the projection, the picture is gone from the floor.
+  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+  {
+    ScopedPlayerContext scoped(&context);
+    floor->force_cull = false;
+    floor->Draw(renderer);
+  }
+  EXPECT_NEAR(51, Channel(40, 32, 0), 6);
 }
 
 }  // namespace
