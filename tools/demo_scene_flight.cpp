@@ -154,8 +154,8 @@ RefPtr<Node> sky() {
 RefPtr<Node> landscape() {
   RefPtr<Node> land = new Node();
   land->SetName("Land");
-  const int size = 129;
-  const float spacing = 2.5f;
+  const int size = 65;
+  const float spacing = 5.0f;
   const Vector2 origin(-160.0f, -160.0f);
   const std::vector<uint16_t> samples = fk::landscape_samples(size, origin.x, origin.y, spacing);
 
@@ -190,7 +190,7 @@ RefPtr<Node> planetoid() {
   orb->SetName("Planetoid");
   orb->local_translate = kOrbit;
   kit::spin(orb.Get(), Vector3(0.2f, 0.3f, 1.0f), 16.0f);
-  RefPtr<ClodMesh> body = fk::planetoid(4, 8.0f, 7);
+  RefPtr<ClodMesh> body = fk::planetoid(3, 8.0f, 7);
   body->SetName("Body");
   body->SetRenderState(fk::lit(ColorRGB(0.45f, 0.22f, 0.85f), ColorRGB(1.0f, 0.8f, 1.0f), 0.35f).Get());
   RefPtr<PolygonOffsetState> behind = new PolygonOffsetState();
@@ -199,16 +199,17 @@ RefPtr<Node> planetoid() {
   behind->bias = 2.0f;
   body->SetRenderState(behind.Get());
   orb->AttachChild(body);
-  // The same levels over again, drawn as lines.
+  // The same levels over again, drawn as lines: the vertex arrays are shared,
+  // the index array each mesh rewrites is its own.
   auto copy = [](auto* container) {
     using Container = std::remove_pointer_t<decltype(container)>;
     RefPtr<Container> twin(new Container());
     twin->GetVector() = container->GetVector();
     return twin;
   };
-  RefPtr<ClodMesh> edges(new ClodMesh(body->GetVertexQuantity(), copy(body->GetVertices()).Get(),
-                                      copy(body->GetNormals()).Get(), nullptr, nullptr, body->GetTriangleQuantity(),
-                                      copy(body->GetIndices()).Get(), body->GetRecords()));
+  RefPtr<ClodMesh> edges(new ClodMesh(body->GetVertexQuantity(), body->GetVertices(), body->GetNormals(), nullptr,
+                                      nullptr, body->GetTriangleQuantity(), copy(body->GetIndices()).Get(),
+                                      body->GetRecords()));
   edges->AttachEffect(new EffectModel());
   edges->SetName("Edges");
   edges->SetRenderState(fk::glow(kNeon).Get());
