@@ -97,7 +97,7 @@ RefPtr<Node> sky() {
   std::vector<int> triangles;
   const float radius = 420.0f;
   const int sides = 16;
-  const float heights[] = {-400.0f, 0.0f, 35.0f, 100.0f, 180.0f, 300.0f, 500.0f};
+  const float heights[] = {-400.0f, -10.0f, 20.0f, 70.0f, 150.0f, 280.0f, 500.0f};
   const ColorRGB tints[] = {kHorizon,
                             kHorizon,
                             mix(kHorizon, kSkyMiddle, 0.45f),
@@ -385,8 +385,8 @@ RefPtr<Node> build_flight() {
   root->SetRenderState(lights.Get());
   RefPtr<FogState> haze = new FogState();
   haze->enabled = true;
-  haze->start = 40.0f;
-  haze->end = 270.0f;
+  haze->start = 60.0f;
+  haze->end = 360.0f;
   haze->color = kHorizon;
   haze->density_function = FogState::DENSITY_LINEAR;
   root->SetRenderState(haze.Get());

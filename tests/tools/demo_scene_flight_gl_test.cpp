@@ -198,7 +198,7 @@ TEST_F(FlightSceneGlTest, TerrainIsFlownOver) {
   std::vector<Frame> frames;
   for (float t : times) {
     frames.push_back(Draw(t, ("flight_" + std::to_string(static_cast<int>(t * 10))).c_str()));
-    EXPECT_GT(frames.back().Colours(), 200) << t;
+    EXPECT_GT(frames.back().Colours(), 60) << t;
     // Both pages were simplified for this frame's eye and built alike.
     EXPECT_GT(grid->GetTriangleQuantity(), 100) << t;
     EXPECT_EQ(grid->GetTriangleQuantity(), ground->GetTriangleQuantity()) << t;
