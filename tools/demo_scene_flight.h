@@ -1,6 +1,6 @@
 #pragma once
-// The show's "Flight" scene: a terrain page flown over, a mesh whose detail follows the camera, and rooms seen through
-// portals.
+// The show's "Flight" scene, 16 seconds at dusk: a terrain page flown over from high above down into its valley, a
+// planetoid whose detail follows the camera's distance, and a gate whose passage is drawn through its doorways.
 
 #include "engine/foundation/node.h"
 #include "engine/foundation/ref_ptr.h"

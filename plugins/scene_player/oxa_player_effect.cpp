@@ -23,6 +23,7 @@
 #include "engine/foundation/player_context.h"
 #include "engine/foundation/player_context_stack.h"
 #include "engine/foundation/renderer.h"
+#include "engine/surfaces/view_detail/view_detail.h"
 #include "plugins/scene_player/oxa_ids.h"
 #include "plugins/scene_player/oxa_param_group.h"
 #include "plugins/scene_player/oxa_param_registry.h"
@@ -350,6 +351,7 @@ void OxaPlayerEffectC::draw_scene(std::int32_t time, TimeBaseC* time_base, Viewp
       renderer->SetStatesLocked(false);
       renderer->ApplyDefaultStates();
     }
+    UpdateViewDetail(root.Get(), *renderer);
     if (renderer->BeginScene()) {
       renderer->DrawScene(root.Get());
       renderer->EndScene();

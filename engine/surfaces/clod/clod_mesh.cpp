@@ -70,6 +70,13 @@ void ClodMesh::SetTargetRecord(int record) {
   m_target_record = ClampRecord(record);
 }
 
+void ClodMesh::SetTargetForTriangles(int triangles) {
+  // Triangle counts fall from record to record.
+  const auto finer = std::find_if(m_records.begin(), m_records.end(),
+                                  [triangles](const CollapseRecord& r) { return r.triangle_quantity <= triangles; });
+  SetTargetRecord(finer == m_records.end() ? GetRecordCount() - 1 : static_cast<int>(finer - m_records.begin()));
+}
+
 void ClodMesh::ShowCurrentRecord() {
   if (m_records.empty()) return;
   const CollapseRecord& r = m_records[static_cast<std::size_t>(m_current_record)];

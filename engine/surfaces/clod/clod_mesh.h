@@ -39,6 +39,9 @@ class ClodMesh : public TriMesh {
   virtual int GetTargetRecord() const { return m_target_record; }
   // Clamped to the record range.
   void SetTargetRecord(int record);
+  // Targets the finest record with at most that many triangles (the last
+  // record when none has so few).
+  void SetTargetForTriangles(int triangles);
   int GetCurrentRecord() const { return m_current_record; }
   int GetRecordCount() const { return static_cast<int>(m_records.size()); }
   const std::vector<CollapseRecord>& GetRecords() const { return m_records; }

@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdint>
+#include <vector>
 
 #include "core/device/device_list.h"
 #include "core/document/file_handle.h"
@@ -23,6 +24,7 @@
 #include "engine/foundation/wireframe_state.h"
 #include "engine/render/effect_model.h"
 #include "engine/startup/engine_startup.h"
+#include "engine/surfaces/terrain/terrain_page.h"
 #include "plugins/scene_player/oxa_player_attributes.h"
 #include "plugins/scene_player/oxa_player_effect.h"
 #include "plugins/scene_player/oxa_player_transform.h"
@@ -186,6 +188,20 @@ TEST_F(OxaPlayerEffectGlTest, OverrideStateKeepsTheSceneStatesOut) {
   set_int(OxaPlayerAttributesC::OVERRIDE_STATE, 0);
   draw_frame();
   EXPECT_EQ(pixel(inside_x, inside_y), kBlue) << "the scene's states again";
+}
+
+// A terrain page draws only after its owner simplified it for the eye: the
+// player does that each frame for the camera it draws through.
+TEST_F(OxaPlayerEffectGlTest, TerrainPagesAreSimplifiedForTheCamera) {
+  const int size = 9;
+  RefPtr<TerrainPage> page =
+      new TerrainPage(size, std::vector<uint16_t>(size * size, 0), Vector2(-2.0f, -2.0f), -10.0f, 0.0f, 0.5f);
+  page->AttachEffect(new EffectModel());
+  show(page.Get(), 0);
+  draw_frame();
+  EXPECT_GT(page->GetTriangleQuantity(), 0);
+  EXPECT_NE(pixel(32, 32), kBlue);
+  EXPECT_EQ(pixel(2, 2), kBlue);
 }
 
 }  // namespace
