@@ -10,6 +10,7 @@
 #include "engine/foundation/material_state.h"
 #include "engine/foundation/quaternion.h"
 #include "engine/foundation/tri_mesh.h"
+#include "engine/foundation/z_buffer_state.h"
 #include "tools/demo_scene_kit.h"
 
 namespace demo_scene_3d {
@@ -39,6 +40,12 @@ RefPtr<Node> build_forge() {
   lights->AttachLight(fill.Get());
   lights->AttachLight(ambient.Get());
   root->SetRenderState(lights.Get());
+  // The engine's default depth state leaves the test off.
+  RefPtr<ZBufferState> depth = new ZBufferState();
+  depth->enabled = true;
+  depth->write = true;
+  depth->compare_function = ZBufferState::COMPARE_LEQUAL;
+  root->SetRenderState(depth.Get());
 
   RefPtr<CameraNode> orbit = kit::camera("Orbit", Vector3(0.0f, 0.0f, 10.0f), false, 50.0f);
   // The lens breathes on every beat.
