@@ -341,10 +341,23 @@ void OpenGLDeviceC::clear(uint32_t flags, const ColorC* color, float depth, int 
     glClearStencil(stencil);
     bits |= GL_STENCIL_BUFFER_BIT;
   }
+  // Write masks left by the last drawing would keep planes from clearing.
+  GLboolean colour_mask[4] = {GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE};
+  GLboolean depth_mask = GL_TRUE;
+  GLint stencil_mask = ~0;
+  glGetBooleanv(GL_COLOR_WRITEMASK, colour_mask);
+  glGetBooleanv(GL_DEPTH_WRITEMASK, &depth_mask);
+  glGetIntegerv(GL_STENCIL_WRITEMASK, &stencil_mask);
+  glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+  glDepthMask(GL_TRUE);
+  glStencilMask(~0u);
   const GLboolean scissor = glIsEnabled(GL_SCISSOR_TEST);
   glDisable(GL_SCISSOR_TEST);
   glClear(bits);
   if (scissor == GL_TRUE) glEnable(GL_SCISSOR_TEST);
+  glColorMask(colour_mask[0], colour_mask[1], colour_mask[2], colour_mask[3]);
+  glDepthMask(depth_mask);
+  glStencilMask(static_cast<GLuint>(stencil_mask));
 }
 
 void OpenGLDeviceC::begin_draw() {}

@@ -229,11 +229,15 @@ class DemoAuthorC {
   }
 
   // A scene player over the whole layout seeing the scene through a camera; its
-  // Scene change exports the scene's Veld tracks into the effect's registry.
+  // Scene change exports the scene's Veld tracks into the effect's registry. The
+  // player is given show time, so the shift makes the scene read scene_start at
+  // the segment's opening.
   static OxaPlayerEffectC* player(LayerC* l, FileHandleC* scene, int from, int to, int camera, float time_scale,
-                                  float time_shift) {
+                                  float scene_start) {
     OxaPlayerEffectC* e = new OxaPlayerEffectC();
     open_segment(e->get_time_segment(), from, to);
+    const float time_shift =
+        scene_start - static_cast<float>(from) / static_cast<float>(demo_timing::TICKS_PER_SECOND) * time_scale;
     ParamGroupC* transform = e->get_param_group(0);
     static_cast<Vector2ParamC*>(transform->get_param(OxaPlayerTransformC::POSITION))->set_value(0, v(kW / 2, kH / 2));
     put(static_cast<FloatParamC*>(transform->get_param(OxaPlayerTransformC::TIME_SCALE)), 0, time_scale);

@@ -275,7 +275,9 @@ TEST(DemoDocumentTest, PlaysEngineScenesThroughPlayersWithTheirExportedTracks) {
         EXPECT_EQ(effect->get_time_segment()->get_key_time(1) - from, section) << name;
         EXPECT_EQ(camera, 0) << name;
         EXPECT_EQ(time_scale, 1.0f) << name;
-        EXPECT_EQ(time_shift, 0.0f) << name;
+        // The player is handed show time: the scene reads 0 at the section's opening.
+        const float opening = static_cast<float>(from) / demo_timing::TICKS_PER_SECOND * time_scale + time_shift;
+        EXPECT_NEAR(opening, 0.0f, 1e-3f) << name;
         Vector2C size;
         static_cast<Vector2ParamC*>(effect->get_attributes_group()->get_param(OxaPlayerAttributesC::SIZE))
             ->get_value(from, size);
