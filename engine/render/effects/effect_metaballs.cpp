@@ -139,11 +139,11 @@ void EffectMetaballs::FreeGrid() {
 
 bool EffectMetaballs::AllocateGrid() {
   if (resolution_x <= 0 || resolution_y <= 0 || resolution_z <= 0) return false;
-  const int64_t cubes = int64_t(resolution_x) * resolution_y * resolution_z;
-  // Refuses sizes whose product overflows before it passes the cap.
-  if (resolution_x > MAX_CUBES || resolution_y > MAX_CUBES || resolution_z > MAX_CUBES || cubes > MAX_CUBES) {
-    return false;
-  }
+  // Capped step by step, so that no product can overflow.
+  const int64_t columns = int64_t(resolution_x) * resolution_y;
+  if (columns > MAX_CUBES || resolution_z > MAX_CUBES) return false;
+  const int64_t cubes = columns * resolution_z;
+  if (cubes > MAX_CUBES) return false;
   const int64_t points = (int64_t(resolution_x) + 1) * (int64_t(resolution_y) + 1) * (int64_t(resolution_z) + 1);
   m_points.reset(new (std::nothrow) GridPoint[static_cast<size_t>(points)]);
   m_cubes.reset(new (std::nothrow) Cube[static_cast<size_t>(cubes)]);

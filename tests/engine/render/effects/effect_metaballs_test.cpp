@@ -297,6 +297,7 @@ TEST_F(EffectMetaballsTest, BadGridsDrawNothingAndRecover) {
       {-5, 8, false, 0},             // negative resolution
       {1290, 1290, false, 0},        // (res + 1)^3 beyond 32 bits: refused
       {1 << 30, 1 << 30, false, 0},  // absurd size from a stream
+      {1 << 21, 1 << 21, false, 0},  // each axis at the cap, the product 2^63
       {8, 0, false, 9 * 9 * 9},      // allocated, nothing active
       {8, -3, false, 9 * 9 * 9},     // negative active counts
       {8, 8, true, 9 * 9 * 9},       // back to sound values
