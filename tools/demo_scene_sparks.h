@@ -1,15 +1,29 @@
 #pragma once
-// The show's "Sparks" scene: procedural effects: billboard sparkles, a trail, a stream of flares, metaballs, spikes, a
-// displacement grid, a scrolling texture and a curve field.
+// The show's "Sparks" scene: a molten heart of metaballs in a crown of spikes, circled by a comet with a trail,
+// a shell of sparkles and drifting curves, embers rising behind it, over a floor of blocks that pulses on the beat
+// in front of a scrolling backdrop. One 16-second section (eight bars at 120 BPM) from scene time 0.
 
 #include "engine/foundation/node.h"
 #include "engine/foundation/ref_ptr.h"
+
+class FileHandleC;
+class OxaPlayerEffectC;
 
 namespace demo_scene_sparks {
 
 // Cameras of the scene, in the order the player lists them.
 constexpr int CAMERA_MAIN = 0;
 
+// Pictures of the show the scene names (files of the document): the floor follows the star, the backdrop scrolls
+// the plasma.
+constexpr const char* FLOOR_PICTURE = "sparkle.png";
+constexpr const char* BACKDROP_PICTURE = "plasma.jpg";
+
 RefPtr<Node> build_sparks();
+
+// Points the player's exported picture parameter of the scene's image of that name at the file (a picture of the
+// document). The scene's pictures are drawn only once the player knows their files: call it after the player has
+// taken the scene. False when the scene, the image or its parameter is missing.
+bool show_picture(OxaPlayerEffectC* player, const char* image_name, FileHandleC* file);
 
 }  // namespace demo_scene_sparks

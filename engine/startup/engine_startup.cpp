@@ -69,6 +69,7 @@
 #include "engine/render/effect_model.h"
 #include "engine/render/effects/effect_billboard.h"
 #include "engine/render/effects/effect_billboard_with_trail.h"
+#include "engine/render/effects/effect_metaballs.h"
 #include "engine/render/effects/effect_spikes.h"
 #include "engine/render/effects/effect_stream.h"
 #include "engine/render/effects/effect_tcb_curves.h"
@@ -295,6 +296,7 @@ const EngineStartupStep kEngineStartupSteps[] = {
     {[] { EffectStream::RegisterStreamFactory(); }, nullptr},
     {[] { EffectTCBCurveField::RegisterStreamFactory(); }, nullptr},
     {[] { EffectTCBCurveMorph::RegisterStreamFactory(); }, nullptr},
+    {[] { EffectMetaballs::RegisterStreamFactory(); }, nullptr},
 };
 
 bool g_started = false;

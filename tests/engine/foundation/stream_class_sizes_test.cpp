@@ -62,6 +62,7 @@
 #include "engine/render/effect_model.h"
 #include "engine/render/effects/effect_billboard.h"
 #include "engine/render/effects/effect_billboard_with_trail.h"
+#include "engine/render/effects/effect_metaballs.h"
 #include "engine/render/effects/effect_spikes.h"
 #include "engine/render/effects/effect_stream.h"
 #include "engine/render/effects/effect_tcb_curves.h"
@@ -349,6 +350,7 @@ std::map<std::string, std::function<RefPtr<Object>()>> Samples() {
   samples["QsgEffectStream"] = &Default<EffectStream>;
   samples["QsgEffectTCBCurveField"] = &Default<EffectTCBCurveField>;
   samples["QsgEffectTCBCurveMorph"] = &Default<EffectTCBCurveMorph>;
+  samples["QsgEffectMetaballs"] = &Default<EffectMetaballs>;
   samples["QsgOpenGLCamera"] = [] { return RefPtr<Object>(new OpenGLCamera(640.0f, 480.0f)); };
   samples["QsgShaderConst"] = [] { return RefPtr<Object>(new ShaderConst("c", 2, 3, 6, 3)); };
   samples["QsgShaderConstants"] = [] {

@@ -6,6 +6,7 @@
 #include "engine/foundation/smart_vector3f_data_container.h"
 #include "engine/foundation/tri_mesh.h"
 #include "engine/render/effects/effect_billboard.h"
+#include "engine/render/effects/effect_metaballs.h"
 #include "engine/render/effects/effect_tex_displacement.h"
 #include "engine/render/effects/effect_tex_transformer.h"
 #include "engine/startup/engine_startup.h"
@@ -96,6 +97,23 @@ TEST_F(EffectsGlTest, TextureTransformerRestoresTheTextureMatrices) {
   glGetFloatv(GL_TEXTURE_MATRIX, m);
   for (int i = 0; i < 16; ++i) EXPECT_EQ(m[i], i % 5 == 0 ? 1.0f : 0.0f);
   glMatrixMode(GL_MODELVIEW);
+}
+
+TEST_F(EffectsGlTest, MetaballSurfaceCoversItsBallOnly) {
+  RefPtr<EffectMetaballs> effect(new EffectMetaballs());
+  effect->grid_size_x = effect->grid_size_y = effect->grid_size_z = 2.0f;
+  effect->resolution_x = effect->resolution_y = effect->resolution_z = 24;
+  effect->active_x = effect->active_y = effect->active_z = 24;
+  effect->balls[0] = EffectMetaballs::Ball{1, 0.5f, 0, 0, 0.2f, 0, 0};
+  effect->Update(0.0f);
+  glColor4f(1, 1, 1, 1);
+  EXPECT_TRUE(effect->Draw());
+  EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+  // The ball spans x 0.2 +- 0.5 and y +- 0.5 of the unit square view.
+  EXPECT_EQ(gltest::read_pixel(38, 32)[0], 255);
+  EXPECT_EQ(gltest::read_pixel(38, 44)[0], 255);
+  EXPECT_EQ(gltest::read_pixel(16, 32)[0], 0);
+  EXPECT_EQ(gltest::read_pixel(38, 56)[0], 0);
 }
 
 }  // namespace
