@@ -124,7 +124,7 @@ void add_floor(Node* root) {
 // its launch velocity times the time since the beat, and a morph of the particle
 // centres adds the fall (half g t squared), sampled at quarter beats.
 constexpr int kJets = 12;
-constexpr int kDropsPerJet = 6;
+constexpr int kDropsPerJet = 10;
 constexpr int kSparks = kJets * kDropsPerJet;
 constexpr float kGravity = 58.0f;
 const Vector3 kNozzle(0.0f, -0.3f, 0.0f);
@@ -146,9 +146,9 @@ void add_fountain(Node* root) {
   std::vector<float> sizes;
   for (int j = 0; j < kJets; ++j) {
     for (int d = 0; d < kDropsPerJet; ++d) {
-      const float angle = 2.0f * kPi * (static_cast<float>(j) + 0.12f * static_cast<float>(d)) / kJets;
-      // Six speeds per jet: nested arcs, the slowest falling back into the basin.
-      const float f = 1.0f - 0.1f * static_cast<float>(d);
+      const float angle = 2.0f * kPi * (static_cast<float>(j) + 0.09f * static_cast<float>(d)) / kJets;
+      // Ten speeds per jet: nested arcs, the slowest falling back into the basin.
+      const float f = 1.0f - 0.055f * static_cast<float>(d);
       const float out = (3.0f + 0.25f * static_cast<float>(j % 3)) * f;
       const float rise = (12.4f - 0.3f * static_cast<float>(j % 2)) * f;
       const Vector3 v(out * std::cos(angle), rise, out * std::sin(angle));
@@ -156,13 +156,13 @@ void add_fountain(Node* root) {
       // Spread over the flight so that the bound holds every phase.
       const float t = kBeat * static_cast<float>((j + d) % 5) / 4.0f;
       start.push_back(kNozzle + kit::scaled(v, t) - Vector3(0.0f, 0.5f * kGravity * t * t, 0.0f));
-      sizes.push_back(0.045f - 0.003f * static_cast<float>(d));
+      sizes.push_back(0.042f - 0.0015f * static_cast<float>(d));
     }
   }
   RefPtr<Particles> sparks =
       new Particles(kSparks, mk::copy_of(start).Get(), nullptr, nullptr, sizes, false, false, false, false, false);
   sparks->SetName("Sparks");
-  RefPtr<MaterialState> glow = glowing(ColorRGB(0.0f, 0.0f, 0.0f), ColorRGB(1.0f, 0.72f, 0.32f));
+  RefPtr<MaterialState> glow = glowing(ColorRGB(0.0f, 0.0f, 0.0f), ColorRGB(1.0f, 0.62f, 0.22f));
   glow->ambient = ColorRGB(0.0f, 0.0f, 0.0f);
   glow->specular = ColorRGB(0.0f, 0.0f, 0.0f);
   sparks->SetRenderState(glow.Get());

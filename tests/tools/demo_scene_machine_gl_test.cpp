@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <fstream>
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -104,14 +105,25 @@ class MachineSceneGlTest : public ::testing::Test {
 
     // The show carries the scene as a stream: draw what comes back from one.
     std::vector<std::uint8_t> bytes;
+    std::map<std::string, int> saved;
     {
       Stream out;
       ASSERT_TRUE(out.AddTopLevel(demo_scene_machine::build_machine().Get()));
       ASSERT_TRUE(out.SaveToBuffer(bytes));
+      out.RegisterAll();
+      saved = classes_of(out);
     }
     Stream in;
     ASSERT_TRUE(in.LoadFromMemory(0, static_cast<int>(bytes.size()), bytes.data()));
     ASSERT_EQ(in.GetTopLevelCount(), 1);
+    // Every object comes back, among them each kind of controller the scene shows.
+    in.RegisterAll();
+    EXPECT_EQ(classes_of(in), saved);
+    for (const char* kind : {"QsgQuaternionVeldController", "QsgEulerVeldController", "QsgColorRGBVeldController",
+                             "QsgMorphVeldController", "QsgKeyframeController", "QsgParticleController",
+                             "QsgIKController", "QsgSkinController"}) {
+      EXPECT_GT(saved[kind], 0) << kind;
+    }
     m_root = dynamic_cast<Node*>(in.GetTopLevel(0));
     ASSERT_TRUE(m_root);
 
@@ -129,6 +141,13 @@ class MachineSceneGlTest : public ::testing::Test {
     int camera = demo_scene_machine::CAMERA_MAIN;
     static_cast<IntParamC*>(m_effect->get_attributes_group()->get_param(OxaPlayerAttributesC::CAMERA))
         ->set_value(0, &camera);
+  }
+
+  static std::map<std::string, int> classes_of(const Stream& stream) {
+    std::map<std::string, int> classes;
+    for (int i = 0; i < stream.GetRegisteredCount(); ++i)
+      ++classes[stream.GetRegistered(i)->GetTypeRecord()->GetName()];
+    return classes;
   }
 
   // One frame at the scene time, cleared as the show's background is.
