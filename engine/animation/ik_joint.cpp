@@ -21,6 +21,15 @@ namespace {
 
 const Vector3 kUnitAxes[3] = {Vector3::UNIT_X, Vector3::UNIT_Y, Vector3::UNIT_Z};
 
+// The quaternion scaled to unit length (unchanged when it has none). The matrix
+// to quaternion conversion keeps, and near some angles amplifies, any drift
+// from unit length, which repeated steps would turn into a stretched joint.
+Quaternion Unit(const Quaternion& q) {
+  const float norm = std::sqrt(q.Dot(q));
+  if (!(norm > 0.0f)) return q;
+  return Quaternion(q.w / norm, q.x / norm, q.y / norm, q.z / norm);
+}
+
 float Clamp(float v, float low, float high) {
   if (v <= low) return low;
   if (v >= high) return high;
@@ -174,7 +183,7 @@ bool IKJoint::UpdateLocalR(int k, const Goals& goals, float& best) {
   // The world turn about the parent-frame axis k is the same turn about local
   // axis k applied before the node's own rotation.
   const Matrix3 local_turn = Matrix3::FromAxisAngle(kUnitAxes[k], angle);
-  m_object->local_rotate = Quaternion::FromRotationMatrix(Matrix3::Multiply(local_turn, local));
+  m_object->local_rotate = Unit(Quaternion::FromRotationMatrix(Matrix3::Multiply(local_turn, local)));
   return true;
 }
 

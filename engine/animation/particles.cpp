@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "engine/foundation/camera.h"
+#include "engine/foundation/effect_state.h"
 #include "engine/foundation/renderer.h"
 #include "engine/foundation/smart_int_data_container.h"
 #include "engine/foundation/stream.h"
@@ -35,6 +36,18 @@ void CopyQuadrupled(const Container* source, Container* target, int n) {
   for (int i = 0; i < n; ++i) {
     for (int k = 0; k < 4; ++k) (*target)[4 * i + k] = (*source)[i];
   }
+}
+
+// The effect that issues a mesh's draw call. It lives in the render layer,
+// which registers it; the billboard mesh gets one when it is registered.
+constexpr char kModelEffect[] = "QsgEffectModel";
+
+void AttachModelEffect(TriMesh& mesh) {
+  const StreamFactory* factory = StreamFactoryMap::Find(kModelEffect);
+  if (factory == nullptr || factory->create_default == nullptr) return;
+  const RefPtr<Object> created(factory->create_default());
+  EffectState* effect = created ? created->CastTo<EffectState>() : nullptr;
+  if (effect != nullptr) mesh.AttachEffect(effect);
 }
 
 }  // namespace
@@ -93,6 +106,7 @@ void Particles::BuildBillboardMesh() {
   }
   m_billboard = new TriMesh(4 * n, corners, normals, colors, sets[0], sets[1], sets[2], sets[3], sets[4], nullptr,
                             nullptr, 2 * n, indices, new SmartIntDataContainer());
+  AttachModelEffect(*m_billboard);
 }
 
 int Particles::GetUsableQuantity() const {
@@ -134,6 +148,16 @@ void Particles::Draw(Renderer& renderer) {
   UpdateBillboardCorners(*camera);
   ApplyResolvedStates(renderer);
   renderer.DrawParticles(this);
+  DrawBillboard(renderer);
+}
+
+void Particles::DrawBillboard(Renderer& renderer) {
+  if (!m_billboard || m_billboard->GetEffects() == nullptr) return;
+  // The corners are in the particles' model frame: the mesh is placed like them.
+  m_billboard->world_matrix = world_matrix;
+  m_billboard->world_matrix_with_offset = world_matrix_with_offset;
+  m_billboard->identity_model = identity_model;
+  renderer.DrawTriMesh(m_billboard);
 }
 
 void Particles::Load(Stream& stream, StreamLink& link) {

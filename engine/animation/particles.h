@@ -34,9 +34,13 @@ class Particles : public Geometry {
   void PostLoad() override;
   void Draw(Renderer& renderer) override;
 
+  // The billboard mesh carries the model effect when the render layer has registered it.
   void BuildBillboardMesh();
   // Writes the corners of the active particles facing the camera.
   void UpdateBillboardCorners(const Camera& camera);
+  // The squares through the renderer's mesh draw, with the particles' world
+  // matrices and the states already applied; nothing without a drawing effect.
+  void DrawBillboard(Renderer& renderer);
   void CopyNormalsToBillboard();
   void CopyColorsToBillboard();
 

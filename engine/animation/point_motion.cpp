@@ -2,12 +2,26 @@
 
 #include <algorithm>
 #include <cfloat>
+#include <cmath>
 
 #include "engine/foundation/geometry.h"
 #include "engine/foundation/matrix3.h"
 #include "engine/foundation/quaternion.h"
 #include "engine/foundation/spatial.h"
 #include "engine/foundation/stream.h"
+
+namespace {
+
+// The quaternion scaled to unit length (unchanged when it has none). The matrix
+// to quaternion conversion keeps, and near some angles amplifies, any drift
+// from unit length, which the turn added at every update would grow.
+Quaternion Unit(const Quaternion& q) {
+  const float norm = std::sqrt(q.Dot(q));
+  if (!(norm > 0.0f)) return q;
+  return Quaternion(q.w / norm, q.x / norm, q.y / norm, q.z / norm);
+}
+
+}  // namespace
 
 void PointMotion::Reset(int count) {
   system_linear_speed = 0.0f;
@@ -25,7 +39,7 @@ void PointMotion::ApplySystem(Spatial& owner, float t) const {
   owner.local_translate += (t * system_linear_speed) * system_linear_axis;
   const Matrix3 turn = Matrix3::FromAxisAngle(system_angular_axis, t * system_angular_speed);
   owner.local_rotate =
-      Quaternion::FromRotationMatrix(Matrix3::Multiply(turn, Quaternion::ToRotationMatrix(owner.local_rotate)));
+      Unit(Quaternion::FromRotationMatrix(Matrix3::Multiply(turn, Quaternion::ToRotationMatrix(owner.local_rotate))));
 }
 
 void PointMotion::ApplyPoints(Geometry& geometry, int count, float t) const {

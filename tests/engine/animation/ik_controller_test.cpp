@@ -165,6 +165,39 @@ TEST_F(IKTest, TwoBoneArmReachesAMovingTarget) {
   }
 }
 
+// An elbow held folded about 100 degrees while the target sways: every
+// accepted turn is written as a rotation (unit quaternion), so a rotation a
+// little off unit length (as float rounding leaves one) is mended, not
+// amplified until the bones stretch.
+TEST_F(IKTest, FoldedArmKeepsUnitRotationsOverManyUpdates) {
+  RefPtr<Node> shoulder(new Node());
+  RefPtr<Node> elbow(new Node());
+  RefPtr<Node> hand(new Node());
+  elbow->local_translate = Vector3(1, 0, 0);
+  elbow->local_rotate = Quaternion(0.64f, 0.0f, 0.0f, -0.775f);
+  hand->local_translate = Vector3(1, 0, 0);
+  shoulder->AttachChild(elbow);
+  elbow->AttachChild(hand);
+  RefPtr<Node> target(new Node());
+  RefPtr<IKJoint> j0(new IKJoint(shoulder));
+  RefPtr<IKJoint> j1(new IKJoint(elbow));
+  RefPtr<IKJoint> j2(new IKJoint(hand));
+  j0->allow_rot[2] = j1->allow_rot[2] = true;
+  RefPtr<IKController> c(
+      new IKController({j0, j1, j2}, {new IKGoal(target, hand, 1.0f)}, 24, IKController::END_TO_ROOT));
+  for (int i = 0; i < 400; ++i) {
+    const float angle = std::sin(0.05f * static_cast<float>(i));
+    const float reach = 1.2f + 0.1f * std::sin(0.3f * static_cast<float>(i));
+    target->world_translate = Vector3(reach * std::cos(angle), reach * std::sin(angle), 0);
+    c->Update(0.0f);
+  }
+  for (const Node* n : {shoulder.Get(), elbow.Get()}) {
+    EXPECT_NEAR(1.0f, std::sqrt(n->local_rotate.Dot(n->local_rotate)), 1e-4f);
+  }
+  EXPECT_NEAR(1.0f, (hand->world_translate - elbow->world_translate).Length(), 1e-3f);
+  EXPECT_LT((hand->world_translate - target->world_translate).Length(), 0.05f);
+}
+
 TEST_F(IKTest, SharedGoalIsReleasedNotFreedTwice) {
   const int live = Object::GetLiveObjectCount();
   {

@@ -11,6 +11,8 @@
 
 #include "engine/animation/particle_controller.h"
 #include "engine/foundation/camera.h"
+#include "engine/foundation/effect_state.h"
+#include "engine/foundation/matrix4.h"
 #include "engine/foundation/stream_version.h"
 #include "tests/engine/animation/animation_test_support.h"
 #include "tests/engine/support/engine_scene_fakes.h"
@@ -98,6 +100,27 @@ TEST_F(ParticlesTest, DrawWritesOnlyTheActiveParticles) {
   EXPECT_EQ(2, p->GetUsableQuantity());
   p->Draw(*renderer);
   EXPECT_VEC3_NEAR(Vector3(4, -1, 0), c[4]);
+}
+
+// The renderer's own particle draw may draw nothing (the OpenGL one does not):
+// the squares are drawn as the billboard mesh, through the model effect the
+// render layer registers, placed like the particles.
+TEST_F(ParticlesTest, DrawShowsTheBillboardMeshWhereTheParticlesAre) {
+  RefPtr<Particles> p(MakeParticles({Vector3(0, 0, 0), Vector3(5, 0, 0)}, {1.0f, 1.0f}));
+  TriMesh* mesh = p->GetBillboardMesh();
+  ASSERT_NE(nullptr, mesh->GetEffects());
+  EXPECT_STREQ("QsgEffectModel", mesh->GetEffects()->GetTypeRecord()->GetName());
+  mesh->SetName("billboard");
+  p->world_matrix = Matrix4::Translation(Vector3(1, 2, 3));
+  p->world_matrix_with_offset = Matrix4::Translation(Vector3(1, 2, 4));
+  RefPtr<ParticleRenderer> renderer(new ParticleRenderer());
+  renderer->SetCamera(RefPtr<Camera>(new Camera()));
+  p->Draw(*renderer);
+  EXPECT_EQ((std::vector<std::string>{"DrawParticles", "DrawTriMesh billboard"}),
+            std::vector<std::string>(renderer->calls.end() - 2, renderer->calls.end()));
+  EXPECT_TRUE(mesh->world_matrix == p->world_matrix);
+  EXPECT_TRUE(mesh->world_matrix_with_offset == p->world_matrix_with_offset);
+  EXPECT_FALSE(mesh->identity_model);
 }
 
 TEST_F(ParticlesTest, ControllerGrowsAndMovesParticles) {

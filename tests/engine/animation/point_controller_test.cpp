@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -71,6 +72,23 @@ TEST_F(PointControllerTest, SystemMotionMovesTheOwner) {
   EXPECT_VEC3_NEAR(Vector3(0, 2, 0), points->local_translate);
   const Vector3 x = Matrix3::MultiplyVector(Quaternion::ToRotationMatrix(points->local_rotate), Vector3::UNIT_X);
   EXPECT_VEC3_NEAR(Vector3(0, 1, 0), x);
+}
+
+// The owner's turn adds up over every update: it stays a rotation (unit
+// quaternion) through all angles, so a rotation a little off unit length (as
+// float rounding leaves one) is mended rather than grown into a stretch.
+TEST_F(PointControllerTest, SystemTurnStaysARotationOverManyUpdates) {
+  RefPtr<Polypoint> points(MakePoints({}, {}));
+  RefPtr<PointController> c = Attach(points);
+  PointMotion& m = c->GetMotion();
+  m.system_angular_speed = 1.0f;
+  m.system_angular_axis = Vector3::UNIT_Z;
+  points->local_rotate = Quaternion(0.64f, 0.0f, 0.0f, -0.775f);
+  for (int i = 0; i < 2000; ++i) {
+    c->Update(0.0173f);
+    const Quaternion& q = points->local_rotate;
+    ASSERT_NEAR(1.0f, std::sqrt(q.Dot(q)), 1e-4f) << "update " << i;
+  }
 }
 
 TEST_F(PointControllerTest, StreamKeepsSpeedsAndAxes) {
