@@ -35,6 +35,9 @@
 #include "core/values/vector2.h"
 #include "device_opengl/opengl_device.h"
 #include "device_opengl/opengl_device_desc.h"
+#include "engine/foundation/player_context.h"
+#include "engine/foundation/player_context_stack.h"
+#include "engine/foundation/stream.h"
 #include "engine/startup/engine_startup.h"
 #include "plugins/image/extended_image_effect.h"
 #include "plugins/image/jpg_importer.h"
@@ -232,8 +235,9 @@ class DemoAuthorC {
   // Scene change exports the scene's Veld tracks into the effect's registry. The
   // player is given show time, so the shift makes the scene read scene_start at
   // the segment's opening.
-  static OxaPlayerEffectC* player(LayerC* l, FileHandleC* scene, int from, int to, int camera, float time_scale,
-                                  float scene_start) {
+  OxaPlayerEffectC* player(LayerC* l, FileHandleC* scene, int from, int to, int camera, float time_scale,
+                           float scene_start) {
+    resolve_pictures(scene);
     OxaPlayerEffectC* e = new OxaPlayerEffectC();
     open_segment(e->get_time_segment(), from, to);
     const float time_shift =
@@ -248,6 +252,19 @@ class DemoAuthorC {
     put(static_cast<IntParamC*>(attributes->get_param(OxaPlayerAttributesC::CAMERA)), 0, camera);
     l->insert_effect(e);
     return e;
+  }
+
+  // The scene's pictures name document files; the player's exported picture
+  // parameters start from the files found here.
+  void resolve_pictures(FileHandleC* scene) {
+    auto* importer = dynamic_cast<OxaSceneImporterC*>(scene->get_importable());
+    if (importer == nullptr || !importer->get_root()) return;
+    Stream stream;
+    stream.AddTopLevel(importer->get_root().Get());
+    PlayerContext record(PlayerContext::CONTEXT_PREPARE);
+    record.file_list = m_files;
+    ScopedPlayerContext pushed(&record);
+    stream.ResolveHostFiles(&record);
   }
 
   // Groups of the Extended Image effect and the parameters set here.
@@ -566,7 +583,7 @@ void build(DemoAuthorC& a) {
     animate(A::image_scale(centre), {{s, v(0.5f, 0.5f), Ease::kSmooth},
                                      {s + 4 * kBar, v(1.0f, 1.0f), Ease::kSmooth},
                                      {s + 7 * kBar, v(2.0f, 2.0f), Ease::kSmooth}});
-    DemoAuthorC::player(l, forge, s, s + kSection, demo_scene_3d::CAMERA_PLAN, 2.0f, demo_scene_3d::BEAT_SECONDS / 2);
+    a.player(l, forge, s, s + kSection, demo_scene_3d::CAMERA_PLAN, 2.0f, demo_scene_3d::BEAT_SECONDS / 2);
   }
   // The four scenes of the middle each play once from their start over the whole
   // layout through their main camera, on a ground of their own, opened by a
@@ -579,7 +596,7 @@ void build(DemoAuthorC& a) {
     LayerC* l = DemoAuthorC::layer(m, "flight", s, s + kSection);
     ExtendedImageEffectC* sky = A::image(l, pic["sky.png"], s, s + kSection, v(320, 240), v(2.5f, 1.875f), false);
     animate(A::image_scale(sky), {{s, v(2.5f, 1.875f), Ease::kLinear}, {s + kSection, v(3.0f, 2.25f), Ease::kLinear}});
-    DemoAuthorC::player(l, flight, s, s + kSection, demo_scene_flight::CAMERA_MAIN, 1.0f, 0.0f);
+    a.player(l, flight, s, s + kSection, demo_scene_flight::CAMERA_MAIN, 1.0f, 0.0f);
     edge_panel(l, horizon, s, s + 2 * kBeat, Edge::kTop, {{s, kH}, {s + 2 * kBeat, 0.0f}}, Ease::kSmooth);
     frame_bars(l, night, coral, s, s + kSection, 48.0f);
     for (const Edge edge : {Edge::kTop, Edge::kBottom})
@@ -594,7 +611,7 @@ void build(DemoAuthorC& a) {
     LayerC* l = DemoAuthorC::layer(m, "hall", s, s + kSection);
     ExtendedImageEffectC* ground = A::image(l, pic["tiles.j2k"], s, s + kSection, v(320, 240), v(5.0f, 5.0f), false);
     A::fill_color(ground)->set_value(0, ColorC(0.34f, 0.27f, 0.24f, 1));
-    DemoAuthorC::player(l, hall, s, s + kSection, demo_scene_hall::CAMERA_MAIN, 1.0f, 0.0f);
+    a.player(l, hall, s, s + kSection, demo_scene_hall::CAMERA_MAIN, 1.0f, 0.0f);
     for (const Edge edge : {Edge::kLeft, Edge::kRight}) {
       // A door with a silver edge, from ajar to gone.
       edge_panel(l, doors, s, s + kBar, edge, {{s, kW / 2 - 24.0f}, {s + kBar, 0.0f}}, Ease::kSmooth);
@@ -615,7 +632,7 @@ void build(DemoAuthorC& a) {
     A::fill_color(ground)->set_value(0, ColorC(0.16f, 0.1f, 0.26f, 1));
     animate_keys(A::image_rotation(ground),
                  std::vector<AngleKey>{{s, 0.0f, Ease::kLinear}, {s + kSection, -30.0f, Ease::kLinear}});
-    DemoAuthorC::player(l, sparks, s, s + kSection, demo_scene_sparks::CAMERA_MAIN, 1.0f, 0.0f);
+    a.player(l, sparks, s, s + kSection, demo_scene_sparks::CAMERA_MAIN, 1.0f, 0.0f);
     const Vector2C burst = v(0.9f * kW / kTile, 0.9f * kH / kTile);
     SceneEffectC* flash = DemoAuthorC::panel(l, white, s, s + kBeat, v(320, 240), burst);
     animate(DemoAuthorC::size(flash), {{s, burst, Ease::kLinear}, {s + kBeat, v(0.0f, 0.0f), Ease::kLinear}});
@@ -644,7 +661,7 @@ void build(DemoAuthorC& a) {
     A::fill_color(ground)->set_value(0, ColorC(0.3f, 0.36f, 0.45f, 1));
     animate_keys(A::image_rotation(ground),
                  std::vector<AngleKey>{{s, 0.0f, Ease::kLinear}, {s + kSection, -90.0f, Ease::kLinear}});
-    DemoAuthorC::player(l, machine, s, s + kSection, demo_scene_machine::CAMERA_MAIN, 1.0f, 0.0f);
+    a.player(l, machine, s, s + kSection, demo_scene_machine::CAMERA_MAIN, 1.0f, 0.0f);
     // A slit of 80 pixels, then one of 240, then the bars.
     for (const Edge edge : {Edge::kTop, Edge::kBottom})
       edge_panel(l, steel, s, s + 2 * kBeat, edge, {{s, 200.0f}, {s + kBeat, 120.0f}, {s + 2 * kBeat, 32.0f}},
@@ -676,7 +693,7 @@ void build(DemoAuthorC& a) {
         pulse.push_back({s + b * kBeat, b % 2 ? v(0.5f, 0.5f) : v(0.8f, 0.8f), Ease::kSmooth});
       animate(DemoAuthorC::size(e), pulse, AnimControllerC::ORT_LOOP);
     }
-    DemoAuthorC::player(l, forge, s, s + kSection, demo_scene_3d::CAMERA_ORBIT, 1.0f, 0.0f);
+    a.player(l, forge, s, s + kSection, demo_scene_3d::CAMERA_ORBIT, 1.0f, 0.0f);
   }
   // 2: Gallery. Four pictures in frames, one in each of the three formats' importers
   // (JPEG, JPEG-2000 file and code stream), slide in on successive bars with a

@@ -20,9 +20,14 @@
 #include "core/params/vector2_param.h"
 #include "core/player/player.h"
 #include "core/values/vector2.h"
+#include "engine/animation/composite_veld_controller.h"
+#include "engine/animation/scalar_veld_controller.h"
+#include "engine/animation/vector_veld_controller.h"
 #include "engine/animation/veld_controller.h"
 #include "engine/foundation/camera_node.h"
+#include "engine/foundation/image.h"
 #include "engine/foundation/node.h"
+#include "engine/foundation/stream.h"
 #include "engine/startup/engine_startup.h"
 #include "platform/message_box.h"
 #include "plugins/image/extended_image_effect.h"
@@ -188,7 +193,14 @@ void collect_tracks(Spatial* spatial, std::vector<std::pair<const Object*, const
   if (auto* camera_node = spatial->CastTo<CameraNode>()) owners.push_back(camera_node->GetCamera());
   for (const Object* owner : owners)
     for (Controller* c = owner->GetFirstController(); c != nullptr; c = c->GetNextController())
-      if (const auto* track = c->CastTo<VeldController>()) tracks.emplace_back(owner, track);
+      if (const auto* composite = dynamic_cast<const CompositeVeldController*>(c)) {
+        // A composite exports through its children.
+        for (Controller* child : composite->GetChildren())
+          if (const auto* track = dynamic_cast<const VeldController*>(child)) tracks.emplace_back(owner, track);
+      } else if (dynamic_cast<const ScalarVeldController*>(c) || dynamic_cast<const VectorVeldController*>(c)) {
+        // Quaternion and morph tracks play their keys without a parameter of their own.
+        tracks.emplace_back(owner, static_cast<const VeldController*>(c));
+      }
   if (auto* node = spatial->CastTo<Node>())
     for (int i = 0; i < node->GetQuantity(); ++i)
       if (RefPtr<Spatial> child = node->GetChild(i)) collect_tracks(child.Get(), tracks);
@@ -252,6 +264,23 @@ TEST(DemoDocumentTest, PlaysEngineScenesThroughPlayersWithTheirExportedTracks) {
             << layer->get_name() << ": track of " << (owner->GetName() ? owner->GetName() : "?");
       if (!tracks.empty()) {
         EXPECT_GT(effect->get_param_group_count(), 2) << layer->get_name();
+      }
+      // Every picture the scene draws is a file of the document.
+      {
+        Stream objects;
+        objects.AddTopLevel(shown->get_root().Get());
+        objects.RegisterAll();
+        for (int k = 0; k < objects.GetRegisteredCount(); ++k) {
+          const Object* image = objects.GetRegistered(k);
+          if (!image->IsExactly(Image::TYPE) || !image->GetHostLink()) continue;
+          auto* picture = dynamic_cast<FileParamC*>(effect->get_registry()->find_parameter(image->GetId(), 0));
+          ASSERT_NE(picture, nullptr) << layer->get_name() << ": " << image->GetName();
+          FileHandleC* file = nullptr;
+          int picture_time = 0;
+          picture->get_value(from, &file, &picture_time);
+          EXPECT_NE(file, nullptr) << layer->get_name() << ": " << image->GetName();
+        }
+        objects.ClearRegistration();
       }
       int camera = -1;
       static_cast<IntParamC*>(effect->get_attributes_group()->get_param(OxaPlayerAttributesC::CAMERA))
