@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "engine/foundation/camera.h"
+#include "engine/foundation/dlod_node.h"
 #include "engine/foundation/node.h"
 #include "engine/foundation/transform_composer.h"
 #include "engine/foundation/tri_mesh.h"
@@ -278,6 +280,31 @@ TEST_F(WorldTransformTest, WorldTripleFollowsTheAncestors) {
   child->UpdateWorldState(0.0f);
   EXPECT_FLOAT_EQ(2.0f, child->world_scale);
   EXPECT_TRUE(SameBits(Vector3(1, 0, 0), child->world_translate));
+}
+
+TEST_F(WorldTransformTest, LevelOfDetailMeasuresFromTheWorldPlaceOfItsNode) {
+  // Under a parent moved to (100, 0, 0) and scaled 2, model distances 0-10
+  // and 10-20 become world distances 0-20 and 20-40 from (100, 0, 0).
+  RefPtr<Node> root(new Node(1, 1));
+  root->local_translate = Vector3(100, 0, 0);
+  root->local_scale = Vector3(2, 2, 2);
+  RefPtr<DlodNode> lod(new DlodNode(2, 1));
+  lod->SetChild(0, new TriMesh());
+  lod->SetChild(1, new TriMesh());
+  lod->SetModelDistance(0, 0, 10);
+  lod->SetModelDistance(1, 10, 20);
+  root->SetChild(0, lod);
+  root->UpdateWorldState(0.0f);
+  RefPtr<Camera> camera(new Camera());
+  const struct {
+    float z;
+    int expected;
+  } kCases[] = {{15, 0}, {30, 1}, {45, -1}};
+  for (const auto& c : kCases) {
+    camera->SetLocation(Vector3(100, 0, c.z));
+    lod->SelectChild(*camera);
+    EXPECT_EQ(c.expected, lod->GetActiveChild()) << c.z;
+  }
 }
 
 // Counts the nodes of the subtree with a controller chain, by walking it.
