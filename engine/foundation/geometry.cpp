@@ -9,6 +9,7 @@
 #include "engine/foundation/stream.h"
 #include "engine/foundation/stream_factory_map.h"
 #include "engine/foundation/string_tree.h"
+#include "engine/foundation/transform_composer.h"
 
 const TypeRecord Geometry::TYPE("QsgGeometry", &Spatial::TYPE);
 
@@ -214,7 +215,12 @@ void Geometry::UpdateWorldState(float time) {
 
 void Geometry::ComputeWorldBound() {
   const float scale = std::max(local_scale.x, std::max(local_scale.y, local_scale.z));
-  bound = model_bound.Transform(Quaternion::ToRotationMatrix(local_rotate), local_translate, scale);
+  if (TransformComposer::IsIdentityRotation(local_rotate)) {
+    bound = BoundingSphere(scale * TransformComposer::IdentityTimes(model_bound.centre) + local_translate,
+                           scale * model_bound.radius);
+  } else {
+    bound = model_bound.Transform(Quaternion::ToRotationMatrix(local_rotate), local_translate, scale);
+  }
 }
 
 void Geometry::PassRenderStates(RenderStateStack& stack) {

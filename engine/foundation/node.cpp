@@ -121,14 +121,14 @@ void Node::CollectByName(const char* name, std::vector<Object*>& found) {
 void Node::UpdatePreprocessControllers(float time) {
   Spatial::UpdatePreprocessControllers(time);
   for (const RefPtr<Spatial>& child : m_children) {
-    if (child) child->UpdatePreprocessControllers(time);
+    if (child && child->m_controlled_count > 0) child->UpdatePreprocessControllers(time);
   }
 }
 
 void Node::UpdatePostprocessControllers(float time) {
   Spatial::UpdatePostprocessControllers(time);
   for (const RefPtr<Spatial>& child : m_children) {
-    if (child) child->UpdatePostprocessControllers(time);
+    if (child && child->m_controlled_count > 0) child->UpdatePostprocessControllers(time);
   }
 }
 
@@ -177,6 +177,20 @@ void Node::PassRenderStates(RenderStateStack& stack) {
   }
 }
 
+void Node::Adopt(Spatial* child) {
+  if (child->m_parent == this) return;
+  const int controlled = child->m_controlled_count;
+  if (child->m_parent != nullptr) child->m_parent->AddControlled(-controlled);
+  child->m_parent = this;
+  AddControlled(controlled);
+}
+
+void Node::Release(Spatial* child) {
+  if (child->m_parent != this) return;
+  child->m_parent = nullptr;
+  AddControlled(-child->m_controlled_count);
+}
+
 void Node::NoteChildHeight(const Spatial* child) {
   int height = child->m_subtree_height + 1;
   for (Spatial* s = this; s != nullptr && s->m_subtree_height < height; s = s->m_parent, ++height) {
@@ -208,7 +222,7 @@ RefPtr<Spatial> Node::SetChild(int index, Spatial* child) {
     // Grow enough whatever the stored grow step.
     m_children.resize(static_cast<std::size_t>(GrownSize(index, index + 1, m_grow_by)));
     if (child != nullptr) {
-      child->m_parent = this;
+      Adopt(child);
       ++m_used;
       NoteChildHeight(child);
     }
@@ -218,11 +232,11 @@ RefPtr<Spatial> Node::SetChild(int index, Spatial* child) {
   RefPtr<Spatial>& slot = m_children[static_cast<std::size_t>(index)];
   RefPtr<Spatial> previous = slot;
   if (previous) {
-    if (previous->m_parent == this) previous->m_parent = nullptr;
+    Release(previous);
     --m_used;
   }
   if (child != nullptr) {
-    child->m_parent = this;
+    Adopt(child);
     ++m_used;
     NoteChildHeight(child);
   }
@@ -243,7 +257,7 @@ int Node::AttachChild(Spatial* child) {
     index = GetQuantity();
     m_children.resize(static_cast<std::size_t>(GrownSize(index, index + 1, m_grow_by)));
   }
-  child->m_parent = this;
+  Adopt(child);
   ++m_used;
   NoteChildHeight(child);
   m_children[static_cast<std::size_t>(index)] = child;
@@ -267,7 +281,7 @@ RefPtr<Spatial> Node::DetachChildAt(int index) {
   RefPtr<Spatial> child = std::move(slot);
   slot = nullptr;
   if (child) {
-    if (child->m_parent == this) child->m_parent = nullptr;
+    Release(child);
     --m_used;
   }
   return child;

@@ -64,6 +64,10 @@ class Node : public Spatial {
   ~Node() override;
   // The non-null children's world state and bound.
   void UpdateChildren(float time);
+  // Makes this node the child's parent (and the holder of its controlled
+  // count), or gives that up when this node is the parent.
+  void Adopt(Spatial* child);
+  void Release(Spatial* child);
   // Raises the subtree heights of this node and its ancestors for a new child.
   void NoteChildHeight(const Spatial* child);
   // Length of an array of current entries grown by the step (below 1 counts

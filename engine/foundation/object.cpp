@@ -73,6 +73,7 @@ bool Object::ControllerLinksReach(const Object* target) const {
 
 void Object::Link(Stream& stream, StreamLink& link) {
   m_first_controller = stream.ResolveLink<Controller>(link);
+  OnControllerChainChanged();
 }
 
 bool Object::Register(Stream& stream) {
@@ -192,6 +193,7 @@ bool Object::AttachController(Controller* controller) {
   if (last != nullptr && controller->ControllerLinksReach(last)) return false;
   if (last == nullptr) {
     m_first_controller = controller;
+    OnControllerChainChanged();
   } else {
     last->m_next = controller;
   }
@@ -216,5 +218,6 @@ bool Object::DetachController(Controller* controller) {
     previous->m_next = controller->m_next;
   }
   controller->m_next = nullptr;
+  if (previous == nullptr) OnControllerChainChanged();
   return true;
 }

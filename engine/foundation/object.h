@@ -122,6 +122,8 @@ class Object {
   void InsertUserData(int key, T* field) {
     m_user_data.emplace(key, UserDataField{field, KindOf<T>(), sizeof(T)});
   }
+  // Called after the head of the controller chain was set or cleared.
+  virtual void OnControllerChainChanged() {}
 
  private:
   friend class Controller;

@@ -10,6 +10,7 @@
 #include "engine/foundation/stream.h"
 #include "engine/foundation/stream_factory_map.h"
 #include "engine/foundation/string_tree.h"
+#include "engine/foundation/transform_composer.h"
 
 const TypeRecord Spatial::TYPE("QsgSpatial", &Object::TYPE);
 
@@ -145,6 +146,17 @@ void Spatial::RunControllers(int mode, float time) {
   }
 }
 
+void Spatial::OnControllerChainChanged() {
+  const bool controlled = GetFirstController() != nullptr;
+  if (controlled == m_controlled) return;
+  m_controlled = controlled;
+  AddControlled(controlled ? 1 : -1);
+}
+
+void Spatial::AddControlled(int delta) {
+  for (Spatial* s = this; s != nullptr; s = s->m_parent) s->m_controlled_count += delta;
+}
+
 void Spatial::UpdatePreprocessControllers(float time) {
   RunControllers(Controller::MODE_PREPROCESS, time);
 }
@@ -161,17 +173,32 @@ void Spatial::DrawEffects(Renderer&) {
 
 Matrix4 Spatial::ComposeTransform(const Matrix4& base, const Vector3& translate, const Quaternion& rotate,
                                   const Vector3& scale, const Quaternion& scale_rotation) {
-  Matrix4 m = Matrix4::Multiply(base, Matrix4::Translation(translate));
-  m = Matrix4::Multiply(m, Matrix4::FromMatrix3(Quaternion::ToRotationMatrix(rotate)));
-  Matrix4::ScaleInRotatedFrame(scale_rotation, m, scale);
+  Matrix4 m;
+  TransformComposer::Compose(base, translate, rotate, scale, scale_rotation, m);
   return m;
 }
 
 void Spatial::ComputeWorldMatrices() {
-  const Matrix4& parent = m_parent != nullptr ? m_parent->world_matrix : Matrix4::IDENTITY;
-  world_matrix = ComposeTransform(parent, local_translate, local_rotate, local_scale, local_scale_rotation);
-  world_matrix_with_offset =
-      ComposeTransform(world_matrix, offset_translate, offset_rotate, offset_scale, offset_scale_rotation);
+  const Spatial* parent = m_parent;
+  const bool plain_rotation = TransformComposer::IsIdentityRotation(local_rotate);
+  const Matrix3 rotation = plain_rotation ? Matrix3::IDENTITY : Quaternion::ToRotationMatrix(local_rotate);
+  TransformComposer::Compose(parent != nullptr ? parent->world_matrix : Matrix4::IDENTITY, local_translate,
+                             plain_rotation, rotation, local_scale, local_scale_rotation, world_matrix);
+  TransformComposer::Compose(world_matrix, offset_translate, offset_rotate, offset_scale, offset_scale_rotation,
+                             world_matrix_with_offset);
+  // The world triple: rotation, translation and the largest scale factor.
+  const float largest_scale = std::max(local_scale.x, std::max(local_scale.y, local_scale.z));
+  if (parent != nullptr) {
+    world_rotate = plain_rotation ? TransformComposer::TimesIdentity(parent->world_rotate)
+                                  : Matrix3::Multiply(parent->world_rotate, rotation);
+    world_translate =
+        parent->world_scale * Matrix3::MultiplyVector(parent->world_rotate, local_translate) + parent->world_translate;
+    world_scale = parent->world_scale * largest_scale;
+  } else {
+    world_rotate = rotation;
+    world_translate = local_translate;
+    world_scale = largest_scale;
+  }
 }
 
 void Spatial::UpdateWorldState(float time) {

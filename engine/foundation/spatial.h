@@ -22,10 +22,11 @@ class RenderStateStack;
 // and the chain of procedural effects. A host runs the update passes on a
 // scene root once per frame; a renderer walks the graph through DrawIfVisible.
 //
-// The world triple (world rotate, translate and scale) is not maintained by
-// UpdateWorldState: it keeps its construction values except where a billboard
-// node, an inverse-kinematics joint or a Bezier mesh writes it. Drawing uses
-// the world matrix with offset only.
+// UpdateWorldState keeps the world matrices and the world triple current: world
+// rotate = parent's x R(local rotate), world translate = parent's scale x
+// (parent's rotate x local translate) + parent's translate, world scale =
+// parent's x the largest local scale factor. Drawing uses the world matrix
+// with offset only.
 class Spatial : public Object {
  public:
   static const TypeRecord TYPE;
@@ -82,6 +83,9 @@ class Spatial : public Object {
   // Number of ancestors, and an upper bound of the levels below this node.
   int GetDepth() const;
   int GetSubtreeHeight() const { return m_subtree_height; }
+  // Nodes of the subtree (this one included) whose controller chain is not
+  // empty; the controller passes skip subtrees without any.
+  int GetControlledCount() const { return m_controlled_count; }
 
   // World matrix = parent's world matrix x T x R x Rs^-1 x S x Rs of the given fields.
   static Matrix4 ComposeTransform(const Matrix4& base, const Vector3& translate, const Quaternion& rotate,
@@ -111,12 +115,18 @@ class Spatial : public Object {
   // The world matrices from the parent's world matrix and the local and offset fields.
   void ComputeWorldMatrices();
   void RunControllers(int mode, float time);
+  void OnControllerChainChanged() override;
 
  private:
   friend class Node;
 
+  // Adds to the controlled count of this node and its ancestors.
+  void AddControlled(int delta);
+
   Node* m_parent = nullptr;
   int m_subtree_height = 0;
+  int m_controlled_count = 0;
+  bool m_controlled = false;
   std::vector<RefPtr<RenderState>> m_render_states;
   RefPtr<EffectState> m_effects;
 };

@@ -166,6 +166,7 @@ void Stream::BreakControllerCycles() {
         path.push_back(Frame{target, 0});
       } else if (found->second == kOnPath) {
         field = nullptr;
+        if (edge == 0) object->OnControllerChainChanged();
         RefuseLink();
       }
     }
