@@ -40,6 +40,7 @@
 #include "engine/foundation/stream.h"
 #include "engine/startup/engine_startup.h"
 #include "plugins/image/extended_image_effect.h"
+#include "plugins/image/image_render_group.h"
 #include "plugins/image/jpg_importer.h"
 #include "plugins/image/png_importer.h"
 #include "plugins/scene_player/oxa_player_attributes.h"
@@ -275,6 +276,7 @@ class DemoAuthorC {
   static constexpr int kBlurGroup = 4;
   static constexpr int kBlending = 3;
   static constexpr int kScissorTest = 31;
+  static constexpr int kMaskOff = 1;  // the masks' second label
   static constexpr int kCullFace = 45;
 
   // Both faces of the quad are drawn (the Render group culls it by default), and the
@@ -316,6 +318,8 @@ class DemoAuthorC {
     static_cast<FileParamC*>(e->get_param_group(kAttributesGroup)->get_param(1))->set_value(0, picture);
     drawable(e);
     set_int(e, kRenderGroup, kBlending, blend ? 1 : 0);
+    // Flat pictures leave the depth buffer to the scenes drawn over them.
+    set_int(e, kRenderGroup, ImageRenderGroupC::DEPTH_MASK, kMaskOff);
     l->insert_effect(e);
     return e;
   }

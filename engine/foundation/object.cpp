@@ -24,6 +24,10 @@ Object::Object() : m_id(ObjectIdAllocator::Allocate()) {
   ++GetEngineState().live_objects;
 }
 
+void DestroyObject(Object* object) {
+  delete object;
+}
+
 Object::~Object() {
   // Controllers that still point back at this object forget it before the chain is released.
   for (Controller* c = m_first_controller; c != nullptr; c = c->m_next) {

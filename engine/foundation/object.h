@@ -114,8 +114,7 @@ class Object {
 
  protected:
   // Only the release that brings the count to 0 frees an object.
-  template <class T>
-  friend class RefPtr;
+  friend void DestroyObject(Object* object);
   virtual ~Object();
   // What constructors use to enter their animatable fields; a key present keeps its first entry.
   template <class T>

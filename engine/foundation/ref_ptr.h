@@ -5,6 +5,9 @@
 
 class Object;
 
+// Frees an object whose last counted reference went away.
+void DestroyObject(Object* object);
+
 // Counted reference to an engine Object (or subclass). Holding a non-null
 // pointer is one unit of its count; the release that brings the count to 0
 // deletes the object. Counts are not atomic.
@@ -58,7 +61,7 @@ class RefPtr {
 
  private:
   // Engine destructors are protected: the object goes through its root's virtual destructor.
-  static void Destroy(T* object) { delete static_cast<Object*>(object); }
+  static void Destroy(T* object) { DestroyObject(object); }
 
   void Release() {
     T* old = m_object;
