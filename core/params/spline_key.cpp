@@ -15,9 +15,19 @@ SplineKeyC::SplineKeyC() {
 
 SplineKeyC* SplineKeyC::create(int value_count) {
   SplineKeyC* key = new SplineKeyC();
-  key->m_value_count = std::clamp(value_count, 0, MAX_VALUE_COUNT);
-  key->m_array.assign(static_cast<std::size_t>(key->m_value_count) * 3, 0.0f);
+  key->size_array(std::clamp(value_count, 0, MAX_VALUE_COUNT));
   return key;
+}
+
+void SplineKeyC::size_array(int value_count) {
+  m_value_count = value_count;
+  const std::size_t floats = static_cast<std::size_t>(value_count) * 3;
+  if (value_count > INLINE_VALUE_COUNT) {
+    m_heap = std::make_unique<float[]>(floats);
+  } else {
+    m_heap.reset();
+    std::fill_n(m_inline, floats, 0.0f);
+  }
 }
 
 SplineKeyC* SplineKeyC::create() {
@@ -31,8 +41,10 @@ EditableC* SplineKeyC::create_linked(EditableC* source) {
 void SplineKeyC::take_from(const SplineKeyC& other) {
   m_time = other.m_time;
   m_flags = other.m_flags;
-  m_value_count = other.m_value_count;
-  m_array = other.m_array;
+  if (&other != this) {
+    size_array(other.m_value_count);
+    std::copy_n(other.array(), static_cast<std::size_t>(m_value_count) * 3, array());
+  }
   m_ease_to = other.m_ease_to;
   m_ease_from = other.m_ease_from;
   m_tension = other.m_tension;
