@@ -77,7 +77,7 @@ int ChunkReaderC::open_chunk() {
   if (at_data_end()) return CHUNK_END_OF_FILE;
   unsigned char header[CHUNK_HEADER_SIZE];
   if (read_bytes(header, sizeof header) != sizeof header) return CHUNK_READ_ERROR;
-  return push_chunk(header);
+  return push_chunk(header, tell());
 }
 
 int ChunkReaderC::open_block_chunk() {
@@ -91,16 +91,22 @@ int ChunkReaderC::open_block_chunk() {
   }
   const unsigned char* header = m_block + m_position;
   m_position += CHUNK_HEADER_SIZE;
-  return push_chunk(header);
+  return push_chunk(header, m_position);
 }
 
-int ChunkReaderC::push_chunk(const unsigned char* header) {
+int ChunkReaderC::push_chunk(const unsigned char* header, std::uint64_t data_start) {
   const std::uint32_t size = le_u32(header + 8);
   // A size below the header would put the chunk's end before its data and
   // make the walk go round forever.
   if (size < CHUNK_HEADER_SIZE) return fail(CHUNK_READ_ERROR);
   const std::uint32_t data_size = size - CHUNK_HEADER_SIZE;
-  m_chunks.push_back(OpenChunkC{le_u32(header), le_u32(header + 4), data_size, tell() + data_size});
+  // Field by field: a record built whole on the stack and copied in costs a
+  // stalled load on every chunk.
+  OpenChunkC& chunk = m_chunks.emplace_back();
+  chunk.id = le_u32(header);
+  chunk.version = le_u32(header + 4);
+  chunk.data_size = data_size;
+  chunk.end = data_start + data_size;
   refresh_fast_limit();
   return CHUNK_OK;
 }

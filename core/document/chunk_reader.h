@@ -137,6 +137,15 @@ class ChunkReaderC {
   }
   int read_double(double& value);
   int read_class_id(ClassIdC& class_id);
+  // The next count bytes straight from a memory block, the position moved
+  // past them; null (nothing read) when they are not all there or reads must
+  // go through read(). Loaders decode fixed-size records from it.
+  const unsigned char* take_bytes(std::size_t count) {
+    if (count > m_fast_limit || m_position > m_fast_limit - count) return nullptr;
+    const unsigned char* bytes = m_block + m_position;
+    m_position += count;
+    return bytes;
+  }
 
  protected:
   // The memory reader's source: the walk then reads the block (not owned)
@@ -166,7 +175,7 @@ class ChunkReaderC {
   int fail(int status);
   // open_chunk over the memory block, and the push of a read header.
   int open_block_chunk();
-  int push_chunk(const unsigned char* header);
+  int push_chunk(const unsigned char* header, std::uint64_t data_start);
   int skip_string_rest(std::size_t count);
   // The typed reads may take the block directly while a block is open, the
   // status is clear and a chunk is open; this keeps m_fast_limit in step.

@@ -1,12 +1,41 @@
 #include "core/params/spline_key.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "core/document/chunk_reader.h"
 #include "core/document/chunk_writer.h"
 
 namespace {
 constexpr std::uint8_t SPLINE_KEY_VERSION = 2;
+// Time, flag byte and the five shape values behind the stored values.
+constexpr std::size_t RECORD_TAIL = 4 + 1 + 5 * 4;
+
+std::uint32_t le_u32(const unsigned char* p) {
+  return static_cast<std::uint32_t>(p[0]) | static_cast<std::uint32_t>(p[1]) << 8 |
+         static_cast<std::uint32_t>(p[2]) << 16 | static_cast<std::uint32_t>(p[3]) << 24;
+}
+
+float le_float(const unsigned char* p) {
+  const std::uint32_t u = le_u32(p);
+  float value;
+  std::memcpy(&value, &u, sizeof value);
+  return value;
+}
+}  // namespace
+
+void SplineKeyC::load_record(const unsigned char* bytes, int stored_count) {
+  float* array_values = values();
+  for (int i = 0; i < stored_count; ++i, bytes += 4) {
+    if (i < m_value_count) array_values[i] = le_float(bytes);
+  }
+  m_time = static_cast<std::int32_t>(le_u32(bytes));
+  m_flags = bytes[4];
+  m_ease_to = le_float(bytes + 5);
+  m_ease_from = le_float(bytes + 9);
+  m_tension = le_float(bytes + 13);
+  m_continuity = le_float(bytes + 17);
+  m_bias = le_float(bytes + 21);
 }
 
 SplineKeyC::SplineKeyC() {
@@ -106,6 +135,12 @@ int SplineKeyC::load(ChunkReaderC* reader) {
   std::uint8_t stored_count = 0;
   r = reader->read_u8(stored_count);
   if (r != CHUNK_OK) return r;
+  // The whole record at once where the reader has it in memory.
+  const std::size_t record = 4 * static_cast<std::size_t>(stored_count) + RECORD_TAIL;
+  if (const unsigned char* bytes = reader->take_bytes(record)) {
+    load_record(bytes, stored_count);
+    return CHUNK_OK;
+  }
   for (int i = 0; i < stored_count; ++i) {
     float value = 0.0f;
     r = reader->read_float(value);

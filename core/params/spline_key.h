@@ -6,7 +6,7 @@
 
 // A key of a numeric controller: value count values, the incoming and the
 // outgoing tangent (value count floats each) and five shape values.
-class SplineKeyC : public KeyC {
+class SplineKeyC final : public KeyC {
  public:
   // Largest value count a key is built with.
   static constexpr int MAX_VALUE_COUNT = 255;
@@ -64,6 +64,8 @@ class SplineKeyC : public KeyC {
   static constexpr int INLINE_VALUE_COUNT = 4;
 
   void take_from(const SplineKeyC& other);
+  // The stored values, time, flags and shape values of a loaded record.
+  void load_record(const unsigned char* bytes, int stored_count);
   // A zeroed array of value count x 3 floats.
   void size_array(int value_count);
   const float* array() const { return m_heap ? m_heap.get() : m_inline; }
