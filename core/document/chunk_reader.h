@@ -64,6 +64,16 @@ class ChunkReaderC {
   // 2 at the end of the data, 3 when nothing is open, 5 on a short header,
   // and a sticky 5 on a stored size below 12.
   virtual int open_chunk();
+  // open_chunk, giving the opened chunk's id and version (left alone when
+  // none was opened): the walk's one call per chunk.
+  int open_chunk(std::uint32_t& id, std::uint32_t& version) {
+    const int result = open_chunk();
+    if (result == CHUNK_OK && !m_chunks.empty()) {
+      id = m_chunks.back().id;
+      version = m_chunks.back().version;
+    }
+    return result;
+  }
   // The innermost open chunk's id, version and data size (header excluded);
   // 0 when none is open.
   virtual std::uint32_t get_chunk_id() const;

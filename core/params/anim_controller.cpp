@@ -36,6 +36,20 @@ float ease(float u, float a, float b) {
   return 1.0f - (k / b) * (1.0f - u) * (1.0f - u);
 }
 
+// Index of the first time greater than time (upper bound), halving without
+// branches on the comparisons: random times would mispredict most of them.
+std::size_t upper_time(const std::vector<std::int32_t>& times, std::int32_t time) {
+  if (times.empty()) return 0;
+  const std::int32_t* base = times.data();
+  std::size_t n = times.size();
+  while (n > 1) {
+    const std::size_t half = n / 2;
+    base = base[half - 1] <= time ? base + half : base;
+    n -= half;
+  }
+  return static_cast<std::size_t>(base - times.data()) + (*base <= time ? 1 : 0);
+}
+
 // Remainder of integer division truncating toward zero.
 std::int64_t rem(std::int64_t value, std::int64_t divisor) {
   return value % divisor;
@@ -330,8 +344,7 @@ int AnimControllerC::range_key(int32_t* time) const {
 
 int AnimControllerC::upper_key(int32_t time) const {
   if (m_times.size() == m_keys.size()) {
-    const auto at = std::upper_bound(m_times.begin(), m_times.end(), time);
-    const std::size_t i = static_cast<std::size_t>(at - m_times.begin());
+    const std::size_t i = upper_time(m_times, time);
     // Both neighbours still at their recorded times: the flat search stands.
     const bool below = i == 0 || m_keys[i - 1]->get_time() == m_times[i - 1];
     const bool above = i == m_times.size() || m_keys[i]->get_time() == m_times[i];
