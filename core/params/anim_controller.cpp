@@ -383,23 +383,24 @@ void AnimControllerC::evaluate(float* values, int32_t time) const {
   }
   const KeyC* k0 = m_keys[static_cast<std::size_t>(i - 1)];
   const KeyC* k1 = m_keys[static_cast<std::size_t>(i)];
-  const std::int64_t t0 = k0->get_time();
-  const std::int64_t t1 = k1->get_time();
-  if ((k0->get_flags() & KeyC::FLAG_HOLD) != 0 || t1 <= t0) {
-    copy_values(k0);
-    return;
-  }
+  // Taken as spline keys first: their calls below then need no dispatch.
   const SplineKeyC* s0 = const_cast<KeyC*>(k0)->as_spline_key();
   const SplineKeyC* s1 = const_cast<KeyC*>(k1)->as_spline_key();
   if (s0 == nullptr || s1 == nullptr) {
     copy_values(k0);
     return;
   }
+  const std::int64_t t0 = s0->get_time();
+  const std::int64_t t1 = s1->get_time();
+  if ((s0->get_flags() & KeyC::FLAG_HOLD) != 0 || t1 <= t0) {
+    copy_values(k0);
+    return;
+  }
   const int used = std::min({count, s0->get_value_count(), s1->get_value_count()});
   const float u = float(std::int64_t(t) - t0) / float(t1 - t0);
   const float s = ease(u, s0->get_ease_from(), s1->get_ease_to());
-  const int f0 = k0->get_flags();
-  const int f1 = k1->get_flags();
+  const int f0 = s0->get_flags();
+  const int f1 = s1->get_flags();
   const float* p0 = s0->values();
   const float* p1 = s1->values();
   if ((f0 & KeyC::FLAG_LINEAR) != 0 && (f1 & (KeyC::FLAG_LINEAR | KeyC::FLAG_HOLD)) != 0) {
