@@ -4,6 +4,7 @@
 // codes (0 on success).
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 
 #include "core/document/chunk_reader.h"
@@ -28,9 +29,11 @@ int write_text(ChunkWriterC* writer, const std::string& text, std::size_t max_le
 template <typename Handler>
 int walk_chunks(ChunkReaderC* reader, Handler&& handle) {
   for (;;) {
-    int r = reader->open_chunk();
+    std::uint32_t id = 0;
+    std::uint32_t version = 0;
+    int r = reader->open_chunk(id, version);
     if (r != CHUNK_OK) return r;
-    const int handled = handle(reader->get_chunk_id(), reader->get_chunk_version());
+    const int handled = handle(id, version);
     r = reader->close_chunk();
     if (handled != CHUNK_OK && handled != CHUNK_END) return handled;
     if (r != CHUNK_OK && r != CHUNK_END) return r;

@@ -23,7 +23,7 @@ ChunkReaderC::~ChunkReaderC() {
 }
 
 int ChunkReaderC::open(const char* file_name, const void* signature, std::size_t signature_length) {
-  if (m_file != nullptr || file_name == nullptr) return CHUNK_NOT_OPEN;
+  if (m_memory || m_file != nullptr || file_name == nullptr) return CHUNK_NOT_OPEN;
   // Only a regular file: a FIFO would keep the open waiting for a writer.
   m_file = platform::open_regular_file(file_name);
   if (m_file == nullptr) return CHUNK_NOT_OPEN;
@@ -41,10 +41,10 @@ int ChunkReaderC::open(const char* file_name, const void* signature, std::size_t
     m_file = nullptr;
     return CHUNK_WRONG_SIGNATURE;
   }
-  m_file_size = 0;
+  m_size = 0;
   if (fseeko(m_file, 0, SEEK_END) == 0) {
     const off_t end = ftello(m_file);
-    if (end > 0) m_file_size = static_cast<std::uint64_t>(end);
+    if (end > 0) m_size = static_cast<std::uint64_t>(end);
   }
   fseeko(m_file, static_cast<off_t>(signature_length), SEEK_SET);
   reset_walk();
@@ -54,33 +54,60 @@ int ChunkReaderC::open(const char* file_name, const void* signature, std::size_t
 int ChunkReaderC::close() {
   if (m_file != nullptr) std::fclose(m_file);
   m_file = nullptr;
-  m_file_size = 0;
+  m_block = nullptr;
+  m_size = 0;
+  m_position = 0;
   m_chunks.clear();
+  if (m_memory) m_status = CHUNK_OK;
+  refresh_fast_limit();
   return CHUNK_OK;
 }
 
 int ChunkReaderC::fail(int status) {
   m_status = status;
+  refresh_fast_limit();
   return status;
 }
 
 int ChunkReaderC::open_chunk() {
   if (m_status != CHUNK_OK) return m_status;
+  if (m_memory) return open_block_chunk();
   if (!source_open()) return CHUNK_NOT_OPEN;
   if (!m_chunks.empty() && tell() >= m_chunks.back().end) return CHUNK_END;
   if (at_data_end()) return CHUNK_END_OF_FILE;
   unsigned char header[CHUNK_HEADER_SIZE];
   if (read_bytes(header, sizeof header) != sizeof header) return CHUNK_READ_ERROR;
-  auto word = [&header](int i) {
-    return static_cast<std::uint32_t>(header[4 * i]) | static_cast<std::uint32_t>(header[4 * i + 1]) << 8 |
-           static_cast<std::uint32_t>(header[4 * i + 2]) << 16 | static_cast<std::uint32_t>(header[4 * i + 3]) << 24;
-  };
-  const std::uint32_t size = word(2);
+  return push_chunk(header, tell());
+}
+
+int ChunkReaderC::open_block_chunk() {
+  if (!m_chunks.empty() && m_position >= m_chunks.back().end) return CHUNK_END;
+  // The end mark is the block's last byte (0 for no block).
+  if (m_position + 1 >= m_size) return CHUNK_END_OF_FILE;
+  if (m_size - m_position < CHUNK_HEADER_SIZE) {
+    // A short header: what is left is read and the position moves past it.
+    m_position = static_cast<std::size_t>(m_size);
+    return CHUNK_READ_ERROR;
+  }
+  const unsigned char* header = m_block + m_position;
+  m_position += CHUNK_HEADER_SIZE;
+  return push_chunk(header, m_position);
+}
+
+int ChunkReaderC::push_chunk(const unsigned char* header, std::uint64_t data_start) {
+  const std::uint32_t size = le_u32(header + 8);
   // A size below the header would put the chunk's end before its data and
   // make the walk go round forever.
   if (size < CHUNK_HEADER_SIZE) return fail(CHUNK_READ_ERROR);
   const std::uint32_t data_size = size - CHUNK_HEADER_SIZE;
-  m_chunks.push_back(OpenChunkC{word(0), word(1), data_size, tell() + data_size});
+  // Field by field: a record built whole on the stack and copied in costs a
+  // stalled load on every chunk.
+  OpenChunkC& chunk = m_chunks.emplace_back();
+  chunk.id = le_u32(header);
+  chunk.version = le_u32(header + 4);
+  chunk.data_size = data_size;
+  chunk.end = data_start + data_size;
+  refresh_fast_limit();
   return CHUNK_OK;
 }
 
@@ -105,14 +132,24 @@ int ChunkReaderC::skip_chunk() {
   if (!source_open() || m_chunks.empty()) return CHUNK_NOT_OPEN;
   seek(m_chunks.back().end);
   m_chunks.pop_back();
+  refresh_fast_limit();
   return CHUNK_OK;
 }
 
 int ChunkReaderC::close_chunk() {
   if (m_status != CHUNK_OK) return m_status;
+  if (m_memory && !m_chunks.empty()) {
+    // skip_chunk over the block: clamp to the last byte, pop, test the end mark.
+    const std::uint64_t last = m_size > 0 ? m_size - 1 : 0;
+    m_position = static_cast<std::size_t>(std::min(m_chunks.back().end, last));
+    m_chunks.pop_back();
+    if (m_position + 1 >= m_size) m_status = CHUNK_END;
+    refresh_fast_limit();
+    return CHUNK_OK;
+  }
   if (!source_open() || m_chunks.empty()) return CHUNK_NOT_OPEN;
   skip_chunk();
-  if (tell() >= end_mark()) m_status = CHUNK_END;
+  if (tell() >= end_mark()) fail(CHUNK_END);
   return CHUNK_OK;
 }
 
@@ -169,37 +206,17 @@ int ChunkReaderC::read_string(std::string& text) {
   return CHUNK_OK;
 }
 
-int ChunkReaderC::read_u8(std::uint8_t& value) {
-  return read(&value, 1);
-}
-
-int ChunkReaderC::read_u16(std::uint16_t& value) {
+int ChunkReaderC::read_u16_slow(std::uint16_t& value) {
   unsigned char b[2];
   const int result = read(b, sizeof b);
-  if (result == CHUNK_OK) value = static_cast<std::uint16_t>(b[0] | b[1] << 8);
+  if (result == CHUNK_OK) value = static_cast<std::uint16_t>(le_u16(b));
   return result;
 }
 
-int ChunkReaderC::read_u32(std::uint32_t& value) {
+int ChunkReaderC::read_u32_slow(std::uint32_t& value) {
   unsigned char b[4];
   const int result = read(b, sizeof b);
-  if (result == CHUNK_OK)
-    value = static_cast<std::uint32_t>(b[0]) | static_cast<std::uint32_t>(b[1]) << 8 |
-            static_cast<std::uint32_t>(b[2]) << 16 | static_cast<std::uint32_t>(b[3]) << 24;
-  return result;
-}
-
-int ChunkReaderC::read_i32(std::int32_t& value) {
-  std::uint32_t u = 0;
-  const int result = read_u32(u);
-  if (result == CHUNK_OK) value = static_cast<std::int32_t>(u);
-  return result;
-}
-
-int ChunkReaderC::read_float(float& value) {
-  std::uint32_t u = 0;
-  const int result = read_u32(u);
-  if (result == CHUNK_OK) std::memcpy(&value, &u, sizeof value);
+  if (result == CHUNK_OK) value = le_u32(b);
   return result;
 }
 
@@ -262,23 +279,37 @@ void ChunkReaderC::add_error(const char* text) {
 }
 
 std::uint64_t ChunkReaderC::get_size() const {
-  return m_file_size;
+  return m_size;
 }
 
 std::uint64_t ChunkReaderC::get_position() const {
-  return m_file != nullptr ? tell() : 0;
+  return m_memory || m_file != nullptr ? tell() : 0;
 }
 
 bool ChunkReaderC::source_open() const {
-  return m_file != nullptr;
+  // The memory reader tests only for an open chunk.
+  return m_memory || m_file != nullptr;
 }
 
 std::size_t ChunkReaderC::read_bytes(void* buffer, std::size_t count) {
+  if (m_memory) {
+    // At most the bytes left; the position moves by what was copied.
+    if (m_block == nullptr || m_position >= m_size) return 0;
+    const std::size_t n = std::min<std::size_t>(count, m_size - m_position);
+    std::memcpy(buffer, m_block + m_position, n);
+    m_position += n;
+    return n;
+  }
   if (m_file == nullptr) return 0;
   return std::fread(buffer, 1, count, m_file);
 }
 
 void ChunkReaderC::seek(std::uint64_t position) {
+  if (m_memory) {
+    const std::uint64_t last = m_size > 0 ? m_size - 1 : 0;
+    m_position = static_cast<std::size_t>(std::min(position, last));
+    return;
+  }
   if (m_file == nullptr) return;
   // Chunk ends come from the data; keep the offset in range of off_t.
   const std::uint64_t limit = static_cast<std::uint64_t>(INT64_MAX);
@@ -286,20 +317,36 @@ void ChunkReaderC::seek(std::uint64_t position) {
 }
 
 std::uint64_t ChunkReaderC::tell() const {
+  if (m_memory) return m_position;
   if (m_file == nullptr) return 0;
   const off_t position = ftello(m_file);
   return position > 0 ? static_cast<std::uint64_t>(position) : 0;
 }
 
 bool ChunkReaderC::at_data_end() const {
+  if (m_memory) return m_position >= end_mark();
   return m_file == nullptr || std::feof(m_file) != 0;
 }
 
 std::uint64_t ChunkReaderC::end_mark() const {
-  return m_file_size;
+  // The memory reader's end mark is its last byte.
+  if (m_memory) return m_size > 0 ? m_size - 1 : 0;
+  return m_size;
+}
+
+void ChunkReaderC::use_memory_source() {
+  m_memory = true;
+}
+
+void ChunkReaderC::attach_block(const void* data, std::size_t size, std::size_t position) {
+  m_block = static_cast<const unsigned char*>(data);
+  m_size = m_block != nullptr ? size : 0;
+  m_position = m_block != nullptr ? position : 0;
+  refresh_fast_limit();
 }
 
 void ChunkReaderC::reset_walk() {
   m_chunks.clear();
   m_status = CHUNK_OK;
+  refresh_fast_limit();
 }

@@ -1,5 +1,6 @@
 #pragma once
-// The chunk reader over a block of memory (not owned). Positions are clamped
+// The chunk reader over a block of memory (not owned). Its typed reads are
+// served inline from the block, bounds-checked like every other read. Positions are clamped
 // into 0 .. size - 1 and the end of the data is size - 1; reads copy at most
 // the bytes left. Where the file reader answers CHUNK_NOT_OPEN for "no file",
 // this one tests only for an open chunk (a read with no block gives
@@ -23,17 +24,4 @@ class MemoryChunkReaderC : public ChunkReaderC {
   int close() override;
   std::uint64_t get_size() const override;
   std::uint64_t get_position() const override;
-
- protected:
-  bool source_open() const override;
-  std::size_t read_bytes(void* buffer, std::size_t count) override;
-  void seek(std::uint64_t position) override;
-  std::uint64_t tell() const override;
-  bool at_data_end() const override;
-  std::uint64_t end_mark() const override;
-
- private:
-  const unsigned char* m_data = nullptr;
-  std::size_t m_size = 0;
-  std::size_t m_position = 0;
 };

@@ -17,6 +17,9 @@ namespace {
 constexpr std::uint32_t CHUNK_SETTINGS = 0x1000;
 constexpr std::uint32_t CHUNK_SPLINE_KEY = 0x2000;
 constexpr std::uint32_t CHUNK_FILE_KEY = 0x3000;
+// A spline key chunk as saved, less its values: header, version, count,
+// time, flags and the five shape values.
+constexpr std::uint64_t SMALLEST_SPLINE_KEY_CHUNK = 12 + 1 + 1 + 4 + 1 + 5 * 4;
 
 // ease(u, a, b) of the evaluation.
 float ease(float u, float a, float b) {
@@ -31,6 +34,20 @@ float ease(float u, float a, float b) {
   if (u < a) return (k / a) * u * u;
   if (u < 1.0f - b) return k * (2.0f * u - a);
   return 1.0f - (k / b) * (1.0f - u) * (1.0f - u);
+}
+
+// Index of the first time greater than time (upper bound), halving without
+// branches on the comparisons: random times would mispredict most of them.
+std::size_t upper_time(const std::vector<std::int32_t>& times, std::int32_t time) {
+  if (times.empty()) return 0;
+  const std::int32_t* base = times.data();
+  std::size_t n = times.size();
+  while (n > 1) {
+    const std::size_t half = n / 2;
+    base = base[half - 1] <= time ? base + half : base;
+    n -= half;
+  }
+  return static_cast<std::size_t>(base - times.data()) + (*base <= time ? 1 : 0);
 }
 
 // Remainder of integer division truncating toward zero.
@@ -88,6 +105,7 @@ void AnimControllerC::copy(const EditableC* source) {
   if (get_original() == nullptr) release_keys();
   m_keys.clear();
   key_list::append_duplicates(m_keys, other->m_keys);
+  refresh_times();
 }
 
 void AnimControllerC::restore(EditableC* source) {
@@ -98,6 +116,7 @@ void AnimControllerC::restore(EditableC* source) {
   m_kind = other->m_kind;
   m_value_count = other->m_value_count;
   m_keys = other->m_keys;
+  refresh_times();
 }
 
 void AnimControllerC::set_kind(int kind) {
@@ -115,6 +134,7 @@ KeyC* AnimControllerC::get_key(int i) const {
 
 void AnimControllerC::remove_key(int i) {
   key_list::remove_at(m_keys, i, get_undo(), get_original() == nullptr);
+  refresh_times();
 }
 
 KeyC* AnimControllerC::find_key(int32_t time) const {
@@ -163,6 +183,12 @@ KeyC* AnimControllerC::add_key(int32_t time) {
 
 void AnimControllerC::sort_keys() {
   key_list::sort_by_time(m_keys);
+  refresh_times();
+}
+
+void AnimControllerC::refresh_times() {
+  m_times.resize(m_keys.size());
+  for (std::size_t i = 0; i < m_keys.size(); ++i) m_times[i] = m_keys[i]->get_time();
 }
 
 int32_t AnimControllerC::get_start_time() const {
@@ -241,6 +267,7 @@ void AnimControllerC::ease_in_from_previous(int i) {
 }
 
 void AnimControllerC::prepare() {
+  refresh_times();
   const int n = get_key_count();
   if (n < 2 || m_kind == KIND_FILE) return;
 
@@ -316,6 +343,13 @@ int AnimControllerC::range_key(int32_t* time) const {
 }
 
 int AnimControllerC::upper_key(int32_t time) const {
+  if (m_times.size() == m_keys.size()) {
+    const std::size_t i = upper_time(m_times, time);
+    // Both neighbours still at their recorded times: the flat search stands.
+    const bool below = i == 0 || m_keys[i - 1]->get_time() == m_times[i - 1];
+    const bool above = i == m_times.size() || m_keys[i]->get_time() == m_times[i];
+    if (below && above) return static_cast<int>(i);
+  }
   const auto it = std::upper_bound(m_keys.begin(), m_keys.end(), time,
                                    [](int32_t t, const KeyC* key) { return t < key->get_time(); });
   return static_cast<int>(it - m_keys.begin());
@@ -349,23 +383,24 @@ void AnimControllerC::evaluate(float* values, int32_t time) const {
   }
   const KeyC* k0 = m_keys[static_cast<std::size_t>(i - 1)];
   const KeyC* k1 = m_keys[static_cast<std::size_t>(i)];
-  const std::int64_t t0 = k0->get_time();
-  const std::int64_t t1 = k1->get_time();
-  if ((k0->get_flags() & KeyC::FLAG_HOLD) != 0 || t1 <= t0) {
-    copy_values(k0);
-    return;
-  }
+  // Taken as spline keys first: their calls below then need no dispatch.
   const SplineKeyC* s0 = const_cast<KeyC*>(k0)->as_spline_key();
   const SplineKeyC* s1 = const_cast<KeyC*>(k1)->as_spline_key();
   if (s0 == nullptr || s1 == nullptr) {
     copy_values(k0);
     return;
   }
+  const std::int64_t t0 = s0->get_time();
+  const std::int64_t t1 = s1->get_time();
+  if ((s0->get_flags() & KeyC::FLAG_HOLD) != 0 || t1 <= t0) {
+    copy_values(k0);
+    return;
+  }
   const int used = std::min({count, s0->get_value_count(), s1->get_value_count()});
   const float u = float(std::int64_t(t) - t0) / float(t1 - t0);
   const float s = ease(u, s0->get_ease_from(), s1->get_ease_to());
-  const int f0 = k0->get_flags();
-  const int f1 = k1->get_flags();
+  const int f0 = s0->get_flags();
+  const int f1 = s1->get_flags();
   const float* p0 = s0->values();
   const float* p1 = s1->values();
   if ((f0 & KeyC::FLAG_LINEAR) != 0 && (f1 & (KeyC::FLAG_LINEAR | KeyC::FLAG_HOLD)) != 0) {
@@ -452,6 +487,16 @@ int AnimControllerC::save(ChunkWriterC* writer) {
 }
 
 int AnimControllerC::load(ChunkReaderC* reader) {
+  if (m_kind != KIND_FILE) {
+    // Room for as many keys as the chunk can hold at the size this system
+    // writes them, bounded by the bytes actually left.
+    const std::uint64_t left =
+        reader->get_size() > reader->get_position() ? reader->get_size() - reader->get_position() : 0;
+    const std::uint64_t bytes = std::min<std::uint64_t>(reader->get_chunk_size(), left);
+    const std::uint64_t key_bytes =
+        SMALLEST_SPLINE_KEY_CHUNK + 4 * static_cast<std::uint64_t>(std::max(m_value_count, 0));
+    m_keys.reserve(m_keys.size() + static_cast<std::size_t>(bytes / key_bytes));
+  }
   const int r = chunk_io::walk_chunks(reader, [&](std::uint32_t id, std::uint32_t version) -> int {
     if (version != 1) return CHUNK_OK;
     if (id == CHUNK_SETTINGS) {
@@ -493,5 +538,6 @@ int AnimControllerC::load(ChunkReaderC* reader) {
     prepare();
     return CHUNK_OK;
   }
+  refresh_times();
   return r;
 }

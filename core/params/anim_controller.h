@@ -102,11 +102,16 @@ class AnimControllerC : public EditableC {
   int range_key(int32_t* time) const;
   // Index of the first key whose time is greater than time (1..n-1 inside).
   int upper_key(int32_t time) const;
+  // Takes the key times into m_times (after the keys were sorted or changed).
+  void refresh_times();
   void tcb(int k, int p, int n);
   void ease_out_from_next(int i);
   void ease_in_from_previous(int i);
 
   std::vector<KeyC*> m_keys;
+  // The keys' times as last sorted or changed here, searched by evaluation;
+  // a key whose time was set since is found by its own time instead.
+  std::vector<int32_t> m_times;
   int m_start_ort = ORT_HOLD;
   int m_end_ort = ORT_HOLD;
   int m_value_count = 0;

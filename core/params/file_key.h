@@ -6,7 +6,7 @@ class FileHandleC;
 
 // A key of a file controller: a file link (not owned) with time offset and
 // time scale.
-class FileKeyC : public KeyC {
+class FileKeyC final : public KeyC {
  public:
   FileKeyC();
   explicit FileKeyC(EditableC* source) : KeyC(source) {}

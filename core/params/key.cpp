@@ -88,8 +88,9 @@ void append_duplicates(std::vector<KeyC*>& keys, const std::vector<KeyC*>& sourc
 }
 
 void sort_by_time(std::vector<KeyC*>& keys) {
-  std::stable_sort(keys.begin(), keys.end(),
-                   [](const KeyC* a, const KeyC* b) { return a->get_time() < b->get_time(); });
+  const auto earlier = [](const KeyC* a, const KeyC* b) { return a->get_time() < b->get_time(); };
+  // Keys usually arrive in order; a stable sort of sorted keys changes nothing.
+  if (!std::is_sorted(keys.begin(), keys.end(), earlier)) std::stable_sort(keys.begin(), keys.end(), earlier);
 }
 
 KeyC* at(const std::vector<KeyC*>& keys, int i) {

@@ -1,12 +1,41 @@
 #include "core/params/spline_key.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "core/document/chunk_reader.h"
 #include "core/document/chunk_writer.h"
 
 namespace {
 constexpr std::uint8_t SPLINE_KEY_VERSION = 2;
+// Time, flag byte and the five shape values behind the stored values.
+constexpr std::size_t RECORD_TAIL = 4 + 1 + 5 * 4;
+
+std::uint32_t le_u32(const unsigned char* p) {
+  return static_cast<std::uint32_t>(p[0]) | static_cast<std::uint32_t>(p[1]) << 8 |
+         static_cast<std::uint32_t>(p[2]) << 16 | static_cast<std::uint32_t>(p[3]) << 24;
+}
+
+float le_float(const unsigned char* p) {
+  const std::uint32_t u = le_u32(p);
+  float value;
+  std::memcpy(&value, &u, sizeof value);
+  return value;
+}
+}  // namespace
+
+void SplineKeyC::load_record(const unsigned char* bytes, int stored_count) {
+  float* array_values = values();
+  for (int i = 0; i < stored_count; ++i, bytes += 4) {
+    if (i < m_value_count) array_values[i] = le_float(bytes);
+  }
+  m_time = static_cast<std::int32_t>(le_u32(bytes));
+  m_flags = bytes[4];
+  m_ease_to = le_float(bytes + 5);
+  m_ease_from = le_float(bytes + 9);
+  m_tension = le_float(bytes + 13);
+  m_continuity = le_float(bytes + 17);
+  m_bias = le_float(bytes + 21);
 }
 
 SplineKeyC::SplineKeyC() {
@@ -15,9 +44,19 @@ SplineKeyC::SplineKeyC() {
 
 SplineKeyC* SplineKeyC::create(int value_count) {
   SplineKeyC* key = new SplineKeyC();
-  key->m_value_count = std::clamp(value_count, 0, MAX_VALUE_COUNT);
-  key->m_array.assign(static_cast<std::size_t>(key->m_value_count) * 3, 0.0f);
+  key->size_array(std::clamp(value_count, 0, MAX_VALUE_COUNT));
   return key;
+}
+
+void SplineKeyC::size_array(int value_count) {
+  m_value_count = value_count;
+  const std::size_t floats = static_cast<std::size_t>(value_count) * 3;
+  if (value_count > INLINE_VALUE_COUNT) {
+    m_heap = std::make_unique<float[]>(floats);
+  } else {
+    m_heap.reset();
+    std::fill_n(m_inline, floats, 0.0f);
+  }
 }
 
 SplineKeyC* SplineKeyC::create() {
@@ -31,8 +70,10 @@ EditableC* SplineKeyC::create_linked(EditableC* source) {
 void SplineKeyC::take_from(const SplineKeyC& other) {
   m_time = other.m_time;
   m_flags = other.m_flags;
-  m_value_count = other.m_value_count;
-  m_array = other.m_array;
+  if (&other != this) {
+    size_array(other.m_value_count);
+    std::copy_n(other.array(), static_cast<std::size_t>(m_value_count) * 3, array());
+  }
   m_ease_to = other.m_ease_to;
   m_ease_from = other.m_ease_from;
   m_tension = other.m_tension;
@@ -94,6 +135,12 @@ int SplineKeyC::load(ChunkReaderC* reader) {
   std::uint8_t stored_count = 0;
   r = reader->read_u8(stored_count);
   if (r != CHUNK_OK) return r;
+  // The whole record at once where the reader has it in memory.
+  const std::size_t record = 4 * static_cast<std::size_t>(stored_count) + RECORD_TAIL;
+  if (const unsigned char* bytes = reader->take_bytes(record)) {
+    load_record(bytes, stored_count);
+    return CHUNK_OK;
+  }
   for (int i = 0; i < stored_count; ++i) {
     float value = 0.0f;
     r = reader->read_float(value);

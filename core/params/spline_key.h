@@ -1,12 +1,12 @@
 #pragma once
 
-#include <vector>
+#include <memory>
 
 #include "core/params/key.h"
 
 // A key of a numeric controller: value count values, the incoming and the
 // outgoing tangent (value count floats each) and five shape values.
-class SplineKeyC : public KeyC {
+class SplineKeyC final : public KeyC {
  public:
   // Largest value count a key is built with.
   static constexpr int MAX_VALUE_COUNT = 255;
@@ -49,20 +49,32 @@ class SplineKeyC : public KeyC {
 
   int get_value_count() const { return m_value_count; }
   // Direct access for evaluation: value count floats each.
-  const float* values() const { return m_array.data(); }
-  const float* in_tangent() const { return m_array.data() + m_value_count; }
-  const float* out_tangent() const { return m_array.data() + 2 * m_value_count; }
-  float* values() { return m_array.data(); }
-  float* in_tangent() { return m_array.data() + m_value_count; }
-  float* out_tangent() { return m_array.data() + 2 * m_value_count; }
+  const float* values() const { return array(); }
+  const float* in_tangent() const { return array() + m_value_count; }
+  const float* out_tangent() const { return array() + 2 * m_value_count; }
+  float* values() { return array(); }
+  float* in_tangent() { return array() + m_value_count; }
+  float* out_tangent() { return array() + 2 * m_value_count; }
 
  protected:
   ~SplineKeyC() override = default;
 
  private:
-  void take_from(const SplineKeyC& other);
+  // Value counts up to this keep their array inside the key.
+  static constexpr int INLINE_VALUE_COUNT = 4;
 
-  std::vector<float> m_array;  // values, incoming tangent, outgoing tangent
+  void take_from(const SplineKeyC& other);
+  // The stored values, time, flags and shape values of a loaded record.
+  void load_record(const unsigned char* bytes, int stored_count);
+  // A zeroed array of value count x 3 floats.
+  void size_array(int value_count);
+  const float* array() const { return m_heap ? m_heap.get() : m_inline; }
+  float* array() { return m_heap ? m_heap.get() : m_inline; }
+
+  // Values, incoming tangent, outgoing tangent: in m_inline, or in m_heap
+  // for larger value counts.
+  float m_inline[3 * INLINE_VALUE_COUNT] = {};
+  std::unique_ptr<float[]> m_heap;
   int m_value_count = 0;
   float m_ease_to = 0.0f;
   float m_ease_from = 0.0f;

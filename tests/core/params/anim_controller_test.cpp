@@ -474,3 +474,122 @@ TEST(AnimControllerTest, UnsortedKeysAreSortedOnLoadAndCopiesAreDeep) {
 }
 
 }  // namespace
+
+namespace reference {
+
+float ease(float u, float a, float b) {
+  if (u == 0.0f || u == 1.0f) return u;
+  const float sum = a + b;
+  if (sum == 0.0f) return u;
+  if (sum > 1.0f) {
+    a = a / sum;
+    b = b / sum;
+  }
+  const float k = 1.0f / (2.0f - a - b);
+  if (u < a) return (k / a) * u * u;
+  if (u < 1.0f - b) return k * (2.0f * u - a);
+  return 1.0f - (k / b) * (1.0f - u) * (1.0f - u);
+}
+
+// The curve at a time, found by walking the keys one by one as they stand.
+std::vector<float> evaluate(const AnimControllerC& c, int time) {
+  const int n = c.get_key_count();
+  const int count = c.get_value_count();
+  auto key = [&c](int i) { return c.get_key(i)->as_spline_key(); };
+  auto values_of = [&](int i) { return std::vector<float>(key(i)->values(), key(i)->values() + count); };
+  if (n == 1) return values_of(0);
+  const long long first = key(0)->get_time();
+  const long long last = key(n - 1)->get_time();
+  const long long span = last - first;
+  long long t = time;
+  auto wraps = [](int ort) { return ort == AnimControllerC::ORT_REPEAT || ort == AnimControllerC::ORT_LOOP; };
+  if (t < first) {
+    if (!wraps(c.get_start_ort()) || span <= 0) return values_of(0);
+    t = last + (t - first) % span;
+  } else if (t >= last) {
+    if (!wraps(c.get_end_ort()) || span <= 0) return values_of(n - 1);
+    t = first + (t - first) % span;
+  }
+  if (t <= first) return values_of(0);
+  if (t >= last) return values_of(n - 1);
+  int i = 0;
+  while (key(i)->get_time() <= t) ++i;
+  const SplineKeyC* k0 = key(i - 1);
+  const SplineKeyC* k1 = key(i);
+  if ((k0->get_flags() & KeyC::FLAG_HOLD) != 0) return values_of(i - 1);
+  const float u = float(t - k0->get_time()) / float(k1->get_time() - k0->get_time());
+  const float s = ease(u, k0->get_ease_from(), k1->get_ease_to());
+  std::vector<float> out(static_cast<std::size_t>(count));
+  const bool linear =
+      (k0->get_flags() & KeyC::FLAG_LINEAR) != 0 && (k1->get_flags() & (KeyC::FLAG_LINEAR | KeyC::FLAG_HOLD)) != 0;
+  const float s2 = s * s;
+  const float s3 = s2 * s;
+  for (int j = 0; j < count; ++j) {
+    const float p0 = k0->values()[j];
+    const float p1 = k1->values()[j];
+    out[static_cast<std::size_t>(j)] = linear ? p0 + s * (p1 - p0)
+                                              : (2.0f * s3 - 3.0f * s2 + 1.0f) * p0 + (-2.0f * s3 + 3.0f * s2) * p1 +
+                                                    (s3 - 2.0f * s2 + s) * k0->out_tangent()[j] +
+                                                    (s3 - s2) * k1->in_tangent()[j];
+  }
+  return out;
+}
+
+}  // namespace reference
+
+// Many keys of every flag at random (partly shared) times, evaluated at
+// random times, at and beside every key and outside the range, against the
+// one-by-one walk; then again after a key's time was moved in place.
+TEST(AnimControllerTest, EvaluationMatchesAOneByOneKeyWalk) {
+  for (int kind : {AnimControllerC::KIND_FLOAT, AnimControllerC::KIND_COLOR}) {
+    for (int ort : {AnimControllerC::ORT_HOLD, AnimControllerC::ORT_REPEAT, AnimControllerC::ORT_LOOP}) {
+      ReleasablePtr<AnimControllerC> c(AnimControllerC::create(kind));
+      c->set_start_ort(ort);
+      c->set_end_ort(ort);
+      unsigned seed = 12345u + static_cast<unsigned>(kind * 7 + ort);
+      auto next = [&seed](unsigned range) {
+        seed = seed * 1103515245u + 12345u;
+        return (seed >> 8) % range;
+      };
+      for (int k = 0; k < 300; ++k) {
+        SplineKeyC* key = c->add_key(static_cast<int>(next(20000)) - 5000)->as_spline_key();
+        float values[4];
+        for (float& v : values) v = static_cast<float>(next(2000)) * 0.01f - 10.0f;
+        key->set_values(values);
+        const int flags[] = {KeyC::FLAG_SMOOTH, KeyC::FLAG_LINEAR, KeyC::FLAG_HOLD};
+        key->set_flags(flags[next(3)]);
+        key->set_ease_to(static_cast<float>(next(3)) * 0.25f);
+        key->set_ease_from(static_cast<float>(next(3)) * 0.25f);
+        key->set_tension(static_cast<float>(next(5)) * 0.2f - 0.4f);
+      }
+      c->sort_keys();
+      c->prepare();
+
+      std::vector<int> times;
+      for (int k = 0; k < c->get_key_count(); ++k) {
+        const int t = c->get_key(k)->get_time();
+        times.insert(times.end(), {t - 1, t, t + 1});
+      }
+      for (int i = 0; i < 2000; ++i) times.push_back(static_cast<int>(next(60000)) - 25000);
+      auto check = [&](const char* when) {
+        for (int t : times) {
+          float got[4] = {0, 0, 0, 0};
+          c->evaluate(got, t);
+          const std::vector<float> want = reference::evaluate(*c, t);
+          for (std::size_t j = 0; j < want.size(); ++j) {
+            ASSERT_FLOAT_EQ(got[j], want[j]) << when << ", kind " << kind << " ort " << ort << " t " << t;
+          }
+        }
+      };
+      check("sorted");
+
+      // Moved between its neighbours without sorting or preparing again.
+      for (int k : {1, 150, c->get_key_count() - 2}) {
+        const int low = c->get_key(k - 1)->get_time();
+        const int high = c->get_key(k + 1)->get_time();
+        c->get_key(k)->set_time(low + (high - low) / 3);
+      }
+      check("moved in place");
+    }
+  }
+}

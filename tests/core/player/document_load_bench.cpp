@@ -1,5 +1,7 @@
 // Loading a large document from memory, next to a plain copy of the same
-// bytes: how far loading is from the memory-bandwidth limit.
+// bytes: how far loading is from the memory-bandwidth limit. Read the
+// load_per_copy counter (copy and load timed in the same iterations) rather
+// than the speeds alone when the machine is shared.
 //
 // The document: 2000 layers of two effects each, every effect with two
 // animated parameters of 16 keys and a file link, and 48 file entries of
@@ -10,6 +12,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <ctime>
 #include <memory>
 #include <vector>
 
@@ -175,9 +178,23 @@ bool holds_whole_document(PlayerC& player) {
   return true;
 }
 
+// Thread CPU time in seconds: other processes on the machine do not count.
+double thread_seconds() {
+  timespec now{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+  return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
+
+// Loads the document and, in the same iteration, copies its bytes: the
+// counters give both speeds (decimal GB/s, thread CPU time) and how many
+// times longer the load takes than the copy, a figure that the load of a
+// shared machine moves far less than either speed.
 void BM_LoadDocumentFromMemory(benchmark::State& state) {
   const std::vector<std::uint8_t>& doc = document();
+  std::vector<std::uint8_t> copy(doc.size());
   platform::MessageBoxRecorder boxes;
+  double load_seconds = 0.0;
+  double copy_seconds = 0.0;
   for (auto _ : state) {
     state.PauseTiming();
     auto player = std::make_unique<PlayerC>();
@@ -185,12 +202,19 @@ void BM_LoadDocumentFromMemory(benchmark::State& state) {
     player->register_class(&g_effect_desc);
     player->register_class(&g_blob_desc);
     player->init(nullptr, false);
+    const double copy_start = thread_seconds();
+    std::memcpy(copy.data(), doc.data(), doc.size());
+    benchmark::DoNotOptimize(copy.data());
+    benchmark::ClobberMemory();
+    const double load_start = thread_seconds();
+    copy_seconds += load_start - copy_start;
     state.ResumeTiming();
 
     const int result = player->load_document_memory(doc.data(), doc.size());
     benchmark::DoNotOptimize(result);
 
     state.PauseTiming();
+    load_seconds += thread_seconds() - load_start;
     const bool whole = result == 0 && holds_whole_document(*player);
     player.reset();
     if (!whole) {
@@ -199,8 +223,14 @@ void BM_LoadDocumentFromMemory(benchmark::State& state) {
     }
     state.ResumeTiming();
   }
-  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(doc.size()));
+  const double bytes = static_cast<double>(state.iterations()) * static_cast<double>(doc.size());
+  state.SetBytesProcessed(static_cast<std::int64_t>(bytes));
   state.counters["MiB"] = static_cast<double>(doc.size()) / (1024.0 * 1024.0);
+  if (load_seconds > 0.0 && copy_seconds > 0.0) {
+    state.counters["load_GBps"] = bytes / load_seconds * 1e-9;
+    state.counters["copy_GBps"] = bytes / copy_seconds * 1e-9;
+    state.counters["load_per_copy"] = load_seconds / copy_seconds;
+  }
 }
 BENCHMARK(BM_LoadDocumentFromMemory)->Unit(benchmark::kMillisecond);
 
