@@ -22,8 +22,9 @@ namespace {
 struct DriverStateC {
   bool class_registered = false;
   int window_counter = 0;
-  platform::GlContextHandle main_context = nullptr;
-  int main_context_references = 0;
+  // The render contexts of the live devices, oldest first. They form one share group;
+  // the oldest is the one a new context shares with, so no context is made only for that.
+  std::vector<platform::GlContextHandle> contexts;
 };
 
 DriverStateC& driver_state() {
@@ -36,13 +37,9 @@ constexpr const char* MODE_REFUSED_TEXT = "Cannot change to requested fullscreen
 constexpr const char* ERROR_CAPTION = "Error!";
 constexpr int MAX_WINDOW_SIDE = 16384;
 
-void release_main_context_if_unused() {
-  DriverStateC& state = driver_state();
-  if (state.main_context_references <= 0 && state.main_context != nullptr) {
-    platform::delete_gl_context(state.main_context);
-    state.main_context = nullptr;
-    state.main_context_references = 0;
-  }
+void forget_context(platform::GlContextHandle context) {
+  std::vector<platform::GlContextHandle>& contexts = driver_state().contexts;
+  contexts.erase(std::remove(contexts.begin(), contexts.end(), context), contexts.end());
 }
 
 }  // namespace
@@ -78,11 +75,12 @@ int OpenGLDeviceC::get_window_counter() {
 }
 
 platform::GlContextHandle OpenGLDeviceC::get_main_context() {
-  return driver_state().main_context;
+  const DriverStateC& state = driver_state();
+  return state.contexts.empty() ? nullptr : state.contexts.front();
 }
 
 int OpenGLDeviceC::get_main_context_references() {
-  return driver_state().main_context_references;
+  return static_cast<int>(driver_state().contexts.size());
 }
 
 DeviceInterfaceC* OpenGLDeviceC::query_interface(const SuperClassIdC& role) {
@@ -250,30 +248,20 @@ std::intptr_t OpenGLDeviceC::window_proc(platform::WindowHandle window, std::uin
 std::intptr_t OpenGLDeviceC::on_create(platform::WindowHandle window) {
   DriverStateC& state = driver_state();
   m_window = window;
-  // Contexts share lists only when created sharing, so the main context comes first.
-  if (state.main_context == nullptr) {
-    state.main_context = platform::create_gl_context(window, nullptr);
-    if (state.main_context == nullptr) {
-      platform::debug_output("m_rMainGLRC wglCreateContext failed.");
-      m_window = nullptr;
-      return -1;
-    }
-  }
-  m_render_context = platform::create_gl_context(window, state.main_context);
+  // Contexts share lists only when created sharing: every one shares with the oldest.
+  m_render_context = platform::create_gl_context(window, get_main_context());
   if (m_render_context == nullptr) {
     platform::debug_output("wglCreateContext failed.");
-    release_main_context_if_unused();
     m_window = nullptr;
     return -1;
   }
-  ++state.main_context_references;
+  state.contexts.push_back(m_render_context);
   platform::make_current(nullptr, nullptr);
   if (!platform::make_current(window, m_render_context)) {
     platform::debug_output("wglMakeCurrent failed");
+    forget_context(m_render_context);
     platform::delete_gl_context(m_render_context);
     m_render_context = nullptr;
-    --state.main_context_references;
-    release_main_context_if_unused();
     m_window = nullptr;
     return -1;
   }
@@ -285,14 +273,12 @@ std::intptr_t OpenGLDeviceC::on_create(platform::WindowHandle window) {
 }
 
 void OpenGLDeviceC::on_destroy() {
-  DriverStateC& state = driver_state();
   platform::make_current(nullptr, nullptr);
   if (m_render_context != nullptr) {
+    forget_context(m_render_context);
     platform::delete_gl_context(m_render_context);
     m_render_context = nullptr;
-    if (state.main_context_references > 0) --state.main_context_references;
   }
-  release_main_context_if_unused();
   m_window = nullptr;
   platform::debug_output("Device Destroy\n");
 }

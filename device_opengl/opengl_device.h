@@ -59,6 +59,8 @@ class OpenGLDeviceC : public DeviceDriverC {
 
   // Process-wide state shared by all devices.
   static int get_window_counter();
+  // The context new devices share with (the oldest live render context), and how many
+  // live devices are in its share group.
   static platform::GlContextHandle get_main_context();
   static int get_main_context_references();
 

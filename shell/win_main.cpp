@@ -4,7 +4,6 @@
 #include <vector>
 
 #include "core/player/player.h"
-#include "platform/gl_context.h"
 #include "platform/memory_module.h"
 #include "platform/window.h"
 #include "shell/builtin_classes.h"
@@ -12,7 +11,6 @@
 #include "shell/fatal_error.h"
 #include "shell/loading_thread.h"
 #include "shell/music_file.h"
-#include "shell/probe_window.h"
 #include "shell/resource_export.h"
 #include "shell/setup_dialog.h"
 #include "shell/sound_binding.h"
@@ -88,11 +86,8 @@ int win_main(int argc, const char* const* argv) {
   loading_thread().start();
   set_fatal_cleanup(&stop_loading_thread);
 
-  if (create_probe_window(640, 480, "Test Caps", 32)) {
-    platform::load_gl_extensions();
-    destroy_probe_window();
-  }
-
+  // The extension loader starts with the device's context: a probe context of its own
+  // would cost a context creation and nothing reads the extensions before the device.
   int result = 0;
   {
     PlayerC player;

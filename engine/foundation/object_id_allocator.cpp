@@ -10,17 +10,16 @@ ObjectIdAllocator& ObjectIdAllocator::Instance() {
 
 int32_t ObjectIdAllocator::Allocate() {
   ObjectIdAllocator& a = Instance();
-  for (;;) {
-    const int32_t id = a.m_next;
-    a.m_next = (a.m_next == std::numeric_limits<int32_t>::max()) ? 1 : a.m_next + 1;
-    if (a.m_reserved.find(id) == a.m_reserved.end()) return id;
-  }
+  const int32_t id = a.m_next;
+  a.m_next = (a.m_next == std::numeric_limits<int32_t>::max()) ? 1 : a.m_next + 1;
+  return id;
 }
 
 void ObjectIdAllocator::Reserve(int32_t id) {
-  Instance().m_reserved.insert(id);
+  ObjectIdAllocator& a = Instance();
+  if (id >= a.m_next && id <= RESERVE_CEILING) a.m_next = id + 1;
 }
 
 bool ObjectIdAllocator::IsReserved(int32_t id) {
-  return Instance().m_reserved.count(id) != 0;
+  return id < Instance().m_next;
 }

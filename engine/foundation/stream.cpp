@@ -1,5 +1,6 @@
 #include "engine/foundation/stream.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <limits>
@@ -21,14 +22,14 @@ struct FileCloser {
 };
 using FilePointer = std::unique_ptr<std::FILE, FileCloser>;
 
-// Old type names read under their current names.
-void RenameType(std::string& name) {
-  if (name.size() >= 3 && name.compare(0, 3, "Zup") == 0) name.replace(0, 3, "Qsg");
-  if (name == "QsgSmartVector3DataContainer") {
-    name = "QsgSmartVector3fDataContainer";
-  } else if (name == "QsgSmartVector2DataContainer") {
-    name = "QsgSmartVector2fDataContainer";
-  }
+// The current name of an old type name; empty when the name is current.
+std::string RenamedType(std::string_view name) {
+  std::string renamed;
+  if (name.size() >= 3 && name.compare(0, 3, "Zup") == 0) renamed.assign("Qsg").append(name.substr(3));
+  const std::string_view current = renamed.empty() ? name : std::string_view(renamed);
+  if (current == "QsgSmartVector3DataContainer") return "QsgSmartVector3fDataContainer";
+  if (current == "QsgSmartVector2DataContainer") return "QsgSmartVector2fDataContainer";
+  return renamed;
 }
 
 }  // namespace
@@ -42,7 +43,9 @@ Stream::~Stream() {
 }
 
 bool Stream::AddTopLevel(Object* object) {
-  if (object == nullptr || !m_top_level_set.insert(object).second) return false;
+  if (object == nullptr) return false;
+  IndexTopLevel();
+  if (!m_top_level_set.insert(object).second) return false;
   m_top_level.emplace_back(object);
   return true;
 }
@@ -51,6 +54,15 @@ void Stream::ClearTopLevel() {
   std::vector<RefPtr<Object>> released;
   released.swap(m_top_level);
   m_top_level_set.clear();
+  m_top_level_indexed = true;
+}
+
+void Stream::IndexTopLevel() const {
+  if (m_top_level_indexed) return;
+  m_top_level_set.clear();
+  m_top_level_set.reserve(m_top_level.size());
+  for (const RefPtr<Object>& object : m_top_level) m_top_level_set.insert(object.Get());
+  m_top_level_indexed = true;
 }
 
 Object* Stream::GetTopLevel(int index) const {
@@ -59,10 +71,12 @@ Object* Stream::GetTopLevel(int index) const {
 }
 
 bool Stream::IsTopLevel(const Object* object) const {
+  IndexTopLevel();
   return m_top_level_set.count(object) != 0;
 }
 
 bool Stream::RemoveTopLevel(Object* object) {
+  IndexTopLevel();
   if (m_top_level_set.erase(object) == 0) return false;
   for (auto it = m_top_level.begin(); it != m_top_level.end(); ++it) {
     if (it->Get() == object) {
@@ -105,34 +119,63 @@ bool Stream::LoadFromMemory(int start_offset, int size, const uint8_t* data) {
 }
 
 bool Stream::ReadRecord() {
-  std::string type_name;
-  if (!ReadString(type_name)) return false;
+  std::string_view type_name;
+  if (!ReadText(type_name)) return false;
   bool top_level = false;
   if (type_name == TOP_LEVEL) {
     top_level = true;
-    if (!ReadString(type_name)) return false;
+    if (!ReadText(type_name)) return false;
   }
-  RenameType(type_name);
-  const StreamFactory* factory = StreamFactoryMap::Find(type_name);
+  const std::string renamed = RenamedType(type_name);
+  const StreamFactory* factory = StreamFactoryMap::Find(renamed.empty() ? type_name : std::string_view(renamed));
   if (factory == nullptr || factory->create_from_stream == nullptr) return false;
   Object* object = factory->create_from_stream(*this);
   if (object == nullptr) return false;
   if (m_loaded.empty() || m_loaded.back().Get() != object) m_loaded.emplace_back(object);
   if (m_failed) return false;
-  if (top_level) AddTopLevel(object);
+  if (top_level) {
+    // A record's object is new: it cannot be in the list yet.
+    m_top_level.emplace_back(object);
+    m_top_level_indexed = false;
+  }
+  return true;
+}
+
+bool Stream::ReadText(std::string_view& text) {
+  text = std::string_view();
+  int32_t length = 0;
+  if (!Read(length)) return false;
+  if (length < 1) return true;
+  if (static_cast<std::size_t>(length) > GetBytesLeft()) {
+    m_failed = true;
+    return false;
+  }
+  text = std::string_view(reinterpret_cast<const char*>(m_read_data + m_position), static_cast<std::size_t>(length));
+  m_position += length;
   return true;
 }
 
 void Stream::LinkAll() {
-  for (const auto& entry : m_address_map) {
-    StreamLink& link = *entry.second;
-    link.GetObject()->Link(*this, link);
+  m_address_map.Seal();
+  for (const StreamAddressMap::Entry& entry : m_address_map) {
+    StreamLink& link = *entry.link;
+    Object* object = link.GetObject();
+    object->Link(*this, link);
+    // Only linked objects carry controller links; noted while they are at hand.
+    if (object->m_first_controller || object->IsDerived(Controller::TYPE)) {
+      m_on_chains.emplace_back(link.GetIndex(), object);
+    }
+  }
+  // In the order the records were read, which decides where a loop is cut.
+  const auto by_index = [](const auto& a, const auto& b) { return a.first < b.first; };
+  if (!std::is_sorted(m_on_chains.begin(), m_on_chains.end(), by_index)) {
+    std::sort(m_on_chains.begin(), m_on_chains.end(), by_index);
   }
 }
 
 void Stream::BreakControllerCycles() {
   // One depth-first walk over the first-controller and next-controller links of
-  // every loaded object; a link back into the current path would make objects
+  // every linked object, in read order; a link back into the current path would make objects
   // own themselves, so it is cut and the load fails.
   enum : uint8_t { kOnPath = 1, kDone = 2 };
   std::unordered_map<Object*, uint8_t> state;
@@ -141,12 +184,12 @@ void Stream::BreakControllerCycles() {
     int edge;
   };
   std::vector<Frame> path;
-  for (const RefPtr<Object>& root : m_loaded) {
-    // An object without a controller chain that is no controller itself closes no loop.
-    if (!root->m_first_controller && !root->IsDerived(Controller::TYPE)) continue;
-    if (state.count(root.Get()) != 0) continue;
-    state[root.Get()] = kOnPath;
-    path.push_back(Frame{root.Get(), 0});
+  state.reserve(m_on_chains.size());
+  for (const auto& on_chain : m_on_chains) {
+    Object* root = on_chain.second;
+    if (state.count(root) != 0) continue;
+    state[root] = kOnPath;
+    path.push_back(Frame{root, 0});
     while (!path.empty()) {
       Frame& top = path.back();
       Object* object = top.object;
@@ -181,8 +224,8 @@ void Stream::FixControllerBackLinks() {
   // reversed forest, which one numbering walk answers for all of them.
   std::vector<Controller*> controllers;
   std::unordered_map<const Controller*, std::size_t> index;
-  for (const RefPtr<Object>& loaded : m_loaded) {
-    if (Controller* c = loaded->CastTo<Controller>()) {
+  for (const auto& on_chain : m_on_chains) {
+    if (Controller* c = on_chain.second->CastTo<Controller>()) {
       if (index.emplace(c, controllers.size()).second) controllers.push_back(c);
     }
   }
@@ -239,9 +282,6 @@ bool Stream::LinkDepthWithinLimit() const {
   // The stored link IDs stand for every reference a class may follow; a link
   // back into the current path (a controller's link to the object holding it)
   // adds nothing. One memoised depth-first walk, without recursion.
-  std::unordered_map<const StreamLink*, std::size_t> index;
-  index.reserve(m_links.size());
-  for (const StreamLink& link : m_links) index.emplace(&link, index.size());
   enum : uint8_t { kNew = 0, kOnPath = 1, kDone = 2 };
   std::vector<uint8_t> state(m_links.size(), kNew);
   std::vector<int> height(m_links.size(), 0);
@@ -271,9 +311,9 @@ bool Stream::LinkDepthWithinLimit() const {
       }
       const uint32_t link_id = link.GetPending(top.edge++);
       if (link_id == 0) continue;
-      const auto found = m_address_map.find(link_id);
-      if (found == m_address_map.end()) continue;
-      const std::size_t target = index.at(found->second);
+      const StreamAddressMap::Entry* found = m_address_map.Find(link_id);
+      if (found == nullptr) continue;
+      const std::size_t target = found->link->GetIndex();
       if (state[target] == kOnPath) continue;
       if (state[target] == kDone) {
         int& own = height[top.node];
@@ -291,7 +331,8 @@ bool Stream::LinkDepthWithinLimit() const {
 }
 
 void Stream::EndLoad() {
-  m_address_map.clear();
+  m_address_map.Clear();
+  m_on_chains.clear();
   m_links.clear();
   ClearRegistration();
   m_read_data = nullptr;
@@ -446,21 +487,20 @@ void Stream::ReadLink(StreamLink& link) {
 
 StreamLink& Stream::CreateLink(Object* object) {
   m_loaded.emplace_back(object);
-  m_links.emplace_back(object);
+  m_links.emplace_back(object, m_links.size());
   return m_links.back();
 }
 
 bool Stream::EnterLink(uint32_t link_id, StreamLink& link) {
-  if (link_id == 0) return false;
-  return m_address_map.emplace(link_id, &link).second;
+  return m_address_map.Add(link_id, &link);
 }
 
 Object* Stream::ResolveLink(StreamLink& link, const TypeRecord& expected) {
   const uint32_t link_id = link.TakeNext();
   if (link_id == 0) return nullptr;
-  const auto it = m_address_map.find(link_id);
-  if (it == m_address_map.end()) return nullptr;
-  Object* object = it->second->GetObject();
+  const StreamAddressMap::Entry* entry = m_address_map.Find(link_id);
+  if (entry == nullptr) return nullptr;
+  Object* object = entry->link->GetObject();
   if (!object->IsDerived(expected)) {
     m_link_failed = true;
     return nullptr;

@@ -3,11 +3,12 @@
 #include <cstddef>
 #include <cstdint>
 #include <deque>
-#include <map>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 #include "engine/foundation/color_rgb.h"
@@ -15,6 +16,7 @@
 #include "engine/foundation/object.h"
 #include "engine/foundation/quaternion.h"
 #include "engine/foundation/ref_ptr.h"
+#include "engine/foundation/stream_address_map.h"
 #include "engine/foundation/stream_link.h"
 #include "engine/foundation/stream_version.h"
 #include "engine/foundation/vector2.h"
@@ -111,7 +113,8 @@ class Stream {
 
   // The object made by a factory: a StreamLink for it, kept with the stream.
   StreamLink& CreateLink(Object* object);
-  // Enters (link ID -> link) in the address map; 0 and IDs already present are not entered.
+  // Enters (link ID -> link) in the address map; false for 0, which is never entered.
+  // Of two records with one link ID the first read is the one linked.
   bool EnterLink(uint32_t link_id, StreamLink& link);
 
   // Linking, used by the classes' Link: the next pending reference, resolved
@@ -148,6 +151,10 @@ class Stream {
 
  private:
   bool ReadRecord();
+  // A text as a view into the data being read.
+  bool ReadText(std::string_view& text);
+  // Fills the top-level set from the list when a load has appended to the list alone.
+  void IndexTopLevel() const;
   void LinkAll();
   void BreakControllerCycles();
   void FixControllerBackLinks();
@@ -181,11 +188,15 @@ class Stream {
 
   StreamVersion m_version;
   std::vector<RefPtr<Object>> m_top_level;
-  std::unordered_set<const Object*> m_top_level_set;
+  // The same objects, for membership tests; filled on first use after a load.
+  mutable std::unordered_set<const Object*> m_top_level_set;
+  mutable bool m_top_level_indexed = true;
 
   // Loading.
-  std::map<uint32_t, StreamLink*> m_address_map;
+  StreamAddressMap m_address_map;
   std::deque<StreamLink> m_links;
+  // Linked objects that hold a controller or are one, with their read positions.
+  std::vector<std::pair<std::size_t, Object*>> m_on_chains;
   std::vector<RefPtr<Object>> m_loaded;
   const uint8_t* m_read_data = nullptr;
   bool m_failed = false;

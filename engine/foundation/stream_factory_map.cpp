@@ -23,7 +23,7 @@ void StreamFactoryMap::Register(const std::string& type_name, const StreamFactor
   map->m_entries[type_name] = factory;
 }
 
-const StreamFactory* StreamFactoryMap::Find(const std::string& type_name) {
+const StreamFactory* StreamFactoryMap::Find(std::string_view type_name) {
   const StreamFactoryMap* map = Get();
   if (map == nullptr) return nullptr;
   const auto it = map->m_entries.find(type_name);

@@ -2,6 +2,7 @@
 
 #include <map>
 #include <string>
+#include <string_view>
 
 class Object;
 class Stream;
@@ -20,13 +21,13 @@ struct StreamFactory {
 // Process-wide map from type name to stream factory; null until the first registration.
 class StreamFactoryMap {
  public:
-  using Entries = std::map<std::string, StreamFactory>;
+  using Entries = std::map<std::string, StreamFactory, std::less<>>;
 
   static StreamFactoryMap* Get();
   // Inserts or overwrites the name's pair, creating the map when absent.
   static void Register(const std::string& type_name, const StreamFactory& factory);
   // Exact match; null when absent or when there is no map.
-  static const StreamFactory* Find(const std::string& type_name);
+  static const StreamFactory* Find(std::string_view type_name);
 
   const Entries& GetEntries() const { return m_entries; }
   std::size_t GetCount() const { return m_entries.size(); }

@@ -7,20 +7,38 @@
 class Object;
 
 // The link IDs one object's Load read, taken back in the same order by its Link.
+// The first few are kept in place, so most records allocate nothing for them.
 class StreamLink {
  public:
-  explicit StreamLink(Object* object) : m_object(object) {}
+  explicit StreamLink(Object* object, std::size_t index = 0) : m_object(object), m_index(index) {}
 
   Object* GetObject() const { return m_object; }
-  void AddPending(uint32_t link_id) { m_pending.push_back(link_id); }
+  // Position of the object among those the stream read.
+  std::size_t GetIndex() const { return m_index; }
+  void AddPending(uint32_t link_id) {
+    if (m_count < INLINE_COUNT) {
+      m_inline[m_count] = link_id;
+    } else {
+      m_spilled.push_back(link_id);
+    }
+    ++m_count;
+  }
   // The next pending link ID; 0 once all have been taken.
-  uint32_t TakeNext() { return m_cursor < m_pending.size() ? m_pending[m_cursor++] : 0u; }
-  std::size_t GetPendingCount() const { return m_pending.size(); }
+  uint32_t TakeNext() { return m_cursor < m_count ? GetPending(m_cursor++) : 0u; }
+  std::size_t GetPendingCount() const { return m_count; }
   // The pending link ID at an index (0 past the end), whatever the cursor.
-  uint32_t GetPending(std::size_t index) const { return index < m_pending.size() ? m_pending[index] : 0u; }
+  uint32_t GetPending(std::size_t index) const {
+    if (index >= m_count) return 0u;
+    return index < INLINE_COUNT ? m_inline[index] : m_spilled[index - INLINE_COUNT];
+  }
 
  private:
+  static constexpr std::size_t INLINE_COUNT = 4;
+
   Object* m_object;
+  std::size_t m_index;
   std::size_t m_cursor = 0;
-  std::vector<uint32_t> m_pending;
+  std::size_t m_count = 0;
+  uint32_t m_inline[INLINE_COUNT] = {};
+  std::vector<uint32_t> m_spilled;
 };

@@ -116,6 +116,21 @@ TEST(OpenGLDevice, TexturesAreSharedBetweenDevicesAndTheMainContextGoesWithTheLa
   EXPECT_EQ(OpenGLDeviceC::get_main_context_references(), 0);
 }
 
+TEST(OpenGLDevice, DevicesShareWithTheOldestRenderContextAndMakeNoOtherContext) {
+  // Each context costs the driver a compile and a clear: a device makes its render context only.
+  auto a = make_device(32, 32);
+  ASSERT_TRUE(a);
+  EXPECT_EQ(OpenGLDeviceC::get_main_context(), a->get_render_context());
+  auto b = make_device(32, 32);
+  ASSERT_TRUE(b);
+  EXPECT_EQ(OpenGLDeviceC::get_main_context(), a->get_render_context());
+  EXPECT_NE(b->get_render_context(), a->get_render_context());
+  a.reset();
+  EXPECT_EQ(OpenGLDeviceC::get_main_context(), b->get_render_context());
+  b.reset();
+  EXPECT_EQ(OpenGLDeviceC::get_main_context(), nullptr);
+}
+
 TEST(OpenGLDevice, WindowedInitSizesTheViewportAndLogs) {
   platform::DebugOutputCapture capture;
   auto device = make_device(80, 60);

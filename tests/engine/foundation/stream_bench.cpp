@@ -9,7 +9,7 @@
 
 namespace {
 
-// 50,000 top-level holders, each referencing its own one-element container: 100,000 records.
+// Top-level holders, each referencing its own one-element container: two records per holder.
 std::vector<uint8_t> MakeStream(int holders) {
   StartEngine();
   TestHolder::RegisterTestFactory();
@@ -38,7 +38,8 @@ void BM_StreamLoad(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * state.range(0));
   state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(data.size()));
 }
-BENCHMARK(BM_StreamLoad)->Arg(100000)->Unit(benchmark::kMillisecond);
+// Both ends of the range: the cost per record is to stay flat as the stream grows.
+BENCHMARK(BM_StreamLoad)->Arg(12500)->Arg(200000)->Unit(benchmark::kMillisecond);
 
 void BM_StreamSave(benchmark::State& state) {
   const int holders = static_cast<int>(state.range(0)) / 2;
