@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "core/player/player.h"
+#include "platform/gl_context.h"
 #include "platform/memory_module.h"
 #include "platform/window.h"
 #include "shell/builtin_classes.h"
@@ -11,6 +12,7 @@
 #include "shell/fatal_error.h"
 #include "shell/loading_thread.h"
 #include "shell/music_file.h"
+#include "shell/probe_window.h"
 #include "shell/resource_export.h"
 #include "shell/setup_dialog.h"
 #include "shell/sound_binding.h"
@@ -86,8 +88,11 @@ int win_main(int argc, const char* const* argv) {
   loading_thread().start();
   set_fatal_cleanup(&stop_loading_thread);
 
-  // The extension loader starts with the device's context: a probe context of its own
-  // would cost a context creation and nothing reads the extensions before the device.
+  if (create_probe_window(640, 480, "Test Caps", 32)) {
+    platform::load_gl_extensions();
+    destroy_probe_window();
+  }
+
   int result = 0;
   {
     PlayerC player;

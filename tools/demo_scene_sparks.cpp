@@ -174,7 +174,7 @@ RefPtr<TriMesh> heart() {
   kit::float_track(balls.Get(), 10253 + 1, {{0.0f, 0.8f}, {kBeat * 0.25f, 0.6f}, {kBeat, 0.8f}},
                    VeldController::KEY_LINEAR, true);
   owner->AttachEffect(balls.Get());
-  RefPtr<MaterialState> molten = kit::material(ColorRGB(1.0f, 0.45f, 0.12f), ColorRGB(1.0f, 0.9f, 0.6f), 0.35f);
+  RefPtr<MaterialState> molten = kit::material(ColorRGB(1.0f, 0.45f, 0.12f), ColorRGB(1.0f, 0.9f, 0.6f), 45.0f);
   molten->emissive = ColorRGB(0.35f, 0.08f, 0.02f);
   owner->SetRenderState(molten.Get());
   return owner;
@@ -318,7 +318,7 @@ RefPtr<TriMesh> floor_grid() {
   kit::float_track(grid.Get(), 10245, {{0.0f, 2.4f}, {kBeat * 0.375f, 0.9f}, {kBeat, 2.4f}}, VeldController::KEY_LINEAR,
                    true);
   owner->AttachEffect(grid.Get());
-  owner->SetRenderState(kit::material(ColorRGB(1, 1, 1), ColorRGB(0.4f, 0.4f, 0.5f), 0.2f).Get());
+  owner->SetRenderState(kit::material(ColorRGB(1, 1, 1), ColorRGB(0.4f, 0.4f, 0.5f), 26.0f).Get());
   owner->SetRenderState(picture(FLOOR_PICTURE, Texture::CLAMP_S_CLAMP_T).Get());
   return owner;
 }
