@@ -186,6 +186,8 @@ void Particles::Load(Stream& stream, StreamLink& link) {
 void Particles::PostLoad() {
   Geometry::PostLoad();
   m_active_quantity = std::max(0, std::min(m_active_quantity, m_vertex_quantity));
+  // Load built the billboard before the normal and colour links resolved.
+  BuildBillboardMesh();
 }
 
 void Particles::Save(Stream& stream) const {

@@ -149,6 +149,7 @@ TEST_F(ParticlesTest, StreamRoundTrip) {
   RefPtr<Particles> p(MakeParticles({Vector3(0, 0, 0), Vector3(1, 2, 3)}, {0.25f, 0.75f}, use));
   p->SetActiveQuantity(1);
   p->SetSizeAdjust(1.5f);
+  p->GetColors()->GetVector() = {ColorRGB(1, 0, 0), ColorRGB(0, 1, 0)};
   RefPtr<ParticleController> c(new ParticleController());
   p->AttachController(c);
   c->SetSystemSizeRate(0.125f);
@@ -169,6 +170,17 @@ TEST_F(ParticlesTest, StreamRoundTrip) {
   EXPECT_EQ(8, mesh->GetVertices()->GetQuantity());
   EXPECT_EQ(8, mesh->GetTextureCoordinates(0)->GetQuantity());
   EXPECT_FALSE(mesh->GetNormals()->HasEntries());
+  // Once the links are resolved, the billboard takes the particles' normals and colours.
+  loaded.RegisterAll();
+  loaded.PostLoadAll();
+  loaded.ClearRegistration();
+  mesh = copy->GetBillboardMesh();
+  ASSERT_NE(nullptr, mesh);
+  EXPECT_EQ(8, mesh->GetNormals()->GetQuantity());
+  ASSERT_EQ(8, mesh->GetColors()->GetQuantity());
+  EXPECT_EQ(0.0f, (*mesh->GetColors())[3].g);
+  EXPECT_EQ(1.0f, (*mesh->GetColors())[7].g);
+  EXPECT_EQ(8, mesh->GetTextureCoordinates(0)->GetQuantity());
   auto* copy_c = copy->GetFirstController()->CastTo<ParticleController>();
   ASSERT_NE(nullptr, copy_c);
   EXPECT_EQ(0.125f, copy_c->GetSystemSizeRate());
