@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "core/document/time_base.h"
+#include "engine/animation/veld_key_stream.h"
 #include "engine/foundation/player_context.h"
 #include "engine/foundation/player_context_stack.h"
 #include "engine/foundation/stream.h"
@@ -27,15 +28,7 @@ Object* QuaternionVeldController::CreateFromStream(Stream& stream) {
 
 void QuaternionVeldController::Load(Stream& stream, StreamLink& link) {
   VeldController::Load(stream, link);
-  uint8_t has_keys = 0;
-  stream.Read(has_keys);
-  if (has_keys != 0) {
-    int32_t count = 0;
-    if (!stream.ReadCount(count, RAW_KEY_SIZE)) return;
-    auto keys = std::make_unique<VeldKeyList>(RAW_KEY_SIZE, static_cast<std::size_t>(count));
-    if (!stream.Read(keys->GetData(), keys->GetByteCount())) return;
-    m_keys = std::move(keys);
-  }
+  if (!ReadVeldKeys(stream, RAW_KEY_SIZE, m_keys)) return;
   uint8_t has_track = 0;
   stream.Read(has_track);
   if (has_track == 0) return;
@@ -61,12 +54,7 @@ void QuaternionVeldController::Load(Stream& stream, StreamLink& link) {
 
 void QuaternionVeldController::Save(Stream& stream) const {
   VeldController::Save(stream);
-  const bool has_keys = m_keys && m_keys->GetKeySize() == RAW_KEY_SIZE;
-  stream.Write(static_cast<uint8_t>(has_keys ? 1 : 0));
-  if (has_keys) {
-    stream.Write(static_cast<int32_t>(m_keys->GetCount()));
-    stream.Write(m_keys->GetData(), m_keys->GetByteCount());
-  }
+  WriteVeldKeys(stream, m_keys.get(), RAW_KEY_SIZE);
   stream.Write(static_cast<uint8_t>(m_track ? 1 : 0));
   if (!m_track) return;
   stream.Write(static_cast<uint8_t>(m_track->GetFlags()));
@@ -77,8 +65,8 @@ void QuaternionVeldController::Save(Stream& stream) const {
 }
 
 int QuaternionVeldController::GetStreamSize() const {
-  int size = VeldController::GetStreamSize() + 2;
-  if (m_keys && m_keys->GetKeySize() == RAW_KEY_SIZE) size += 4 + static_cast<int>(m_keys->GetByteCount());
+  // The raw keys' block, then the track's has-track byte.
+  int size = VeldController::GetStreamSize() + GetVeldKeysStreamSize(m_keys.get(), RAW_KEY_SIZE) + 1;
   if (m_track) size += 7 + QuaternionKey::RECORD_SIZE * m_track->GetKeyCount();
   return size;
 }

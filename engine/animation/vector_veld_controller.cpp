@@ -6,6 +6,7 @@
 #include "core/params/anim_controller.h"
 #include "core/params/param.h"
 #include "core/params/spline_key.h"
+#include "engine/animation/veld_key_stream.h"
 #include "engine/foundation/player_context.h"
 #include "engine/foundation/player_context_stack.h"
 #include "engine/foundation/stream.h"
@@ -31,28 +32,17 @@ void VectorVeldController::Load(Stream& stream, StreamLink& link) {
     stream.Fail();
     return;
   }
-  uint8_t has_keys = 0;
-  stream.Read(has_keys);
-  if (has_keys == 0) return;
-  int32_t count = 0;
-  if (!stream.ReadCount(count, static_cast<std::size_t>(key_size))) return;
-  auto keys = std::make_unique<VeldKeyList>(static_cast<std::size_t>(key_size), static_cast<std::size_t>(count));
-  if (!stream.Read(keys->GetData(), keys->GetByteCount())) return;
-  m_keys = std::move(keys);
+  ReadVeldKeys(stream, static_cast<std::size_t>(key_size), m_keys);
 }
 
 void VectorVeldController::Save(Stream& stream) const {
   VeldController::Save(stream);
-  // A list of another key size than the key type's is not written.
-  const bool has_keys = HasWritableKeys();
-  stream.Write(static_cast<uint8_t>(has_keys ? 1 : 0));
-  if (!has_keys) return;
-  stream.Write(static_cast<int32_t>(m_keys->GetCount()));
-  stream.Write(m_keys->GetData(), m_keys->GetByteCount());
+  WriteVeldKeys(stream, m_keys.get(), static_cast<std::size_t>(GetKeySize(GetKeyType())));
 }
 
 int VectorVeldController::GetStreamSize() const {
-  return VeldController::GetStreamSize() + 1 + (HasWritableKeys() ? 4 + static_cast<int>(m_keys->GetByteCount()) : 0);
+  return VeldController::GetStreamSize() +
+         GetVeldKeysStreamSize(m_keys.get(), static_cast<std::size_t>(GetKeySize(GetKeyType())));
 }
 
 int VectorVeldController::GetMemorySize() const {
