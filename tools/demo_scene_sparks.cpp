@@ -4,7 +4,6 @@
 #include <string>
 #include <vector>
 
-#include "core/params/file_param.h"
 #include "engine/animation/keyframe_controller.h"
 #include "engine/foundation/ambient_light.h"
 #include "engine/foundation/blending_state.h"
@@ -28,9 +27,6 @@
 #include "engine/render/effects/effect_tcb_curves.h"
 #include "engine/render/effects/effect_tex_displacement.h"
 #include "engine/render/effects/effect_tex_transformer.h"
-#include "plugins/scene_player/oxa_param_registry.h"
-#include "plugins/scene_player/oxa_player_effect.h"
-#include "plugins/scene_player/oxa_scene_importer.h"
 #include "tools/demo_scene_kit.h"
 
 namespace demo_scene_sparks {
@@ -418,18 +414,6 @@ RefPtr<Node> build_sparks() {
   root->AttachChild(comet());
   root->AttachChild(sparkles());
   return root;
-}
-
-bool show_picture(OxaPlayerEffectC* player, const char* image_name, FileHandleC* file) {
-  OxaSceneImporterC* scene = player != nullptr ? player->get_scene() : nullptr;
-  OxaParamRegistryC* registry = player != nullptr ? player->get_registry() : nullptr;
-  if (scene == nullptr || registry == nullptr || !scene->get_root()) return false;
-  Object* image = scene->get_root()->FindByName(image_name);
-  if (image == nullptr || !image->IsExactly(Image::TYPE)) return false;
-  auto* parameter = dynamic_cast<FileParamC*>(registry->find_parameter(image->GetId(), 0));
-  if (parameter == nullptr) return false;
-  parameter->set_value(0, file);
-  return true;
 }
 
 }  // namespace demo_scene_sparks

@@ -6,9 +6,6 @@
 #include "engine/foundation/node.h"
 #include "engine/foundation/ref_ptr.h"
 
-class FileHandleC;
-class OxaPlayerEffectC;
-
 namespace demo_scene_sparks {
 
 // Cameras of the scene, in the order the player lists them.
@@ -20,10 +17,5 @@ constexpr const char* FLOOR_PICTURE = "sparkle.png";
 constexpr const char* BACKDROP_PICTURE = "plasma.jpg";
 
 RefPtr<Node> build_sparks();
-
-// Points the player's exported picture parameter of the scene's image of that name at the file (a picture of the
-// document). The scene's pictures are drawn only once the player knows their files: call it after the player has
-// taken the scene. False when the scene, the image or its parameter is missing.
-bool show_picture(OxaPlayerEffectC* player, const char* image_name, FileHandleC* file);
 
 }  // namespace demo_scene_sparks

@@ -14,16 +14,19 @@
 #include "core/device/device_list.h"
 #include "core/document/file_handle.h"
 #include "core/document/time_base.h"
+#include "core/params/file_param.h"
 #include "core/params/int_param.h"
 #include "core/params/vector2_param.h"
 #include "core/values/color.h"
 #include "device_opengl/opengl_device.h"
 #include "device_opengl/opengl_viewport.h"
+#include "engine/foundation/image.h"
 #include "engine/foundation/node.h"
 #include "engine/foundation/stream.h"
 #include "engine/startup/engine_startup.h"
 #include "plugins/image/jpg_importer.h"
 #include "plugins/image/png_importer.h"
+#include "plugins/scene_player/oxa_param_registry.h"
 #include "plugins/scene_player/oxa_player_attributes.h"
 #include "plugins/scene_player/oxa_player_effect.h"
 #include "plugins/scene_player/oxa_player_transform.h"
@@ -32,6 +35,20 @@
 #include "tools/pictures/demo_pictures.h"
 
 namespace {
+
+// Points the player's exported picture parameter of the scene's image of that name at the file, as the
+// document's author does when it places the player. False when the scene, the image or its parameter is missing.
+bool show_picture(OxaPlayerEffectC* player, const char* image_name, FileHandleC* file) {
+  OxaSceneImporterC* scene = player != nullptr ? player->get_scene() : nullptr;
+  OxaParamRegistryC* registry = player != nullptr ? player->get_registry() : nullptr;
+  if (scene == nullptr || registry == nullptr || !scene->get_root()) return false;
+  Object* image = scene->get_root()->FindByName(image_name);
+  if (image == nullptr || !image->IsExactly(Image::TYPE)) return false;
+  auto* parameter = dynamic_cast<FileParamC*>(registry->find_parameter(image->GetId(), 0));
+  if (parameter == nullptr) return false;
+  parameter->set_value(0, file);
+  return true;
+}
 
 constexpr int kWidth = 640;
 constexpr int kHeight = 480;
@@ -91,9 +108,8 @@ class SparksSceneGlTest : public ::testing::Test {
     m_floor_file->set_importable(m_floor_picture.get());
     m_backdrop_file.reset(new FileHandleC());
     m_backdrop_file->set_importable(m_backdrop_picture.get());
-    EXPECT_TRUE(demo_scene_sparks::show_picture(m_effect.get(), demo_scene_sparks::FLOOR_PICTURE, m_floor_file.get()));
-    EXPECT_TRUE(
-        demo_scene_sparks::show_picture(m_effect.get(), demo_scene_sparks::BACKDROP_PICTURE, m_backdrop_file.get()));
+    EXPECT_TRUE(show_picture(m_effect.get(), demo_scene_sparks::FLOOR_PICTURE, m_floor_file.get()));
+    EXPECT_TRUE(show_picture(m_effect.get(), demo_scene_sparks::BACKDROP_PICTURE, m_backdrop_file.get()));
   }
 
   // The frame at a scene time, cleared to the show's background first.
