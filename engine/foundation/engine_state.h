@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <string>
@@ -39,6 +40,9 @@ struct EngineState {
   PlayerContextStack player_contexts;
   HostParamRegistryHooks host_param_hooks;
   bool timing_message_shown = false;
+  // Advanced by every change that can alter a render-state resolve; starts above
+  // the 0 that marks a subtree never resolved.
+  std::uint64_t render_state_epoch = 1;
   // Owners of the default render states; last, so that they go first.
   RefPtr<RenderState> default_state_holders[RS_QUANTITY];
 };

@@ -1,6 +1,7 @@
 #include "engine/foundation/light_state.h"
 
 #include "engine/foundation/counted_entries.h"
+#include "engine/foundation/render_state_epoch.h"
 #include "engine/foundation/stream.h"
 #include "engine/foundation/stream_factory_map.h"
 #include "engine/foundation/string_tree.h"
@@ -8,7 +9,7 @@
 const TypeRecord LightState::TYPE("QsgLightState", &RenderState::TYPE);
 
 LightState::~LightState() {
-  DetachAllLights();
+  counted_entries::Clear(m_lights);
 }
 
 int LightState::RegisterStreamFactory() {
@@ -37,6 +38,7 @@ void LightState::Load(Stream& stream, StreamLink& link) {
 void LightState::Link(Stream& stream, StreamLink& link) {
   RenderState::Link(stream, link);
   counted_entries::Link(stream, link, m_lights);
+  RenderStateEpoch::Advance();
 }
 
 bool LightState::Register(Stream& stream) {
@@ -83,7 +85,7 @@ RenderState* LightState::SelectFromStack(int depth, RenderState* const* column) 
     const LightState* state = column[i] != nullptr ? column[i]->CastTo<LightState>() : nullptr;
     if (state == nullptr) continue;
     for (const RefPtr<Light>& light : state->m_lights) {
-      if (light) merged->AttachLight(light);
+      if (light) merged->Enter(light);
     }
   }
   return merged;
@@ -95,6 +97,12 @@ void LightState::Update(float time) {
 }
 
 int LightState::AttachLight(Light* light) {
+  const int slot = Enter(light);
+  if (slot < MAX_LIGHTS) RenderStateEpoch::Advance();
+  return slot;
+}
+
+int LightState::Enter(Light* light) {
   if (light == nullptr) return MAX_LIGHTS;
   int free_slot = MAX_LIGHTS;
   for (int i = 0; i < MAX_LIGHTS; ++i) {
@@ -113,6 +121,7 @@ int LightState::RemoveLight(const Light* light) {
   for (int i = 0; i < MAX_LIGHTS; ++i) {
     if (m_lights[i] && m_lights[i]->GetId() == light->GetId()) {
       m_lights[i] = nullptr;
+      RenderStateEpoch::Advance();
       return i;
     }
   }
@@ -120,10 +129,12 @@ int LightState::RemoveLight(const Light* light) {
 }
 
 RefPtr<Light> LightState::DetachLight(int index) {
+  RenderStateEpoch::Advance();
   return counted_entries::Detach(index, m_lights);
 }
 
 void LightState::DetachAllLights() {
+  RenderStateEpoch::Advance();
   counted_entries::Clear(m_lights);
 }
 

@@ -50,5 +50,8 @@ class LightState : public RenderState {
   ~LightState() override;
 
  private:
+  // AttachLight without telling resolves of the change; for merged states.
+  int Enter(Light* light);
+
   RefPtr<Light> m_lights[MAX_LIGHTS];
 };

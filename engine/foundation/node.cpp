@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 
+#include "engine/foundation/render_state_epoch.h"
 #include "engine/foundation/render_state_stack.h"
 #include "engine/foundation/renderer.h"
 #include "engine/foundation/stream.h"
@@ -173,12 +174,13 @@ void Node::ComputeWorldBound() {
 
 void Node::PassRenderStates(RenderStateStack& stack) {
   for (const RefPtr<Spatial>& child : m_children) {
-    if (child) child->ResolveRenderStates(&stack);
+    if (child) child->ResolveWith(stack);
   }
 }
 
 void Node::Adopt(Spatial* child) {
   if (child->m_parent == this) return;
+  RenderStateEpoch::Advance();
   const int controlled = child->m_controlled_count;
   if (child->m_parent != nullptr) child->m_parent->AddControlled(-controlled);
   child->m_parent = this;
@@ -187,6 +189,7 @@ void Node::Adopt(Spatial* child) {
 
 void Node::Release(Spatial* child) {
   if (child->m_parent != this) return;
+  RenderStateEpoch::Advance();
   child->m_parent = nullptr;
   AddControlled(-child->m_controlled_count);
 }

@@ -3,6 +3,7 @@
 #include "engine/foundation/engine_state.h"
 
 #include "engine/foundation/controller.h"
+#include "engine/foundation/render_state_epoch.h"
 #include "engine/foundation/stream_factory_map.h"
 #include "engine/foundation/string_tree.h"
 
@@ -43,6 +44,7 @@ int InstallDefault(RenderState* state) {
   }
   engine.default_state_holders[kind] = state;
   engine.default_render_states[kind] = state;
+  RenderStateEpoch::Advance();
   return kind;
 }
 
@@ -50,6 +52,7 @@ void ReleaseDefault(RenderStateKind kind) {
   EngineState& engine = GetEngineState();
   engine.default_render_states[kind] = nullptr;
   engine.default_state_holders[kind] = nullptr;
+  RenderStateEpoch::Advance();
 }
 
 }  // namespace render_state_detail

@@ -5,6 +5,7 @@
 
 #include "engine/foundation/controller.h"
 #include "engine/foundation/node.h"
+#include "engine/foundation/render_state_epoch.h"
 #include "engine/foundation/render_state_stack.h"
 #include "engine/foundation/renderer.h"
 #include "engine/foundation/stream.h"
@@ -51,6 +52,7 @@ void Spatial::Load(Stream& stream, StreamLink& link) {
   stream.ReadCount(count, 4);
   m_render_states.clear();
   m_render_states.resize(static_cast<std::size_t>(count));
+  RenderStateEpoch::Advance();
   for (int32_t i = 0; i < count; ++i) stream.ReadLink(link);
 }
 
@@ -60,6 +62,7 @@ void Spatial::Link(Stream& stream, StreamLink& link) {
   // The chain linked so far; effects linked later are handed the owner by their predecessor.
   for (EffectState* e = m_effects; e != nullptr; e = e->GetNext()) e->SetOwner(this);
   for (RefPtr<RenderState>& state : m_render_states) state = stream.ResolveLink<RenderState>(link);
+  RenderStateEpoch::Advance();
 }
 
 bool Spatial::Register(Stream& stream) {
@@ -212,16 +215,25 @@ void Spatial::UpdateWorldState(float time) {
 
 void Spatial::ResolveRenderStates(RenderStateStack* stack) {
   if (stack != nullptr) {
-    for (const RefPtr<RenderState>& state : m_render_states) stack->Push(state);
-    PassRenderStates(*stack);
-    for (const RefPtr<RenderState>& state : m_render_states) stack->Pop(state);
+    ResolveWith(*stack);
+    // A caller's stack need not hold what the tree would: later resolves from outside start afresh.
+    RenderStateEpoch::Advance();
     return;
   }
+  const std::uint64_t epoch = RenderStateEpoch::Get();
+  if (m_resolved_epoch == epoch) return;
   std::unique_ptr<RenderStateStack> own(new RenderStateStack());
   own->Init();
   PushStatesFromRoot(*own);
   PassRenderStates(*own);
   PopStatesToRoot(*own);
+  m_resolved_epoch = epoch;
+}
+
+void Spatial::ResolveWith(RenderStateStack& stack) {
+  for (const RefPtr<RenderState>& state : m_render_states) stack.Push(state);
+  PassRenderStates(stack);
+  for (const RefPtr<RenderState>& state : m_render_states) stack.Pop(state);
 }
 
 void Spatial::PushStatesFromRoot(RenderStateStack& stack) {
@@ -284,6 +296,7 @@ RefPtr<RenderState> Spatial::GetRenderState(int kind) const {
 
 RefPtr<RenderState> Spatial::SetRenderState(RenderState* state) {
   if (state == nullptr) return nullptr;
+  RenderStateEpoch::Advance();
   for (RefPtr<RenderState>& entry : m_render_states) {
     if (entry && entry->GetKind() == state->GetKind()) {
       RefPtr<RenderState> previous = entry;
@@ -296,6 +309,7 @@ RefPtr<RenderState> Spatial::SetRenderState(RenderState* state) {
 }
 
 RefPtr<RenderState> Spatial::RemoveRenderState(int kind) {
+  RenderStateEpoch::Advance();
   for (auto it = m_render_states.begin(); it != m_render_states.end(); ++it) {
     if (*it && (*it)->GetKind() == kind) {
       RefPtr<RenderState> removed = *it;
@@ -307,6 +321,7 @@ RefPtr<RenderState> Spatial::RemoveRenderState(int kind) {
 }
 
 void Spatial::RemoveAllRenderStates() {
+  RenderStateEpoch::Advance();
   m_render_states.clear();
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <vector>
 
 #include "engine/foundation/bounding_sphere.h"
@@ -57,7 +58,8 @@ class Spatial : public Object {
   virtual void PassRenderStates(RenderStateStack& stack) = 0;
 
   // Propagates render states into the subtree; null means "from outside":
-  // a stack is made and the ancestors' states are pushed first.
+  // a stack is made and the ancestors' states are pushed first, and nothing is
+  // done when nothing that a resolve reads changed since this subtree's last one.
   void ResolveRenderStates(RenderStateStack* stack);
   void UpdateAncestorBounds();
   void UpdateWorldStateFromRoot(float time);
@@ -122,11 +124,15 @@ class Spatial : public Object {
 
   // Adds to the controlled count of this node and its ancestors.
   void AddControlled(int delta);
+  // Pushes this node's states, passes the stack on, pops them.
+  void ResolveWith(RenderStateStack& stack);
 
   Node* m_parent = nullptr;
   int m_subtree_height = 0;
   int m_controlled_count = 0;
   bool m_controlled = false;
+  // The render-state epoch of this subtree's last resolve from outside; 0 never.
+  std::uint64_t m_resolved_epoch = 0;
   std::vector<RefPtr<RenderState>> m_render_states;
   RefPtr<EffectState> m_effects;
 };

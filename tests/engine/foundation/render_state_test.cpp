@@ -437,4 +437,100 @@ TEST_F(RenderStateTest, FullColumnsDropPushesAndTheirPairedPops) {
   EXPECT_EQ(0, stack.GetDepth(RS_ALPHA));
 }
 
+// A resolve from outside is skipped while nothing it reads has changed; every
+// kind of change below must still reach the leaves.
+struct ChangeCase {
+  const char* name;
+  std::function<void(Scene&)> change;
+};
+
+// The states a resolve from scratch gives the leaf; merged light states compare by their lights.
+void ExpectResolvedAsFromScratch(TriMesh& leaf, const char* name) {
+  RenderStateStack stack;
+  stack.Init();
+  leaf.PushStatesFromRoot(stack);
+  RefPtr<RenderState> expected[RS_QUANTITY];
+  stack.Resolve(expected);
+  for (int k = 0; k < RS_QUANTITY; ++k) {
+    if (k != RS_LIGHT) {
+      EXPECT_EQ(expected[k].Get(), leaf.GetState(k)) << name << ", kind " << k;
+      continue;
+    }
+    const LightState* want = expected[k]->CastTo<LightState>();
+    const LightState* got = leaf.GetState(k) != nullptr ? leaf.GetState(k)->CastTo<LightState>() : nullptr;
+    ASSERT_NE(nullptr, got) << name;
+    for (int i = 0; i < LightState::MAX_LIGHTS; ++i)
+      EXPECT_EQ(want->GetLight(i), got->GetLight(i)) << name << ", light " << i;
+  }
+}
+
+TEST_F(RenderStateTest, EveryChangeAfterAResolveReachesTheNextOne) {
+  RefPtr<PointLight> a(new PointLight()), b(new PointLight()), c(new PointLight());
+  RefPtr<LightState> lights(new LightState());
+  RefPtr<CullState> cull(new CullState());
+  const ChangeCase cases[] = {
+      {"state set on an inner node", [](Scene& s) { s.inner->SetRenderState(new CullState()); }},
+      {"state replaced", [](Scene& s) { s.root->SetRenderState(new CullState()); }},
+      {"state removed", [](Scene& s) { s.root->RemoveRenderState(RS_CULL); }},
+      {"all states removed", [](Scene& s) { s.root->RemoveAllRenderStates(); }},
+      {"leaf moved under the inner node",
+       [](Scene& s) {
+         s.root->DetachChild(s.outer_leaf);
+         s.inner->SetChild(1, s.outer_leaf);
+       }},
+      {"inner node moved under a new node with its own state",
+       [](Scene& s) {
+         RefPtr<Node> middle(new Node(1, 1));
+         middle->SetRenderState(new FogState());
+         s.root->SetChild(1, middle);
+         middle->SetChild(0, s.inner);
+       }},
+      {"light attached", [&](Scene&) { lights->AttachLight(c); }},
+      {"light removed", [&](Scene&) { lights->RemoveLight(a); }},
+      {"light detached", [&](Scene&) { lights->DetachLight(1); }},
+      {"all lights detached", [&](Scene&) { lights->DetachAllLights(); }},
+      {"subtree resolved with a caller's stack",
+       [](Scene& s) {
+         RenderStateStack own;
+         own.Init();
+         RefPtr<CullState> odd(new CullState());
+         own.Push(odd);
+         s.inner->ResolveRenderStates(&own);
+         own.Pop(odd);
+       }},
+      {"default replaced",
+       [](Scene&) {
+         CullState::ReleaseDefaultState();
+         CullState::RegisterDefaultState();
+       }},
+  };
+  for (const ChangeCase& test : cases) {
+    Scene scene;
+    lights->DetachAllLights();
+    lights->AttachLight(a);
+    lights->AttachLight(b);
+    scene.root->SetRenderState(cull);
+    scene.root->SetRenderState(lights);
+    scene.inner->SetRenderState(new MaterialState());
+    scene.root->ResolveRenderStates(nullptr);
+    test.change(scene);
+    scene.root->ResolveRenderStates(nullptr);
+    ExpectResolvedAsFromScratch(*scene.inner_leaf, test.name);
+    ExpectResolvedAsFromScratch(*scene.outer_leaf, test.name);
+  }
+}
+
+TEST_F(RenderStateTest, AnUnchangedTreeKeepsItsResolvedStates) {
+  Scene scene;
+  RefPtr<LightState> lights(new LightState());
+  lights->AttachLight(new PointLight());
+  scene.root->SetRenderState(lights);
+  scene.root->ResolveRenderStates(nullptr);
+  const RenderState* merged = scene.inner_leaf->GetState(RS_LIGHT);
+  // Updating moves nothing a resolve reads: the merged light state stays.
+  scene.root->UpdateWorldState(1.0f);
+  scene.root->ResolveRenderStates(nullptr);
+  EXPECT_EQ(merged, scene.inner_leaf->GetState(RS_LIGHT));
+}
+
 }  // namespace

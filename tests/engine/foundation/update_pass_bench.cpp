@@ -68,12 +68,19 @@ void SetPerNode(benchmark::State& state, int nodes) {
       static_cast<double>(nodes), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
+// Arguments: with a light; whether a state changes before each resolve (when
+// nothing changed, the resolve has nothing to do).
 void BM_ResolveRenderStates(benchmark::State& state) {
   BenchScene scene(state.range(0) != 0);
-  for (auto _ : state) scene.root->ResolveRenderStates(nullptr);
+  const bool change = state.range(1) != 0;
+  RefPtr<RenderState> cull(new CullState());
+  for (auto _ : state) {
+    if (change) scene.root->SetRenderState(cull);
+    scene.root->ResolveRenderStates(nullptr);
+  }
   SetPerNode(state, scene.nodes);
 }
-BENCHMARK(BM_ResolveRenderStates)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ResolveRenderStates)->ArgsProduct({{0, 1}, {0, 1}})->Unit(benchmark::kMillisecond);
 
 void BM_UpdateWorldStateAndBound(benchmark::State& state) {
   BenchScene scene(false);
