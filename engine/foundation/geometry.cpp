@@ -73,15 +73,15 @@ Geometry::Geometry(int vertex_quantity, SmartVector3fDataContainer* vertices, Sm
                    SmartVector2fDataContainer* texture3, SmartVector2fDataContainer* cgfx_texture,
                    Object* vertex_shader, Object* pixel_shader, Object* vertex_constants, Object* pixel_constants)
     : m_vertex_quantity(vertex_quantity),
+      m_vertex_shader(vertex_shader),
+      m_pixel_shader(pixel_shader),
+      m_vertex_constants(vertex_constants),
+      m_pixel_constants(pixel_constants),
       m_vertices(vertices),
       m_normals(normals),
       m_colors(colors),
       m_textures{texture0, texture1, texture2, texture3},
-      m_cgfx_texture(cgfx_texture),
-      m_vertex_shader(vertex_shader),
-      m_pixel_shader(pixel_shader),
-      m_vertex_constants(vertex_constants),
-      m_pixel_constants(pixel_constants) {
+      m_cgfx_texture(cgfx_texture) {
   if (HasEntries(m_cgfx_texture) && !HasEntries(m_colors) && vertex_quantity > 0) {
     // A CgFX effect reads colours with its coordinates: white ones.
     m_colors = new SmartColorRGBDataContainer(vertex_quantity);

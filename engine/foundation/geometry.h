@@ -94,16 +94,17 @@ class Geometry : public Spatial {
   void ApplyResolvedStates(Renderer& renderer);
 
   int m_vertex_quantity = 0;
+  // Next to the bound: the update pass reads the constants' controllers.
+  RefPtr<Object> m_vertex_shader;
+  RefPtr<Object> m_pixel_shader;
+  RefPtr<Object> m_vertex_constants;
+  RefPtr<Object> m_pixel_constants;
   RefPtr<SmartVector3fDataContainer> m_vertices;
   RefPtr<SmartVector3fDataContainer> m_normals;
   RefPtr<SmartColorRGBDataContainer> m_colors;
   RefPtr<SmartVector2fDataContainer> m_textures[TEXTURE_SETS];
   RefPtr<SmartVector2fDataContainer> m_cgfx_texture;
   RefPtr<RenderState> m_states[RS_QUANTITY];
-  RefPtr<Object> m_vertex_shader;
-  RefPtr<Object> m_pixel_shader;
-  RefPtr<Object> m_vertex_constants;
-  RefPtr<Object> m_pixel_constants;
 };
 
 // True when the object's class is, or derives from, the class of that type name.

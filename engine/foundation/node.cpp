@@ -12,6 +12,18 @@
 
 const TypeRecord Node::TYPE("QsgNode", &Spatial::TYPE);
 
+namespace {
+
+// Asks for the lines of a node the update reads and writes, so that the next
+// sibling's misses overlap this one's work.
+void PrefetchForUpdate(const Spatial* s) {
+  if (s == nullptr) return;
+  const char* p = reinterpret_cast<const char*>(s);
+  for (std::size_t line = 0; line < sizeof(Node); line += 64) __builtin_prefetch(p + line, 1);
+}
+
+}  // namespace
+
 Node::Node(int quantity, int grow_by)
     : m_children(static_cast<std::size_t>(quantity > 0 ? quantity : 0)), m_grow_by(grow_by) {}
 
@@ -147,8 +159,11 @@ void Node::Draw(Renderer& renderer) {
 }
 
 void Node::UpdateChildren(float time) {
-  for (const RefPtr<Spatial>& child : m_children) {
-    if (!child) continue;
+  const std::size_t count = m_children.size();
+  for (std::size_t i = 0; i < count; ++i) {
+    Spatial* child = m_children[i];
+    if (child == nullptr) continue;
+    if (i + 1 < count) PrefetchForUpdate(m_children[i + 1]);
     child->UpdateWorldState(time);
     child->ComputeWorldBound();
   }

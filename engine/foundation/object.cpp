@@ -115,23 +115,39 @@ int Object::GetStreamSize() const {
          (m_name ? static_cast<int>(std::strlen(m_name.get())) : 0) + 21;
 }
 
+bool Object::EnterUserData(int key, const UserDataField& field) {
+  if (FindUserData(key) != nullptr) return false;
+  m_user_data.push_back(UserDataEntry{key, field});
+  return true;
+}
+
+const Object::UserDataEntry* Object::FindUserData(int key) const {
+  for (const UserDataEntry& entry : m_user_data) {
+    if (entry.key == key) return &entry;
+  }
+  return nullptr;
+}
+
 bool Object::AddUserData(int key, void* field) {
-  return m_user_data.emplace(key, UserDataField{field, UserDataKind::UNKNOWN, 0}).second;
+  return EnterUserData(key, UserDataField{field, UserDataKind::UNKNOWN, 0});
 }
 
 int Object::RemoveUserData(int key) {
-  return static_cast<int>(m_user_data.erase(key));
+  const UserDataEntry* entry = FindUserData(key);
+  if (entry == nullptr) return 0;
+  m_user_data.erase(m_user_data.begin() + (entry - m_user_data.data()));
+  return 1;
 }
 
 void* Object::GetUserData(int key) const {
-  const auto it = m_user_data.find(key);
-  return it == m_user_data.end() ? nullptr : it->second.address;
+  const UserDataEntry* entry = FindUserData(key);
+  return entry == nullptr ? nullptr : entry->field.address;
 }
 
 void* Object::GetUserDataOfKind(int key, UserDataKind kind, std::size_t size) const {
-  const auto it = m_user_data.find(key);
-  if (it == m_user_data.end() || it->second.kind != kind || it->second.size != size) return nullptr;
-  return it->second.address;
+  const UserDataEntry* entry = FindUserData(key);
+  if (entry == nullptr || entry->field.kind != kind || entry->field.size != size) return nullptr;
+  return entry->field.address;
 }
 
 int Object::SaveHostData(ChunkWriterC&) {

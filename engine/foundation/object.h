@@ -4,7 +4,6 @@
 #include <cstdint>
 #include <memory>
 #include <type_traits>
-#include <unordered_map>
 #include <vector>
 
 #include "engine/foundation/ref_ptr.h"
@@ -119,7 +118,7 @@ class Object {
   // What constructors use to enter their animatable fields; a key present keeps its first entry.
   template <class T>
   void InsertUserData(int key, T* field) {
-    m_user_data.emplace(key, UserDataField{field, KindOf<T>(), sizeof(T)});
+    EnterUserData(key, UserDataField{field, KindOf<T>(), sizeof(T)});
   }
   // Called after the head of the controller chain was set or cleared.
   virtual void OnControllerChainChanged() {}
@@ -133,6 +132,13 @@ class Object {
     UserDataKind kind;
     std::size_t size;
   };
+  struct UserDataEntry {
+    int key;
+    UserDataField field;
+  };
+  // Adds the entry unless the key is present; whether it was added.
+  bool EnterUserData(int key, const UserDataField& field);
+  const UserDataEntry* FindUserData(int key) const;
   template <class T>
   static constexpr UserDataKind KindOf() {
     if (std::is_same<T, float>::value) return UserDataKind::FLOAT;
@@ -141,10 +147,12 @@ class Object {
     return UserDataKind::OTHER;
   }
 
-  int m_references = 0;
-  std::unordered_map<int, UserDataField> m_user_data;
-  uint8_t m_host_link = 0;
-  std::unique_ptr<char[]> m_name;
-  int32_t m_id;
+  // The update passes read the controller chain of every node: it comes first.
   RefPtr<Controller> m_first_controller;
+  int m_references = 0;
+  int32_t m_id;
+  uint8_t m_host_link = 0;
+  // A few entries an object: a list searched in turn.
+  std::vector<UserDataEntry> m_user_data;
+  std::unique_ptr<char[]> m_name;
 };

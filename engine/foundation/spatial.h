@@ -131,8 +131,8 @@ class Spatial : public Object {
   int m_subtree_height = 0;
   int m_controlled_count = 0;
   bool m_controlled = false;
-  // The render-state epoch of this subtree's last resolve from outside; 0 never.
-  std::uint64_t m_resolved_epoch = 0;
   std::vector<RefPtr<RenderState>> m_render_states;
   RefPtr<EffectState> m_effects;
+  // The render-state epoch of this subtree's last resolve from outside; 0 never.
+  std::uint64_t m_resolved_epoch = 0;
 };
