@@ -2,6 +2,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include <chrono>
+#include <cstring>
 #include <random>
 #include <vector>
 
@@ -9,6 +11,7 @@
 #include "core/params/color_param.h"
 #include "core/params/float_param.h"
 #include "core/params/spline_key.h"
+#include "tests/core/params/key_object_evaluation.h"
 
 namespace {
 
@@ -24,7 +27,7 @@ std::vector<std::int32_t> random_times(int count, unsigned seed) {
 }
 
 // A float parameter with 1,000 smooth keys at random times.
-void BM_FloatParamThousandSmoothKeys(benchmark::State& state) {
+ReleasablePtr<FloatParamC> thousand_smooth_keys() {
   ReleasablePtr<FloatParamC> param(FloatParamC::create(nullptr, "Amount", 0.0f, 0, 1, true, 0.0f, 0.0f, 0.01f));
   param->add_flags(ParamC::FLAG_ANIMATED);
   std::mt19937 rng(7);
@@ -40,6 +43,11 @@ void BM_FloatParamThousandSmoothKeys(benchmark::State& state) {
   controller->set_end_ort(AnimControllerC::ORT_REPEAT);
   controller->sort_keys();
   controller->prepare();
+  return param;
+}
+
+void BM_FloatParamThousandSmoothKeys(benchmark::State& state) {
+  const ReleasablePtr<FloatParamC> param = thousand_smooth_keys();
   const std::vector<std::int32_t> times = random_times(4096, 13);
   std::size_t i = 0;
   for (auto _ : state) {
@@ -50,6 +58,94 @@ void BM_FloatParamThousandSmoothKeys(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_FloatParamThousandSmoothKeys);
+
+// The evaluation as it ran before the key tables, called the same way.
+__attribute__((noinline)) void evaluate_key_objects(const KeyObjectEvaluationC& keys, float* values,
+                                                    std::int32_t time) {
+  keys.evaluate(values, time);
+}
+
+// Times to evaluate at, more than a branch predictor learns: at random
+// across the keys and beyond them, or in order as playback asks them (a
+// sweep over the same range in steps of 37).
+std::vector<std::int32_t> fresh_times(bool in_order) {
+  constexpr std::size_t COUNT = std::size_t(1) << 20;
+  if (!in_order) return random_times(COUNT, 13);
+  std::vector<std::int32_t> times(COUNT);
+  std::int32_t t = -TIME_SPAN / 10;
+  for (auto& time : times) {
+    time = t;
+    t = t + 37 > TIME_SPAN + TIME_SPAN / 10 ? -TIME_SPAN / 10 : t + 37;
+  }
+  return times;
+}
+
+// The 1,000 keys evaluated in turns through the controller (its key table)
+// and through the search over the key objects, in one run: the counters give
+// each in ns per evaluation and their ratio (table / key objects). Argument 0
+// takes times at random, 1 in order. Fails when the two differ in a bit at
+// any of the times.
+void BM_ThousandKeysTableAgainstKeyObjects(benchmark::State& state) {
+  const ReleasablePtr<FloatParamC> param = thousand_smooth_keys();
+  const AnimControllerC* controller = param->get_controller();
+  const KeyObjectEvaluationC key_objects(*controller);
+  const std::vector<std::int32_t> times = fresh_times(state.range(0) != 0);
+  for (std::int32_t t : times) {
+    float table[AnimControllerC::MAX_VALUE_COUNT] = {};
+    float objects[AnimControllerC::MAX_VALUE_COUNT] = {};
+    controller->evaluate(table, t);
+    evaluate_key_objects(key_objects, objects, t);
+    if (std::memcmp(table, objects, sizeof table) != 0) {
+      state.SkipWithError("the key table and the key objects differ");
+      return;
+    }
+  }
+  using clock = std::chrono::steady_clock;
+  clock::duration table_time{};
+  clock::duration objects_time{};
+  constexpr std::size_t TURN = 16384;
+  std::size_t turn_start = 0;
+  // Both take the same times in a turn, then the next turn moves on.
+  auto table_turn = [&] {
+    const clock::time_point start = clock::now();
+    for (std::size_t i = turn_start; i < turn_start + TURN; ++i) {
+      float out[AnimControllerC::MAX_VALUE_COUNT];
+      controller->evaluate(out, times[i]);
+      benchmark::DoNotOptimize(out[0]);
+    }
+    table_time += clock::now() - start;
+  };
+  auto objects_turn = [&] {
+    const clock::time_point start = clock::now();
+    for (std::size_t i = turn_start; i < turn_start + TURN; ++i) {
+      float out[AnimControllerC::MAX_VALUE_COUNT];
+      evaluate_key_objects(key_objects, out, times[i]);
+      benchmark::DoNotOptimize(out[0]);
+    }
+    objects_time += clock::now() - start;
+  };
+  bool table_first = true;
+  for (auto _ : state) {
+    // Alternate which goes first, so neither always finds the other's data
+    // in the caches.
+    if (table_first) {
+      table_turn();
+      objects_turn();
+    } else {
+      objects_turn();
+      table_turn();
+    }
+    table_first = !table_first;
+    turn_start = (turn_start + TURN) % times.size();
+  }
+  const double evaluations = static_cast<double>(state.iterations()) * TURN;
+  const double table_ns = std::chrono::duration<double, std::nano>(table_time).count() / evaluations;
+  const double objects_ns = std::chrono::duration<double, std::nano>(objects_time).count() / evaluations;
+  state.counters["table_ns"] = table_ns;
+  state.counters["key_objects_ns"] = objects_ns;
+  state.counters["table_over_key_objects"] = table_ns / objects_ns;
+}
+BENCHMARK(BM_ThousandKeysTableAgainstKeyObjects)->ArgName("in_order")->Arg(0)->Arg(1);
 
 // A colour parameter with a handful of keys, as effects carry them.
 void BM_ColorParamFewKeys(benchmark::State& state) {
