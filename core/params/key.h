@@ -61,8 +61,9 @@ class KeyC : public EditableC {
   virtual SplineKeyC* as_spline_key() { return nullptr; }
   virtual FileKeyC* as_file_key() { return nullptr; }
 
-  // Every later change of the key's data is counted there (null: none).
-  // Copies and undo copies of the key are not counted.
+  // Every later change of the key's time, flags, values, tangents or shape
+  // is counted there (null: none); a file key's file, offset and scale are
+  // not. Copies and undo copies of the key are not counted.
   void count_edits_in(const std::shared_ptr<KeyEditCounterC>& counter) {
     if (m_edit_counter != counter) m_edit_counter = counter;
   }

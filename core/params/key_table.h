@@ -128,7 +128,9 @@ class KeyTableC {
   mutable std::atomic<std::size_t> m_last_found{0};
 };
 
-// The lookups run once per parameter per frame: they are inline.
+// The lookups run once per parameter per frame: they are inline, and the
+// search and the segment always so.
+#define SF_KEY_TABLE_HOT [[gnu::always_inline]] inline
 
 namespace key_table_detail {
 
@@ -149,8 +151,8 @@ inline float ease(float u, float a, float b) {
 
 }  // namespace key_table_detail
 
-inline void KeyTableC::evaluate_segment(const SegmentC& segment, const PartC* more_parts, std::int64_t t0,
-                                        std::int64_t t1, std::int32_t t, float* values) {
+SF_KEY_TABLE_HOT void KeyTableC::evaluate_segment(const SegmentC& segment, const PartC* more_parts, std::int64_t t0,
+                                                  std::int64_t t1, std::int32_t t, float* values) {
   const int used = segment.count;
   const auto part = [&](int j) -> const PartC& { return j == 0 ? segment.first : more_parts[j - 1]; };
   if (segment.mode == MODE_COPY) {
@@ -175,7 +177,7 @@ inline void KeyTableC::evaluate_segment(const SegmentC& segment, const PartC* mo
   }
 }
 
-inline std::size_t KeyTableC::upper_bound(std::int32_t time) const {
+SF_KEY_TABLE_HOT std::size_t KeyTableC::upper_bound(std::int32_t time) const {
   const std::size_t last_found = m_last_found.load(std::memory_order_relaxed);
   if (bounds(last_found, time)) return last_found;
   if (bounds(last_found + 1, time)) {
@@ -187,7 +189,7 @@ inline std::size_t KeyTableC::upper_bound(std::int32_t time) const {
   return found;
 }
 
-inline std::uint32_t KeyTableC::not_above(const BlockC& block, std::int32_t time) {
+SF_KEY_TABLE_HOT std::uint32_t KeyTableC::not_above(const BlockC& block, std::int32_t time) {
   // A count rather than a halving: no branch on the comparisons, and the
   // sixteen compare side by side.
   std::uint32_t count = 0;
@@ -195,7 +197,7 @@ inline std::uint32_t KeyTableC::not_above(const BlockC& block, std::int32_t time
   return count;
 }
 
-inline std::size_t KeyTableC::search(std::int32_t time) const {
+SF_KEY_TABLE_HOT std::size_t KeyTableC::search(std::int32_t time) const {
   if (m_size == 0) return 0;
   std::size_t l = m_levels.size() - 1;
   const LevelC& top = m_levels[l];
@@ -214,9 +216,14 @@ inline std::size_t KeyTableC::search(std::int32_t time) const {
 
 inline void KeyTableC::copy_end_values(bool last, float* values) const {
   const EndValuesC& end = last ? m_last : m_first;
-  std::copy_n(end.values, end.count, values);
+  // At most four: a loop, not a call.
+  for (int j = 0; j < MAX_VALUES; ++j) {
+    if (j < end.count) values[j] = end.values[j];
+  }
 }
 
-inline void KeyTableC::evaluate(std::size_t i, std::int32_t t, float* values) const {
+SF_KEY_TABLE_HOT void KeyTableC::evaluate(std::size_t i, std::int32_t t, float* values) const {
   evaluate_segment(m_segments[i], m_more_parts.data() + i * m_more_stride, time(i), time(i + 1), t, values);
 }
+
+#undef SF_KEY_TABLE_HOT

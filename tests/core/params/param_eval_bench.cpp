@@ -1,8 +1,8 @@
 // Parameter evaluation as the play loop does it once per parameter per frame.
 
 #include <benchmark/benchmark.h>
+#include <time.h>
 
-#include <chrono>
 #include <cstring>
 #include <random>
 #include <vector>
@@ -46,6 +46,8 @@ ReleasablePtr<FloatParamC> thousand_smooth_keys() {
   return param;
 }
 
+// The same 4,096 times over and over: a branch predictor learns part of a
+// branching search at them, so the comparison below takes fresh times.
 void BM_FloatParamThousandSmoothKeys(benchmark::State& state) {
   const ReleasablePtr<FloatParamC> param = thousand_smooth_keys();
   const std::vector<std::int32_t> times = random_times(4096, 13);
@@ -58,6 +60,14 @@ void BM_FloatParamThousandSmoothKeys(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_FloatParamThousandSmoothKeys);
+
+// CPU time of this thread in ns: turns are not charged for time the
+// machine gave to others.
+double thread_ns() {
+  timespec now{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+  return double(now.tv_sec) * 1e9 + double(now.tv_nsec);
+}
 
 // The evaluation as it ran before the key tables, called the same way.
 __attribute__((noinline)) void evaluate_key_objects(const KeyObjectEvaluationC& keys, float* values,
@@ -82,7 +92,8 @@ std::vector<std::int32_t> fresh_times(bool in_order) {
 
 // The 1,000 keys evaluated in turns through the controller (its key table)
 // and through the search over the key objects, in one run: the counters give
-// each in ns per evaluation and their ratio (table / key objects). Argument 0
+// each in ns of thread CPU time per evaluation and their ratio (table / key
+// objects). Argument 0
 // takes times at random, 1 in order. Fails when the two differ in a bit at
 // any of the times.
 void BM_ThousandKeysTableAgainstKeyObjects(benchmark::State& state) {
@@ -100,29 +111,28 @@ void BM_ThousandKeysTableAgainstKeyObjects(benchmark::State& state) {
       return;
     }
   }
-  using clock = std::chrono::steady_clock;
-  clock::duration table_time{};
-  clock::duration objects_time{};
+  double table_time = 0.0;
+  double objects_time = 0.0;
   constexpr std::size_t TURN = 16384;
   std::size_t turn_start = 0;
   // Both take the same times in a turn, then the next turn moves on.
   auto table_turn = [&] {
-    const clock::time_point start = clock::now();
+    const double start = thread_ns();
     for (std::size_t i = turn_start; i < turn_start + TURN; ++i) {
       float out[AnimControllerC::MAX_VALUE_COUNT];
       controller->evaluate(out, times[i]);
       benchmark::DoNotOptimize(out[0]);
     }
-    table_time += clock::now() - start;
+    table_time += thread_ns() - start;
   };
   auto objects_turn = [&] {
-    const clock::time_point start = clock::now();
+    const double start = thread_ns();
     for (std::size_t i = turn_start; i < turn_start + TURN; ++i) {
       float out[AnimControllerC::MAX_VALUE_COUNT];
       evaluate_key_objects(key_objects, out, times[i]);
       benchmark::DoNotOptimize(out[0]);
     }
-    objects_time += clock::now() - start;
+    objects_time += thread_ns() - start;
   };
   bool table_first = true;
   for (auto _ : state) {
@@ -139,8 +149,8 @@ void BM_ThousandKeysTableAgainstKeyObjects(benchmark::State& state) {
     turn_start = (turn_start + TURN) % times.size();
   }
   const double evaluations = static_cast<double>(state.iterations()) * TURN;
-  const double table_ns = std::chrono::duration<double, std::nano>(table_time).count() / evaluations;
-  const double objects_ns = std::chrono::duration<double, std::nano>(objects_time).count() / evaluations;
+  const double table_ns = table_time / evaluations;
+  const double objects_ns = objects_time / evaluations;
   state.counters["table_ns"] = table_ns;
   state.counters["key_objects_ns"] = objects_ns;
   state.counters["table_over_key_objects"] = table_ns / objects_ns;
