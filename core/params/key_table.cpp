@@ -21,10 +21,13 @@ int KeyTableC::copy_key_values(const KeyC* key, int count, float* values) {
 }
 
 KeyTableC::SegmentC KeyTableC::make_segment(const KeyC* k0, const KeyC* k1, int count, PartC* more_parts) {
+  return spline_segment(spline_of(k0), spline_of(k1), count, more_parts);
+}
+
+KeyTableC::SegmentC KeyTableC::spline_segment(const SplineKeyC* s0, const SplineKeyC* s1, int count,
+                                              PartC* more_parts) {
   SegmentC segment;
-  const SplineKeyC* s0 = spline_of(k0);
   if (s0 == nullptr) return segment;
-  const SplineKeyC* s1 = spline_of(k1);
   const auto part = [&](int j) -> PartC& { return j == 0 ? segment.first : more_parts[j - 1]; };
   const float* p0 = s0->values();
   if (s1 == nullptr || (s0->get_flags() & KeyC::FLAG_HOLD) != 0 || s1->get_time() <= s0->get_time()) {
@@ -96,7 +99,10 @@ void KeyTableC::build(const std::vector<KeyC*>& keys, int count, bool segments) 
   m_more_stride = static_cast<std::size_t>(std::max(count - 1, 0));
   m_segments.resize(m_size - 1);
   m_more_parts.resize((m_size - 1) * m_more_stride);
+  const SplineKeyC* s0 = spline_of(keys[0]);
   for (std::size_t i = 0; i + 1 < m_size; ++i) {
-    m_segments[i] = make_segment(keys[i], keys[i + 1], count, m_more_parts.data() + i * m_more_stride);
+    const SplineKeyC* s1 = spline_of(keys[i + 1]);
+    m_segments[i] = spline_segment(s0, s1, count, m_more_parts.data() + i * m_more_stride);
+    s0 = s1;
   }
 }

@@ -15,6 +15,7 @@
 #include <vector>
 
 class KeyC;
+class SplineKeyC;
 
 class KeyTableC {
  public:
@@ -101,6 +102,8 @@ class KeyTableC {
     float values[MAX_VALUES] = {};
   };
 
+  // make_segment of the keys as spline keys (null: not one).
+  static SegmentC spline_segment(const SplineKeyC* s0, const SplineKeyC* s1, int count, PartC* more_parts);
   std::size_t search(std::int32_t time) const;
   // How many of the block's times are not above the time.
   static std::uint32_t not_above(const BlockC& block, std::int32_t time);

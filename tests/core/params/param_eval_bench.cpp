@@ -157,6 +157,21 @@ void BM_ThousandKeysTableAgainstKeyObjects(benchmark::State& state) {
 }
 BENCHMARK(BM_ThousandKeysTableAgainstKeyObjects)->ArgName("in_order")->Arg(0)->Arg(1);
 
+// The 1,000 keys asked in order, as playback asks them.
+void BM_FloatParamThousandSmoothKeysInOrder(benchmark::State& state) {
+  const ReleasablePtr<FloatParamC> param = thousand_smooth_keys();
+  const std::vector<std::int32_t> times = fresh_times(true);
+  std::size_t i = 0;
+  for (auto _ : state) {
+    float out = 0.0f;
+    param->get_value(times[i], &out);
+    i = i + 1 == times.size() ? 0 : i + 1;
+    benchmark::DoNotOptimize(out);
+  }
+  state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_FloatParamThousandSmoothKeysInOrder);
+
 // A colour parameter with a handful of keys, as effects carry them.
 void BM_ColorParamFewKeys(benchmark::State& state) {
   ReleasablePtr<ColorParamC> param(ColorParamC::create(nullptr, "Tint", ColorC(1, 1, 1, 1), 0, 0x10, true));
