@@ -21,35 +21,6 @@ constexpr std::uint32_t CHUNK_FILE_KEY = 0x3000;
 // time, flags and the five shape values.
 constexpr std::uint64_t SMALLEST_SPLINE_KEY_CHUNK = 12 + 1 + 1 + 4 + 1 + 5 * 4;
 
-// ease(u, a, b) of the evaluation.
-float ease(float u, float a, float b) {
-  if (u == 0.0f || u == 1.0f) return u;
-  const float sum = a + b;
-  if (sum == 0.0f) return u;
-  if (sum > 1.0f) {
-    a = a / sum;
-    b = b / sum;
-  }
-  const float k = 1.0f / (2.0f - a - b);
-  if (u < a) return (k / a) * u * u;
-  if (u < 1.0f - b) return k * (2.0f * u - a);
-  return 1.0f - (k / b) * (1.0f - u) * (1.0f - u);
-}
-
-// Index of the first time greater than time (upper bound), halving without
-// branches on the comparisons: random times would mispredict most of them.
-std::size_t upper_time(const std::vector<std::int32_t>& times, std::int32_t time) {
-  if (times.empty()) return 0;
-  const std::int32_t* base = times.data();
-  std::size_t n = times.size();
-  while (n > 1) {
-    const std::size_t half = n / 2;
-    base = base[half - 1] <= time ? base + half : base;
-    n -= half;
-  }
-  return static_cast<std::size_t>(base - times.data()) + (*base <= time ? 1 : 0);
-}
-
 // Remainder of integer division truncating toward zero.
 std::int64_t rem(std::int64_t value, std::int64_t divisor) {
   return value % divisor;
@@ -105,7 +76,7 @@ void AnimControllerC::copy(const EditableC* source) {
   if (get_original() == nullptr) release_keys();
   m_keys.clear();
   key_list::append_duplicates(m_keys, other->m_keys);
-  refresh_times();
+  refresh_table();
 }
 
 void AnimControllerC::restore(EditableC* source) {
@@ -116,12 +87,13 @@ void AnimControllerC::restore(EditableC* source) {
   m_kind = other->m_kind;
   m_value_count = other->m_value_count;
   m_keys = other->m_keys;
-  refresh_times();
+  refresh_table();
 }
 
 void AnimControllerC::set_kind(int kind) {
   m_kind = kind;
   if (kind >= KIND_NONE && kind <= KIND_FILE) m_value_count = value_count_of_kind(kind);
+  refresh_table();
 }
 
 int AnimControllerC::get_key_count() const {
@@ -134,7 +106,7 @@ KeyC* AnimControllerC::get_key(int i) const {
 
 void AnimControllerC::remove_key(int i) {
   key_list::remove_at(m_keys, i, get_undo(), get_original() == nullptr);
-  refresh_times();
+  refresh_table();
 }
 
 KeyC* AnimControllerC::find_key(int32_t time) const {
@@ -175,7 +147,7 @@ KeyC* AnimControllerC::add_key(int32_t time) {
   key->set_time(time);
   key->set_flags(m_kind == KIND_INT ? KeyC::FLAG_HOLD : m_kind == KIND_FILE ? KeyC::FLAG_FILE : KeyC::FLAG_SMOOTH);
   m_keys.push_back(key);
-  sort_keys();
+  key_list::sort_by_time(m_keys);
   prepare();
   if (get_undo() != nullptr) get_undo()->add_discardable_data(key, UNDO_OBJECT_ADDED);
   return key;
@@ -183,12 +155,25 @@ KeyC* AnimControllerC::add_key(int32_t time) {
 
 void AnimControllerC::sort_keys() {
   key_list::sort_by_time(m_keys);
-  refresh_times();
+  refresh_table();
 }
 
-void AnimControllerC::refresh_times() {
-  m_times.resize(m_keys.size());
-  for (std::size_t i = 0; i < m_keys.size(); ++i) m_times[i] = m_keys[i]->get_time();
+void AnimControllerC::refresh_table() {
+  m_table_ready = false;
+  if (get_original() != nullptr) {
+    m_table.clear();
+    return;
+  }
+  if (!m_key_edits) m_key_edits = std::make_shared<KeyEditCounterC>();
+  for (KeyC* key : m_keys) key->count_edits_in(m_key_edits);
+  m_table.build(m_keys, std::clamp(m_value_count, 0, MAX_VALUE_COUNT), m_kind != KIND_FILE);
+  m_table_edits = m_key_edits->get();
+  // Unsorted keys are searched among the key objects, as they stand.
+  m_table_ready = m_table.ascending();
+}
+
+bool AnimControllerC::table_current() const {
+  return m_table_ready && m_key_edits->get() == m_table_edits;
 }
 
 int32_t AnimControllerC::get_start_time() const {
@@ -267,7 +252,11 @@ void AnimControllerC::ease_in_from_previous(int i) {
 }
 
 void AnimControllerC::prepare() {
-  refresh_times();
+  compute_tangents();
+  refresh_table();
+}
+
+void AnimControllerC::compute_tangents() {
   const int n = get_key_count();
   if (n < 2 || m_kind == KIND_FILE) return;
 
@@ -321,10 +310,8 @@ void AnimControllerC::prepare() {
 // ---------------------------------------------------------------------------
 // Evaluation
 
-int AnimControllerC::range_key(int32_t* time) const {
+int AnimControllerC::range_key(std::int64_t first, std::int64_t last, int32_t* time) const {
   const int n = get_key_count();
-  const std::int64_t first = m_keys.front()->get_time();
-  const std::int64_t last = m_keys.back()->get_time();
   const std::int64_t span = last - first;
   std::int64_t t = *time;
   if (t < first) {
@@ -343,13 +330,6 @@ int AnimControllerC::range_key(int32_t* time) const {
 }
 
 int AnimControllerC::upper_key(int32_t time) const {
-  if (m_times.size() == m_keys.size()) {
-    const std::size_t i = upper_time(m_times, time);
-    // Both neighbours still at their recorded times: the flat search stands.
-    const bool below = i == 0 || m_keys[i - 1]->get_time() == m_times[i - 1];
-    const bool above = i == m_times.size() || m_keys[i]->get_time() == m_times[i];
-    if (below && above) return static_cast<int>(i);
-  }
   const auto it = std::upper_bound(m_keys.begin(), m_keys.end(), time,
                                    [](int32_t t, const KeyC* key) { return t < key->get_time(); });
   return static_cast<int>(it - m_keys.begin());
@@ -359,63 +339,55 @@ void AnimControllerC::evaluate(float* values, int32_t time) const {
   const int count = std::clamp(m_value_count, 0, MAX_VALUE_COUNT);
   std::fill_n(values, count, 0.0f);
   if (m_keys.empty() || m_kind == KIND_FILE) return;
+  if (table_current()) {
+    evaluate_table(values, time);
+  } else {
+    evaluate_keys(values, time);
+  }
+}
 
-  auto copy_values = [&](const KeyC* key) {
-    const SplineKeyC* spline = const_cast<KeyC*>(key)->as_spline_key();
-    if (spline == nullptr) return;
-    std::copy_n(spline->values(), std::min(count, spline->get_value_count()), values);
-  };
-
-  if (m_keys.size() == 1) {
-    copy_values(m_keys.front());
+void AnimControllerC::evaluate_table(float* values, int32_t time) const {
+  const std::size_t n = m_table.size();
+  if (n == 1) {
+    m_table.copy_end_values(false, values);
     return;
   }
   int32_t t = time;
-  const int edge = range_key(&t);
+  const int edge = range_key(m_table.time(0), m_table.time(n - 1), &t);
   if (edge >= 0) {
-    copy_values(m_keys[static_cast<std::size_t>(edge)]);
+    m_table.copy_end_values(edge > 0, values);
+    return;
+  }
+  const std::size_t i = m_table.upper_bound(t);
+  if (i == 0 || i >= n) {
+    m_table.copy_end_values(i > 0, values);
+    return;
+  }
+  m_table.evaluate(i - 1, t, values);
+}
+
+void AnimControllerC::evaluate_keys(float* values, int32_t time) const {
+  const int count = std::clamp(m_value_count, 0, MAX_VALUE_COUNT);
+  if (m_keys.size() == 1) {
+    KeyTableC::copy_key_values(m_keys.front(), count, values);
+    return;
+  }
+  int32_t t = time;
+  const int edge = range_key(m_keys.front()->get_time(), m_keys.back()->get_time(), &t);
+  if (edge >= 0) {
+    KeyTableC::copy_key_values(m_keys[static_cast<std::size_t>(edge)], count, values);
     return;
   }
   const int i = upper_key(t);
   if (i <= 0 || i >= get_key_count()) {
-    copy_values(m_keys[i <= 0 ? 0 : m_keys.size() - 1]);
+    KeyTableC::copy_key_values(m_keys[i <= 0 ? 0 : m_keys.size() - 1], count, values);
     return;
   }
   const KeyC* k0 = m_keys[static_cast<std::size_t>(i - 1)];
   const KeyC* k1 = m_keys[static_cast<std::size_t>(i)];
-  // Taken as spline keys first: their calls below then need no dispatch.
-  const SplineKeyC* s0 = const_cast<KeyC*>(k0)->as_spline_key();
-  const SplineKeyC* s1 = const_cast<KeyC*>(k1)->as_spline_key();
-  if (s0 == nullptr || s1 == nullptr) {
-    copy_values(k0);
-    return;
-  }
-  const std::int64_t t0 = s0->get_time();
-  const std::int64_t t1 = s1->get_time();
-  if ((s0->get_flags() & KeyC::FLAG_HOLD) != 0 || t1 <= t0) {
-    copy_values(k0);
-    return;
-  }
-  const int used = std::min({count, s0->get_value_count(), s1->get_value_count()});
-  const float u = float(std::int64_t(t) - t0) / float(t1 - t0);
-  const float s = ease(u, s0->get_ease_from(), s1->get_ease_to());
-  const int f0 = s0->get_flags();
-  const int f1 = s1->get_flags();
-  const float* p0 = s0->values();
-  const float* p1 = s1->values();
-  if ((f0 & KeyC::FLAG_LINEAR) != 0 && (f1 & (KeyC::FLAG_LINEAR | KeyC::FLAG_HOLD)) != 0) {
-    for (int j = 0; j < used; ++j) values[j] = p0[j] + s * (p1[j] - p0[j]);
-    return;
-  }
-  const float s2 = s * s;
-  const float s3 = s2 * s;
-  const float h00 = 2.0f * s3 - 3.0f * s2 + 1.0f;
-  const float h01 = -2.0f * s3 + 3.0f * s2;
-  const float h10 = s3 - 2.0f * s2 + s;
-  const float h11 = s3 - s2;
-  const float* out0 = s0->out_tangent();
-  const float* in1 = s1->in_tangent();
-  for (int j = 0; j < used; ++j) values[j] = h00 * p0[j] + h01 * p1[j] + h10 * out0[j] + h11 * in1[j];
+  KeyTableC::PartC parts[KeyTableC::MAX_VALUES];
+  const KeyTableC::SegmentC segment = KeyTableC::make_segment(k0, k1, count, parts);
+  KeyTableC::evaluate_segment(segment, parts, k0->get_time(), k1->get_time(), t, values);
 }
 
 void AnimControllerC::get_file_value(FileHandleC** file, int32_t* file_time, int32_t time) const {
@@ -425,8 +397,14 @@ void AnimControllerC::get_file_value(FileHandleC** file, int32_t* file_time, int
   int32_t t = time;
   int index = 0;
   if (m_keys.size() > 1) {
-    index = range_key(&t);
-    if (index < 0) index = upper_key(t) - 1;
+    if (table_current()) {
+      const std::size_t n = m_table.size();
+      index = range_key(m_table.time(0), m_table.time(n - 1), &t);
+      if (index < 0) index = static_cast<int>(m_table.upper_bound(t)) - 1;
+    } else {
+      index = range_key(m_keys.front()->get_time(), m_keys.back()->get_time(), &t);
+      if (index < 0) index = upper_key(t) - 1;
+    }
     index = std::clamp(index, 0, get_key_count() - 1);
   }
   const FileKeyC* key = m_keys[static_cast<std::size_t>(index)]->as_file_key();
@@ -534,10 +512,10 @@ int AnimControllerC::load(ChunkReaderC* reader) {
     return CHUNK_OK;
   });
   if (r == CHUNK_END) {
-    sort_keys();
+    key_list::sort_by_time(m_keys);
     prepare();
     return CHUNK_OK;
   }
-  refresh_times();
+  refresh_table();
   return r;
 }

@@ -10,9 +10,12 @@
 // class, and evaluation passes over any key that is not of its class.
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "core/document/editable.h"
+#include "core/params/key_edit_counter.h"
+#include "core/params/key_table.h"
 
 class KeyC;
 class FileHandleC;
@@ -96,22 +99,33 @@ class AnimControllerC : public EditableC {
 
  private:
   void release_keys();
-  // Wraps or clamps the time into the key range; answers the key index to
-  // take as it stands (first or last), or -1 when time lies inside and
-  // *time holds the (possibly wrapped) time.
-  int range_key(int32_t* time) const;
-  // Index of the first key whose time is greater than time (1..n-1 inside).
+  // Wraps or clamps the time into the range of first to last key time;
+  // answers the key index to take as it stands (first or last), or -1 when
+  // time lies inside and *time holds the (possibly wrapped) time.
+  int range_key(std::int64_t first, std::int64_t last, int32_t* time) const;
+  // Index of the first key whose time is greater than time, searched among
+  // the key objects.
   int upper_key(int32_t time) const;
-  // Takes the key times into m_times (after the keys were sorted or changed).
-  void refresh_times();
+  // Takes the keys into m_table (after the keys were sorted or changed here)
+  // and has their later edits counted.
+  void refresh_table();
+  // Whether m_table holds the keys as they stand.
+  bool table_current() const;
+  void evaluate_keys(float* values, int32_t time) const;
+  void evaluate_table(float* values, int32_t time) const;
+  void compute_tangents();
   void tcb(int k, int p, int n);
   void ease_out_from_next(int i);
   void ease_in_from_previous(int i);
 
   std::vector<KeyC*> m_keys;
-  // The keys' times as last sorted or changed here, searched by evaluation;
-  // a key whose time was set since is found by its own time instead.
-  std::vector<int32_t> m_times;
+  // The keys' times and segments as last sorted or changed here, read by
+  // evaluation while no key was edited since (m_key_edits at m_table_edits);
+  // otherwise evaluation reads the key objects. Undo copies keep no table.
+  KeyTableC m_table;
+  std::shared_ptr<KeyEditCounterC> m_key_edits;
+  std::uint64_t m_table_edits = 0;
+  bool m_table_ready = false;
   int m_start_ort = ORT_HOLD;
   int m_end_ort = ORT_HOLD;
   int m_value_count = 0;

@@ -28,6 +28,7 @@ void FileKeyC::copy(const EditableC* source) {
   m_file = other->m_file;
   m_time_offset = other->m_time_offset;
   m_time_scale = other->m_time_scale;
+  note_edit();
 }
 
 void FileKeyC::restore(EditableC* source) {

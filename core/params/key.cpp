@@ -23,6 +23,7 @@ void KeyC::copy(const EditableC* source) {
   if (other == nullptr) return;
   m_time = other->m_time;
   m_flags = other->m_flags;
+  note_edit();
 }
 
 void KeyC::restore(EditableC* source) {
@@ -36,6 +37,7 @@ int KeyC::save_time_and_flags(ChunkWriterC* writer) const {
 }
 
 int KeyC::load_time_and_flags(ChunkReaderC* reader) {
+  note_edit();
   std::int32_t time = 0;
   std::uint8_t flags = 0;
   int r = reader->read_i32(time);

@@ -1,9 +1,11 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "core/document/editable.h"
+#include "core/params/key_edit_counter.h"
 
 class SplineKeyC;
 class FileKeyC;
@@ -33,16 +35,38 @@ class KeyC : public EditableC {
   int load(ChunkReaderC* reader) override;
 
   virtual int32_t get_time() const { return m_time; }
-  virtual void set_time(int32_t time) { m_time = time; }
-  virtual void set_flags(int32_t flags) { m_flags = flags; }
-  virtual void add_flags(int32_t flags) { m_flags |= flags; }
-  virtual void del_flags(int32_t flags) { m_flags &= ~flags; }
-  virtual void toggle_flags(int32_t flags) { m_flags ^= flags; }
+  virtual void set_time(int32_t time) {
+    m_time = time;
+    note_edit();
+  }
+  virtual void set_flags(int32_t flags) {
+    m_flags = flags;
+    note_edit();
+  }
+  virtual void add_flags(int32_t flags) {
+    m_flags |= flags;
+    note_edit();
+  }
+  virtual void del_flags(int32_t flags) {
+    m_flags &= ~flags;
+    note_edit();
+  }
+  virtual void toggle_flags(int32_t flags) {
+    m_flags ^= flags;
+    note_edit();
+  }
   virtual int32_t get_flags() const { return m_flags; }
 
   // The key as its concrete animation class, or null.
   virtual SplineKeyC* as_spline_key() { return nullptr; }
   virtual FileKeyC* as_file_key() { return nullptr; }
+
+  // Every later change of the key's time, flags, values, tangents or shape
+  // is counted there (null: none); a file key's file, offset and scale are
+  // not. Copies and undo copies of the key are not counted.
+  void count_edits_in(const std::shared_ptr<KeyEditCounterC>& counter) {
+    if (m_edit_counter != counter) m_edit_counter = counter;
+  }
 
  protected:
   ~KeyC() override = default;
@@ -50,9 +74,16 @@ class KeyC : public EditableC {
   // Writes and reads the time and the flag byte.
   int save_time_and_flags(ChunkWriterC* writer) const;
   int load_time_and_flags(ChunkReaderC* reader);
+  // Called by every change of the key's data.
+  void note_edit() {
+    if (m_edit_counter) m_edit_counter->note();
+  }
 
   int32_t m_flags = 0;
   int32_t m_time = 0;
+
+ private:
+  std::shared_ptr<KeyEditCounterC> m_edit_counter;
 };
 
 // Operations of the owners of key lists (time segments, animation controllers).

@@ -68,6 +68,7 @@ EditableC* SplineKeyC::create_linked(EditableC* source) {
 }
 
 void SplineKeyC::take_from(const SplineKeyC& other) {
+  note_edit();
   m_time = other.m_time;
   m_flags = other.m_flags;
   if (&other != this) {
@@ -117,7 +118,8 @@ void SplineKeyC::set_out_tangent(const float* in) {
 int SplineKeyC::save(ChunkWriterC* writer) {
   int r = writer->write_u8(SPLINE_KEY_VERSION);
   if (r == CHUNK_WRITE_OK) r = writer->write_u8(static_cast<std::uint8_t>(m_value_count));
-  for (int i = 0; i < m_value_count && r == CHUNK_WRITE_OK; ++i) r = writer->write_float(values()[i]);
+  const float* stored = array();
+  for (int i = 0; i < m_value_count && r == CHUNK_WRITE_OK; ++i) r = writer->write_float(stored[i]);
   if (r == CHUNK_WRITE_OK) r = save_time_and_flags(writer);
   if (r == CHUNK_WRITE_OK) r = writer->write_float(m_ease_to);
   if (r == CHUNK_WRITE_OK) r = writer->write_float(m_ease_from);
@@ -128,6 +130,7 @@ int SplineKeyC::save(ChunkWriterC* writer) {
 }
 
 int SplineKeyC::load(ChunkReaderC* reader) {
+  note_edit();
   std::uint8_t version = 0;
   int r = reader->read_u8(version);
   if (r != CHUNK_OK) return r;

@@ -34,11 +34,26 @@ class SplineKeyC final : public KeyC {
   virtual float get_tension() const { return m_tension; }
   virtual float get_continuity() const { return m_continuity; }
   virtual float get_bias() const { return m_bias; }
-  virtual void set_ease_to(float v) { m_ease_to = v; }
-  virtual void set_ease_from(float v) { m_ease_from = v; }
-  virtual void set_tension(float v) { m_tension = v; }
-  virtual void set_continuity(float v) { m_continuity = v; }
-  virtual void set_bias(float v) { m_bias = v; }
+  virtual void set_ease_to(float v) {
+    m_ease_to = v;
+    note_edit();
+  }
+  virtual void set_ease_from(float v) {
+    m_ease_from = v;
+    note_edit();
+  }
+  virtual void set_tension(float v) {
+    m_tension = v;
+    note_edit();
+  }
+  virtual void set_continuity(float v) {
+    m_continuity = v;
+    note_edit();
+  }
+  virtual void set_bias(float v) {
+    m_bias = v;
+    note_edit();
+  }
   // Copy value count floats out of or into the values and the tangents.
   virtual void get_values(float* out) const;
   virtual void set_values(const float* in);
@@ -48,13 +63,24 @@ class SplineKeyC final : public KeyC {
   virtual void set_out_tangent(const float* in);
 
   int get_value_count() const { return m_value_count; }
-  // Direct access for evaluation: value count floats each.
+  // Direct access for evaluation: value count floats each. Taking a writable
+  // pointer counts as an edit: write through it before the next evaluation
+  // and take it anew for later writes.
   const float* values() const { return array(); }
   const float* in_tangent() const { return array() + m_value_count; }
   const float* out_tangent() const { return array() + 2 * m_value_count; }
-  float* values() { return array(); }
-  float* in_tangent() { return array() + m_value_count; }
-  float* out_tangent() { return array() + 2 * m_value_count; }
+  float* values() {
+    note_edit();
+    return array();
+  }
+  float* in_tangent() {
+    note_edit();
+    return array() + m_value_count;
+  }
+  float* out_tangent() {
+    note_edit();
+    return array() + 2 * m_value_count;
+  }
 
  protected:
   ~SplineKeyC() override = default;
