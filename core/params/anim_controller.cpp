@@ -160,7 +160,8 @@ void AnimControllerC::sort_keys() {
 
 void AnimControllerC::refresh_table() {
   m_table_ready = false;
-  if (get_original() != nullptr) {
+  // A short list is searched as fast among its keys: no copy to build and keep.
+  if (get_original() != nullptr || m_keys.size() < TABLE_MIN_KEYS) {
     m_table.clear();
     return;
   }

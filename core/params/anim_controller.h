@@ -122,6 +122,7 @@ class AnimControllerC : public EditableC {
   // The keys' times and segments as last sorted or changed here, read by
   // evaluation while no key was edited since (m_key_edits at m_table_edits);
   // otherwise evaluation reads the key objects. Undo copies keep no table.
+  static constexpr std::size_t TABLE_MIN_KEYS = 32;
   KeyTableC m_table;
   std::shared_ptr<KeyEditCounterC> m_key_edits;
   std::uint64_t m_table_edits = 0;

@@ -302,7 +302,8 @@ TEST(KeyTableTest, KeyEditsAreSeenWithoutPreparingAgain) {
       ReleasablePtr<AnimControllerC> c(AnimControllerC::create(AnimControllerC::KIND_VECTOR3));
       c->set_start_ort(ort);
       c->set_end_ort(ort);
-      for (int k = 0; k < 12; ++k) {
+      // Enough keys for the controller to keep a table.
+      for (int k = 0; k < 40; ++k) {
         KeyC* key = c->add_key(k * 100);
         const float values[3] = {float(k * k % 7), float(k % 3) - 1.0f, float(k)};
         key->as_spline_key()->set_values(values);
@@ -374,7 +375,7 @@ TEST(KeyTableTest, ControllerChangesRefreshTheTable) {
   for (const Case& test : cases) {
     ReleasablePtr<AnimControllerC> c(AnimControllerC::create(AnimControllerC::KIND_VECTOR3));
     c->set_end_ort(AnimControllerC::ORT_LOOP);
-    for (int k = 0; k < 10; ++k) {
+    for (int k = 0; k < 40; ++k) {  // enough for a table
       KeyC* key = c->add_key(k * 100);
       const float values[3] = {float(k % 4), float(k % 3), float(-k)};
       key->as_spline_key()->set_values(values);
