@@ -283,29 +283,34 @@ bool Stream::LinkDepthWithinLimit() const {
   // back into the current path (a controller's link to the object holding it)
   // adds nothing. One memoised depth-first walk, without recursion.
   enum : uint8_t { kNew = 0, kOnPath = 1, kDone = 2 };
-  std::vector<uint8_t> state(m_links.size(), kNew);
-  std::vector<int> height(m_links.size(), 0);
+  const std::size_t count = m_links.GetCount();
+  std::vector<uint8_t> state(count, kNew);
+  std::vector<int> height(count, 0);
   struct Frame {
-    std::size_t node;
+    const StreamLink* link;
     std::size_t edge;
   };
   std::vector<Frame> path;
-  for (std::size_t root = 0; root < m_links.size(); ++root) {
-    if (state[root] != kNew) continue;
-    state[root] = kOnPath;
-    height[root] = 1;
-    path.push_back(Frame{root, 0});
+  bool within = true;
+  m_links.ForEach([&](const StreamLink& root) {
+    if (!within || state[root.GetIndex()] != kNew) return;
+    state[root.GetIndex()] = kOnPath;
+    height[root.GetIndex()] = 1;
+    path.push_back(Frame{&root, 0});
     while (!path.empty()) {
       Frame& top = path.back();
-      const StreamLink& link = m_links[top.node];
+      const StreamLink& link = *top.link;
+      const std::size_t node = link.GetIndex();
       if (top.edge >= link.GetPendingCount()) {
-        const std::size_t done = top.node;
-        state[done] = kDone;
+        state[node] = kDone;
         path.pop_back();
         if (!path.empty()) {
-          int& above = height[path.back().node];
-          if (height[done] + 1 > above) above = height[done] + 1;
-          if (above > MAX_LINK_DEPTH) return false;
+          int& above = height[path.back().link->GetIndex()];
+          if (height[node] + 1 > above) above = height[node] + 1;
+          if (above > MAX_LINK_DEPTH) {
+            within = false;
+            return;
+          }
         }
         continue;
       }
@@ -313,27 +318,34 @@ bool Stream::LinkDepthWithinLimit() const {
       if (link_id == 0) continue;
       const StreamAddressMap::Entry* found = m_address_map.Find(link_id);
       if (found == nullptr) continue;
-      const std::size_t target = found->link->GetIndex();
+      const StreamLink* target_link = found->link;
+      const std::size_t target = target_link->GetIndex();
       if (state[target] == kOnPath) continue;
       if (state[target] == kDone) {
-        int& own = height[top.node];
+        int& own = height[node];
         if (height[target] + 1 > own) own = height[target] + 1;
-        if (own > MAX_LINK_DEPTH) return false;
+        if (own > MAX_LINK_DEPTH) {
+          within = false;
+          return;
+        }
         continue;
       }
-      if (path.size() >= static_cast<std::size_t>(MAX_LINK_DEPTH)) return false;
+      if (path.size() >= static_cast<std::size_t>(MAX_LINK_DEPTH)) {
+        within = false;
+        return;
+      }
       state[target] = kOnPath;
       height[target] = 1;
-      path.push_back(Frame{target, 0});
+      path.push_back(Frame{target_link, 0});
     }
-  }
-  return true;
+  });
+  return within;
 }
 
 void Stream::EndLoad() {
   m_address_map.Clear();
   m_on_chains.clear();
-  m_links.clear();
+  m_links.Clear();
   ClearRegistration();
   m_read_data = nullptr;
   std::vector<RefPtr<Object>> released;
@@ -487,8 +499,7 @@ void Stream::ReadLink(StreamLink& link) {
 
 StreamLink& Stream::CreateLink(Object* object) {
   m_loaded.emplace_back(object);
-  m_links.emplace_back(object, m_links.size());
-  return m_links.back();
+  return m_links.Add(object);
 }
 
 bool Stream::EnterLink(uint32_t link_id, StreamLink& link) {
