@@ -47,19 +47,22 @@ double TimeLoad(const std::vector<uint8_t>& data, std::unique_ptr<Stream>& strea
   return seconds;
 }
 
-// What a load cannot do without: the same objects, made and filled in the same
-// order, with their links set, and no stream.
+// What a load cannot do without: the same objects made and filled in the same
+// order, then a second pass that sets each holder's link once all exist.
 double TimeSameObjects(int holders, std::vector<RefPtr<Object>>& objects) {
   objects.clear();
-  objects.reserve(static_cast<std::size_t>(holders));
+  objects.reserve(2 * static_cast<std::size_t>(holders));
   const auto start = std::chrono::steady_clock::now();
   for (int i = 0; i < holders; ++i) {
-    RefPtr<TestHolder> holder(new TestHolder());
+    TestHolder* holder = new TestHolder();
     holder->value = i;
+    objects.emplace_back(holder);
     SmartIntDataContainer* ints = new SmartIntDataContainer(1);
     (*ints)[0] = i;
-    holder->ints = ints;
-    objects.emplace_back(holder.Get());
+    objects.emplace_back(ints);
+  }
+  for (std::size_t i = 0; i < objects.size(); i += 2) {
+    static_cast<TestHolder*>(objects[i].Get())->ints = static_cast<SmartIntDataContainer*>(objects[i + 1].Get());
   }
   return Seconds(start);
 }
@@ -81,6 +84,21 @@ void BM_StreamLoad(benchmark::State& state) {
   state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(data.size()));
 }
 BENCHMARK(BM_StreamLoad)->Arg(kSmallRecords)->Arg(kLargeRecords)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// A load and the release of the tree it made, as a caller that loads streams one
+// after another sees them.
+void BM_StreamLoadAndRelease(benchmark::State& state) {
+  const int holders = static_cast<int>(state.range(0)) / 2;
+  const std::vector<uint8_t> data = MakeStream(holders);
+  for (auto _ : state) {
+    Stream stream;
+    const bool ok = stream.LoadFromMemory(0, static_cast<int>(data.size()), data.data());
+    benchmark::DoNotOptimize(ok);
+    if (!ok) state.SkipWithError("load failed");
+  }
+  state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(BM_StreamLoadAndRelease)->Arg(kSmallRecords)->Arg(kLargeRecords)->Unit(benchmark::kMillisecond);
 
 // Both ends in one run: the median microseconds per record of loads of 12,500 and
 // of 200,000 records, their ratio, and the same for making the same objects

@@ -173,6 +173,45 @@ TEST_F(StreamLoadResultsTest, ShuffledSparseLinkIdsResolveAsStored) {
   EXPECT_EQ(first, second);
 }
 
+TEST_F(StreamLoadResultsTest, ReferenceDepthCapHoldsWhateverTheRecordOrder) {
+  // One chain of holders, each referring to the next, with random link IDs. Stored
+  // head first, the chain is walked down in one go; stored tail first, each record
+  // extends the depth already found for the one after it; shuffled, both mix.
+  enum class Order { kHeadFirst, kTailFirst, kShuffled };
+  std::mt19937 random(77);
+  for (const Order order : {Order::kHeadFirst, Order::kTailFirst, Order::kShuffled}) {
+    for (const int length : {Stream::MAX_LINK_DEPTH, Stream::MAX_LINK_DEPTH + 1}) {
+      std::vector<uint32_t> link_ids(static_cast<std::size_t>(length));
+      for (int i = 0; i < length; ++i) link_ids[i] = static_cast<uint32_t>(i) * 7919u + 1u + (random() % 7000u);
+      std::vector<int> records(static_cast<std::size_t>(length));
+      for (int i = 0; i < length; ++i) records[i] = order == Order::kTailFirst ? length - 1 - i : i;
+      if (order == Order::kShuffled) std::shuffle(records.begin(), records.end(), random);
+      StreamBytes bytes;
+      for (const int i : records) {
+        const uint32_t next = i + 1 < length ? link_ids[i + 1] : 0u;
+        bytes.Frame("QsgTestHolder", link_ids[i], "", i, 0, i == 0).Int(i).UInt(next).UInt(0);
+      }
+      Stream stream;
+      const bool loads = length <= Stream::MAX_LINK_DEPTH;
+      ASSERT_EQ(loads, Load(stream, bytes)) << length << " order " << static_cast<int>(order);
+      if (!loads) {
+        EXPECT_EQ(m_live, Object::GetLiveObjectCount());
+        continue;
+      }
+      // The whole chain hangs off its head, in chain order.
+      ASSERT_EQ(1, stream.GetTopLevelCount());
+      const Object* at = stream.GetTopLevel(0);
+      for (int i = 0; i < length; ++i) {
+        ASSERT_NE(nullptr, at) << i;
+        ASSERT_EQ(i, at->GetId());
+        at = static_cast<const TestHolder*>(at)->any.Get();
+      }
+      EXPECT_EQ(nullptr, at);
+      EXPECT_EQ(m_live + length, Object::GetLiveObjectCount());
+    }
+  }
+}
+
 TEST_F(StreamLoadResultsTest, LoadedIdsAreNeverHandedOutAndKeepNoMemory) {
   // Each round loads objects with IDs no earlier round used. Fresh IDs must stay
   // clear of them, and the heap must not grow with the number of loads.
