@@ -157,15 +157,14 @@ bool Stream::ReadText(std::string_view& text) {
 
 void Stream::LinkAll() {
   m_address_map.Seal();
-  for (const StreamAddressMap::Entry& entry : m_address_map) {
-    StreamLink& link = *entry.link;
+  m_address_map.ForEach([this](StreamLink& link) {
     Object* object = link.GetObject();
     object->Link(*this, link);
     // Only linked objects carry controller links; noted while they are at hand.
     if (object->m_first_controller || object->IsDerived(Controller::TYPE)) {
       m_on_chains.emplace_back(link.GetIndex(), object);
     }
-  }
+  });
   // In the order the records were read, which decides where a loop is cut.
   const auto by_index = [](const auto& a, const auto& b) { return a.first < b.first; };
   if (!std::is_sorted(m_on_chains.begin(), m_on_chains.end(), by_index)) {
@@ -277,36 +276,33 @@ void Stream::FixControllerBackLinks() {
   }
 }
 
-bool Stream::LinkDepthWithinLimit() const {
+bool Stream::LinkDepthWithinLimit() {
   // Longest chain of references between the objects read, counted in objects.
   // The stored link IDs stand for every reference a class may follow; a link
   // back into the current path (a controller's link to the object holding it)
-  // adds nothing. One memoised depth-first walk, without recursion.
+  // adds nothing. One memoised depth-first walk, without recursion, that keeps
+  // its marks in the links.
   enum : uint8_t { kNew = 0, kOnPath = 1, kDone = 2 };
-  const std::size_t count = m_links.GetCount();
-  std::vector<uint8_t> state(count, kNew);
-  std::vector<int> height(count, 0);
   struct Frame {
-    const StreamLink* link;
+    StreamLink* link;
     std::size_t edge;
   };
   std::vector<Frame> path;
   bool within = true;
-  m_links.ForEach([&](const StreamLink& root) {
-    if (!within || state[root.GetIndex()] != kNew) return;
-    state[root.GetIndex()] = kOnPath;
-    height[root.GetIndex()] = 1;
+  m_links.ForEach([&](StreamLink& root) {
+    if (!within || root.m_walk != kNew) return;
+    root.m_walk = kOnPath;
+    root.m_height = 1;
     path.push_back(Frame{&root, 0});
     while (!path.empty()) {
       Frame& top = path.back();
-      const StreamLink& link = *top.link;
-      const std::size_t node = link.GetIndex();
+      StreamLink& link = *top.link;
       if (top.edge >= link.GetPendingCount()) {
-        state[node] = kDone;
+        link.m_walk = kDone;
         path.pop_back();
         if (!path.empty()) {
-          int& above = height[path.back().link->GetIndex()];
-          if (height[node] + 1 > above) above = height[node] + 1;
+          int32_t& above = path.back().link->m_height;
+          if (link.m_height + 1 > above) above = link.m_height + 1;
           if (above > MAX_LINK_DEPTH) {
             within = false;
             return;
@@ -316,15 +312,11 @@ bool Stream::LinkDepthWithinLimit() const {
       }
       const uint32_t link_id = link.GetPending(top.edge++);
       if (link_id == 0) continue;
-      const StreamAddressMap::Entry* found = m_address_map.Find(link_id);
-      if (found == nullptr) continue;
-      const StreamLink* target_link = found->link;
-      const std::size_t target = target_link->GetIndex();
-      if (state[target] == kOnPath) continue;
-      if (state[target] == kDone) {
-        int& own = height[node];
-        if (height[target] + 1 > own) own = height[target] + 1;
-        if (own > MAX_LINK_DEPTH) {
+      StreamLink* target = m_address_map.Find(link_id);
+      if (target == nullptr || target->m_walk == kOnPath) continue;
+      if (target->m_walk == kDone) {
+        if (target->m_height + 1 > link.m_height) link.m_height = target->m_height + 1;
+        if (link.m_height > MAX_LINK_DEPTH) {
           within = false;
           return;
         }
@@ -334,9 +326,9 @@ bool Stream::LinkDepthWithinLimit() const {
         within = false;
         return;
       }
-      state[target] = kOnPath;
-      height[target] = 1;
-      path.push_back(Frame{target_link, 0});
+      target->m_walk = kOnPath;
+      target->m_height = 1;
+      path.push_back(Frame{target, 0});
     }
   });
   return within;
@@ -503,15 +495,15 @@ StreamLink& Stream::CreateLink(Object* object) {
 }
 
 bool Stream::EnterLink(uint32_t link_id, StreamLink& link) {
-  return m_address_map.Add(link_id, &link);
+  return m_address_map.Add(link_id, link);
 }
 
 Object* Stream::ResolveLink(StreamLink& link, const TypeRecord& expected) {
   const uint32_t link_id = link.TakeNext();
   if (link_id == 0) return nullptr;
-  const StreamAddressMap::Entry* entry = m_address_map.Find(link_id);
-  if (entry == nullptr) return nullptr;
-  Object* object = entry->link->GetObject();
+  const StreamLink* target = m_address_map.Find(link_id);
+  if (target == nullptr) return nullptr;
+  Object* object = target->GetObject();
   if (!object->IsDerived(expected)) {
     m_link_failed = true;
     return nullptr;

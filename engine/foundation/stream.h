@@ -158,7 +158,7 @@ class Stream {
   void LinkAll();
   void BreakControllerCycles();
   void FixControllerBackLinks();
-  bool LinkDepthWithinLimit() const;
+  bool LinkDepthWithinLimit();
   // Runs visit on every registered object, holding those already counted.
   template <class Visit>
   void VisitRegistered(Visit visit) {
@@ -193,8 +193,8 @@ class Stream {
   mutable bool m_top_level_indexed = true;
 
   // Loading.
-  StreamAddressMap m_address_map;
   StreamLinkList m_links;
+  StreamAddressMap m_address_map{m_links};
   // Linked objects that hold a controller or are one, with their read positions.
   std::vector<std::pair<std::size_t, Object*>> m_on_chains;
   std::vector<RefPtr<Object>> m_loaded;

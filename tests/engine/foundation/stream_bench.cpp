@@ -1,4 +1,5 @@
 #include <benchmark/benchmark.h>
+#include <sys/resource.h>
 
 #include <algorithm>
 #include <chrono>
@@ -30,6 +31,13 @@ std::vector<uint8_t> MakeStream(int holders) {
   std::vector<uint8_t> data;
   out.SaveToBuffer(data);
   return data;
+}
+
+// Page faults of this process so far: fresh memory from the kernel.
+long PageFaults() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return usage.ru_minflt;
 }
 
 double Seconds(std::chrono::steady_clock::time_point since) {
@@ -76,10 +84,15 @@ void BM_StreamLoad(benchmark::State& state) {
   const int holders = static_cast<int>(state.range(0)) / 2;
   const std::vector<uint8_t> data = MakeStream(holders);
   std::unique_ptr<Stream> stream;
+  long faults = 0;
   for (auto _ : state) {
+    const long before = PageFaults();
     state.SetIterationTime(TimeLoad(data, stream, state));
+    faults += PageFaults() - before;
     stream.reset();
   }
+  state.counters["faults_per_rec"] =
+      static_cast<double>(faults) / static_cast<double>(state.iterations() * state.range(0));
   state.SetItemsProcessed(state.iterations() * state.range(0));
   state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(data.size()));
 }
