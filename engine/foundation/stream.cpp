@@ -157,15 +157,14 @@ bool Stream::ReadText(std::string_view& text) {
 
 void Stream::LinkAll() {
   m_address_map.Seal();
-  for (const StreamAddressMap::Entry& entry : m_address_map) {
-    StreamLink& link = *entry.link;
+  m_address_map.ForEach([this](StreamLink& link) {
     Object* object = link.GetObject();
     object->Link(*this, link);
     // Only linked objects carry controller links; noted while they are at hand.
     if (object->m_first_controller || object->IsDerived(Controller::TYPE)) {
       m_on_chains.emplace_back(link.GetIndex(), object);
     }
-  }
+  });
   // In the order the records were read, which decides where a loop is cut.
   const auto by_index = [](const auto& a, const auto& b) { return a.first < b.first; };
   if (!std::is_sorted(m_on_chains.begin(), m_on_chains.end(), by_index)) {
@@ -277,63 +276,68 @@ void Stream::FixControllerBackLinks() {
   }
 }
 
-bool Stream::LinkDepthWithinLimit() const {
+bool Stream::LinkDepthWithinLimit() {
   // Longest chain of references between the objects read, counted in objects.
   // The stored link IDs stand for every reference a class may follow; a link
   // back into the current path (a controller's link to the object holding it)
-  // adds nothing. One memoised depth-first walk, without recursion.
+  // adds nothing. One memoised depth-first walk, without recursion, that keeps
+  // its marks in the links.
   enum : uint8_t { kNew = 0, kOnPath = 1, kDone = 2 };
-  std::vector<uint8_t> state(m_links.size(), kNew);
-  std::vector<int> height(m_links.size(), 0);
   struct Frame {
-    std::size_t node;
+    StreamLink* link;
     std::size_t edge;
   };
   std::vector<Frame> path;
-  for (std::size_t root = 0; root < m_links.size(); ++root) {
-    if (state[root] != kNew) continue;
-    state[root] = kOnPath;
-    height[root] = 1;
-    path.push_back(Frame{root, 0});
+  bool within = true;
+  m_links.ForEach([&](StreamLink& root) {
+    if (!within || root.m_walk != kNew) return;
+    root.m_walk = kOnPath;
+    root.m_height = 1;
+    path.push_back(Frame{&root, 0});
     while (!path.empty()) {
       Frame& top = path.back();
-      const StreamLink& link = m_links[top.node];
+      StreamLink& link = *top.link;
       if (top.edge >= link.GetPendingCount()) {
-        const std::size_t done = top.node;
-        state[done] = kDone;
+        link.m_walk = kDone;
         path.pop_back();
         if (!path.empty()) {
-          int& above = height[path.back().node];
-          if (height[done] + 1 > above) above = height[done] + 1;
-          if (above > MAX_LINK_DEPTH) return false;
+          int32_t& above = path.back().link->m_height;
+          if (link.m_height + 1 > above) above = link.m_height + 1;
+          if (above > MAX_LINK_DEPTH) {
+            within = false;
+            return;
+          }
         }
         continue;
       }
       const uint32_t link_id = link.GetPending(top.edge++);
       if (link_id == 0) continue;
-      const StreamAddressMap::Entry* found = m_address_map.Find(link_id);
-      if (found == nullptr) continue;
-      const std::size_t target = found->link->GetIndex();
-      if (state[target] == kOnPath) continue;
-      if (state[target] == kDone) {
-        int& own = height[top.node];
-        if (height[target] + 1 > own) own = height[target] + 1;
-        if (own > MAX_LINK_DEPTH) return false;
+      StreamLink* target = m_address_map.Find(link_id);
+      if (target == nullptr || target->m_walk == kOnPath) continue;
+      if (target->m_walk == kDone) {
+        if (target->m_height + 1 > link.m_height) link.m_height = target->m_height + 1;
+        if (link.m_height > MAX_LINK_DEPTH) {
+          within = false;
+          return;
+        }
         continue;
       }
-      if (path.size() >= static_cast<std::size_t>(MAX_LINK_DEPTH)) return false;
-      state[target] = kOnPath;
-      height[target] = 1;
+      if (path.size() >= static_cast<std::size_t>(MAX_LINK_DEPTH)) {
+        within = false;
+        return;
+      }
+      target->m_walk = kOnPath;
+      target->m_height = 1;
       path.push_back(Frame{target, 0});
     }
-  }
-  return true;
+  });
+  return within;
 }
 
 void Stream::EndLoad() {
   m_address_map.Clear();
   m_on_chains.clear();
-  m_links.clear();
+  m_links.Clear();
   ClearRegistration();
   m_read_data = nullptr;
   std::vector<RefPtr<Object>> released;
@@ -487,20 +491,19 @@ void Stream::ReadLink(StreamLink& link) {
 
 StreamLink& Stream::CreateLink(Object* object) {
   m_loaded.emplace_back(object);
-  m_links.emplace_back(object, m_links.size());
-  return m_links.back();
+  return m_links.Add(object);
 }
 
 bool Stream::EnterLink(uint32_t link_id, StreamLink& link) {
-  return m_address_map.Add(link_id, &link);
+  return m_address_map.Add(link_id, link);
 }
 
 Object* Stream::ResolveLink(StreamLink& link, const TypeRecord& expected) {
   const uint32_t link_id = link.TakeNext();
   if (link_id == 0) return nullptr;
-  const StreamAddressMap::Entry* entry = m_address_map.Find(link_id);
-  if (entry == nullptr) return nullptr;
-  Object* object = entry->link->GetObject();
+  const StreamLink* target = m_address_map.Find(link_id);
+  if (target == nullptr) return nullptr;
+  Object* object = target->GetObject();
   if (!object->IsDerived(expected)) {
     m_link_failed = true;
     return nullptr;

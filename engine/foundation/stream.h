@@ -2,7 +2,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <deque>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -18,6 +17,7 @@
 #include "engine/foundation/ref_ptr.h"
 #include "engine/foundation/stream_address_map.h"
 #include "engine/foundation/stream_link.h"
+#include "engine/foundation/stream_link_list.h"
 #include "engine/foundation/stream_version.h"
 #include "engine/foundation/vector2.h"
 #include "engine/foundation/vector3.h"
@@ -158,7 +158,7 @@ class Stream {
   void LinkAll();
   void BreakControllerCycles();
   void FixControllerBackLinks();
-  bool LinkDepthWithinLimit() const;
+  bool LinkDepthWithinLimit();
   // Runs visit on every registered object, holding those already counted.
   template <class Visit>
   void VisitRegistered(Visit visit) {
@@ -193,8 +193,8 @@ class Stream {
   mutable bool m_top_level_indexed = true;
 
   // Loading.
-  StreamAddressMap m_address_map;
-  std::deque<StreamLink> m_links;
+  StreamLinkList m_links;
+  StreamAddressMap m_address_map{m_links};
   // Linked objects that hold a controller or are one, with their read positions.
   std::vector<std::pair<std::size_t, Object*>> m_on_chains;
   std::vector<RefPtr<Object>> m_loaded;

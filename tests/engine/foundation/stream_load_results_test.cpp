@@ -119,6 +119,69 @@ TEST_F(StreamLoadResultsTest, LinksRunInAscendingLinkIdOrderWhateverTheRecordOrd
   EXPECT_FALSE(stream.AddTopLevel(stream.GetTopLevel(3)));
 }
 
+TEST_F(StreamLoadResultsTest, RunsOfLinkIdsAndTheirBreaksResolveAsStored) {
+  // Record i (ID i) stores link ID link and a reference any. Expected, as for any
+  // stream: the first record of each nonzero link ID is the one linked, links run
+  // in ascending link ID, and a reference reaches that record or nothing.
+  struct Record {
+    uint32_t link;
+    uint32_t any;
+  };
+  struct Case {
+    const char* what;
+    std::vector<Record> records;
+  };
+  const uint32_t kTop = 0xFFFFFFFFu;
+  const std::vector<Case> cases = {
+      {"one run, references both ways", {{1, 3}, {2, 0}, {3, 2}, {4, 3}}},
+      {"run from a high first ID", {{500, 501}, {501, 0}, {502, 499}, {503, 504}}},
+      {"gap", {{1, 2}, {2, 0}, {4, 5}, {5, 3}}},
+      {"link ID 0 inside", {{1, 2}, {2, 0}, {0, 1}, {3, 1}}},
+      {"link ID 0 last", {{1, 2}, {2, 3}, {3, 0}, {0, 3}}},
+      {"repeated ID", {{1, 2}, {2, 0}, {2, 1}, {3, 2}}},
+      {"back to a lower ID", {{5, 6}, {6, 7}, {7, 0}, {3, 7}, {8, 3}}},
+      {"run to the top ID, then wrapped", {{kTop - 2, kTop}, {kTop - 1, 0}, {kTop, 0}, {1, kTop - 1}}},
+      {"references just outside the run", {{10, 9}, {11, 14}, {12, 13}, {13, 0}}},
+      {"one record", {{7, 7 + 1}}},
+  };
+  for (const Case& c : cases) {
+    const int count = static_cast<int>(c.records.size());
+    StreamBytes bytes;
+    for (int i = 0; i < count; ++i) {
+      bytes.Frame("QsgLinkOrderHolder", c.records[i].link, "", i, 0, true).Int(i).UInt(c.records[i].any).UInt(0);
+    }
+    // The model: first record of each nonzero link ID.
+    std::vector<std::pair<uint32_t, int>> winners;
+    for (int i = 0; i < count; ++i) {
+      const uint32_t link = c.records[i].link;
+      const bool taken = std::any_of(winners.begin(), winners.end(), [&](const auto& w) { return w.first == link; });
+      if (link != 0 && !taken) winners.emplace_back(link, i);
+    }
+    std::sort(winners.begin(), winners.end());
+    auto winner = [&](uint32_t link) {
+      for (const auto& w : winners) {
+        if (w.first == link && link != 0) return w.second;
+      }
+      return -1;
+    };
+
+    LinkOrderHolder::linked_ids().clear();
+    Stream stream;
+    ASSERT_TRUE(Load(stream, bytes)) << c.what;
+    std::vector<int32_t> expected_order;
+    for (const auto& w : winners) expected_order.push_back(w.second);
+    EXPECT_EQ(expected_order, LinkOrderHolder::linked_ids()) << c.what;
+    ASSERT_EQ(count, stream.GetTopLevelCount()) << c.what;
+    for (int i = 0; i < count; ++i) {
+      const auto* holder = stream.GetTopLevel(i)->CastTo<TestHolder>();
+      ASSERT_NE(nullptr, holder) << c.what;
+      const int expected = winner(c.records[i].link) == i ? winner(c.records[i].any) : -1;
+      const Object* any = holder->any.Get();
+      EXPECT_EQ(expected, any != nullptr ? any->GetId() : -1) << c.what << ", record " << i;
+    }
+  }
+}
+
 TEST_F(StreamLoadResultsTest, ShuffledSparseLinkIdsResolveAsStored) {
   // Records in random order with random, sparse link IDs and random references (a
   // few dangling): every reference must reach the record stored under its link ID.
@@ -171,6 +234,45 @@ TEST_F(StreamLoadResultsTest, ShuffledSparseLinkIdsResolveAsStored) {
   std::vector<uint8_t> second;
   ASSERT_TRUE(again.SaveToBuffer(second));
   EXPECT_EQ(first, second);
+}
+
+TEST_F(StreamLoadResultsTest, ReferenceDepthCapHoldsWhateverTheRecordOrder) {
+  // One chain of holders, each referring to the next, with random link IDs. Stored
+  // head first, the chain is walked down in one go; stored tail first, each record
+  // extends the depth already found for the one after it; shuffled, both mix.
+  enum class Order { kHeadFirst, kTailFirst, kShuffled };
+  std::mt19937 random(77);
+  for (const Order order : {Order::kHeadFirst, Order::kTailFirst, Order::kShuffled}) {
+    for (const int length : {Stream::MAX_LINK_DEPTH, Stream::MAX_LINK_DEPTH + 1}) {
+      std::vector<uint32_t> link_ids(static_cast<std::size_t>(length));
+      for (int i = 0; i < length; ++i) link_ids[i] = static_cast<uint32_t>(i) * 7919u + 1u + (random() % 7000u);
+      std::vector<int> records(static_cast<std::size_t>(length));
+      for (int i = 0; i < length; ++i) records[i] = order == Order::kTailFirst ? length - 1 - i : i;
+      if (order == Order::kShuffled) std::shuffle(records.begin(), records.end(), random);
+      StreamBytes bytes;
+      for (const int i : records) {
+        const uint32_t next = i + 1 < length ? link_ids[i + 1] : 0u;
+        bytes.Frame("QsgTestHolder", link_ids[i], "", i, 0, i == 0).Int(i).UInt(next).UInt(0);
+      }
+      Stream stream;
+      const bool loads = length <= Stream::MAX_LINK_DEPTH;
+      ASSERT_EQ(loads, Load(stream, bytes)) << length << " order " << static_cast<int>(order);
+      if (!loads) {
+        EXPECT_EQ(m_live, Object::GetLiveObjectCount());
+        continue;
+      }
+      // The whole chain hangs off its head, in chain order.
+      ASSERT_EQ(1, stream.GetTopLevelCount());
+      const Object* at = stream.GetTopLevel(0);
+      for (int i = 0; i < length; ++i) {
+        ASSERT_NE(nullptr, at) << i;
+        ASSERT_EQ(i, at->GetId());
+        at = static_cast<const TestHolder*>(at)->any.Get();
+      }
+      EXPECT_EQ(nullptr, at);
+      EXPECT_EQ(m_live + length, Object::GetLiveObjectCount());
+    }
+  }
 }
 
 TEST_F(StreamLoadResultsTest, LoadedIdsAreNeverHandedOutAndKeepNoMemory) {
