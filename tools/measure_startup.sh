@@ -3,11 +3,29 @@
 # program's start to its setup dialog, from "PLAY DEMO" (Return) to the first frame
 # of the show, and the program's peak memory.
 #   tools/measure_startup.sh [path to silverfathom]
+# The program and the X server run on the cores SF_STARTUP_CORES names (default
+# 0,1, two cores); the polling of this script runs on the others, so that it
+# takes no time from the program. With no other cores nothing is pinned.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 program=${1:-$top/build/release/shell/silverfathom}
 if [ -z "${DISPLAY:-}" ]; then
   exec xvfb-run -a -s "-screen 0 1280x1024x24" "$0" "$program"
+fi
+cores=${SF_STARTUP_CORES:-0,1}
+count=$(nproc --all)
+others=$(python3 -c 'import sys
+mine = set()
+for part in sys.argv[1].split(","):
+    a, _, b = part.partition("-")
+    mine.update(range(int(a), int(b or a) + 1))
+print(",".join(str(c) for c in range(int(sys.argv[2])) if c not in mine))' "$cores" "$count")
+pin=()
+if [ -n "$others" ]; then
+  pin=(taskset -c "$cores")
+  taskset -pc "$others" $$ >/dev/null
+  display=${DISPLAY#:}
+  for server in $(pgrep -f "Xvfb :${display%%.*}( |$)" || true); do taskset -apc "$cores" "$server" >/dev/null; done
 fi
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -16,7 +34,7 @@ now_ms() { date +%s%3N; }
 colours() { import -silent -window root png:- 2>/dev/null | identify -format '%k' - 2>/dev/null || echo 0; }
 
 start=$(now_ms)
-(cd "$work" && SF_NO_MESSAGE_BOX=1 SDL_AUDIODRIVER=dummy exec ./silverfathom 2>"$work/stderr.txt") &
+(cd "$work" && SF_NO_MESSAGE_BOX=1 SDL_AUDIODRIVER=dummy exec "${pin[@]}" ./silverfathom 2>"$work/stderr.txt") &
 pid=$!
 dialog=""
 for _ in $(seq 1 600); do
