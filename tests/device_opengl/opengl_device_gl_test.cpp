@@ -151,7 +151,8 @@ TEST(OpenGLDevice, InitialisingAgainReplacesTheWindow) {
   ASSERT_TRUE(device);
   void* first = device->get_window();
   ASSERT_TRUE(device->init(nullptr, nullptr, 123, DeviceDriverC::MODE_WINDOWED, 32, 32, 0, nullptr));
-  EXPECT_FALSE(platform::is_window(static_cast<platform::WindowHandle>(first)));
+  // The new window may take the old one's address; the count shows the old one gone.
+  EXPECT_TRUE(first == device->get_window() || !platform::is_window(static_cast<platform::WindowHandle>(first)));
   EXPECT_EQ(platform::live_window_count(), windows + 1);
   EXPECT_EQ(OpenGLDeviceC::get_main_context_references(), 1);
   device.reset();
