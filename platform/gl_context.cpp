@@ -2,6 +2,7 @@
 
 #include <GL/glew.h>
 
+#include "platform/debug_output.h"
 #include "platform/window_internal.h"
 
 namespace platform {
@@ -41,6 +42,7 @@ GlContextHandle create_gl_context(WindowHandle window, GlContextHandle share) {
   SDL_GLContext context = SDL_GL_CreateContext(sdl);
   SDL_GL_SetAttribute(SDL_GL_SHARE_WITH_CURRENT_CONTEXT, 0);
   if (context == nullptr) {
+    debug_outputf("GL context refused: %s\n", SDL_GetError());
     make_current(nullptr, nullptr);
     return nullptr;
   }

@@ -6,6 +6,7 @@
 #include <mutex>
 #include <vector>
 
+#include "platform/debug_output.h"
 #include "platform/gl_context.h"
 #include "platform/window_internal.h"
 
@@ -77,7 +78,9 @@ bool init_video() {
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   // The extension loader is built for GLX: stay on the X11 driver unless told otherwise.
   if (std::getenv("SDL_VIDEODRIVER") == nullptr) SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
-  return SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
+  if (SDL_InitSubSystem(SDL_INIT_VIDEO) == 0) return true;
+  debug_outputf("video refused: %s\n", SDL_GetError());
+  return false;
 }
 
 WindowHandle create_window(const WindowDescC& desc) {
@@ -97,7 +100,10 @@ WindowHandle create_window(const WindowDescC& desc) {
   }
   SDL_Window* sdl =
       SDL_CreateWindow(desc.title.c_str(), desc.x, desc.y, std::max(1, desc.width), std::max(1, desc.height), flags);
-  if (sdl == nullptr) return nullptr;
+  if (sdl == nullptr) {
+    debug_outputf("window refused: %s\n", SDL_GetError());
+    return nullptr;
+  }
 
   auto record = std::make_unique<WindowRecordC>();
   record->sdl = sdl;

@@ -10,7 +10,7 @@ set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 program=${1:-$top/build/release/shell/silverfathom}
 if [ -z "${DISPLAY:-}" ]; then
-  exec xvfb-run -a -s "-screen 0 1280x1024x24" "$0" "$program"
+  exec xvfb-run -a -s "-screen 0 1280x1024x24 -noreset" "$0" "$program"
 fi
 cores=${SF_STARTUP_CORES:-0,1}
 count=$(nproc --all)
