@@ -23,7 +23,12 @@
 #define SF_TEST_ASAN 1
 #endif
 #ifdef SF_TEST_ASAN
+#if __has_include(<sanitizer/allocator_interface.h>)
 #include <sanitizer/allocator_interface.h>
+#else
+// gcc's runtime exports the call but ships no header for it.
+extern "C" std::size_t __sanitizer_get_current_allocated_bytes();
+#endif
 #endif
 
 namespace {
