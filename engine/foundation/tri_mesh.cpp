@@ -1,6 +1,7 @@
 #include "engine/foundation/tri_mesh.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <map>
@@ -281,13 +282,14 @@ bool TriMesh::IntersectRayTriangle(const Vector3& a, const Vector3& b, const Vec
   const Vector3 n = e1.Cross(e2);
   const Vector3 q = origin - a;
   float d = direction.Dot(n);
-  if (d >= -1e-6f && d <= 1e-6f) return false;
+  // Written so that a NaN anywhere is a miss.
+  if (!(std::fabs(d) > 1e-6f)) return false;
   const float s = d > 0.0f ? 1.0f : -1.0f;
   d = d * s;
   const float u = s * direction.Dot(q.Cross(e2)) / d;
   const float v = s * direction.Dot(e1.Cross(q)) / d;
   const float r = -s * q.Dot(n) / d;
-  if (u < 0.0f || v < 0.0f || u + v > 1.0f || r < 0.0f) return false;
+  if (!(u >= 0.0f && v >= 0.0f && u + v <= 1.0f && r >= 0.0f && std::isfinite(r))) return false;
   t = r;
   w1 = u;
   w2 = v;
@@ -299,6 +301,8 @@ void TriMesh::Pick(const Vector3& origin, const Vector3& direction, std::vector<
   if (!IsTriangleType(m_primitive_type)) return;
   const Vector3 model_origin = Vector3::MultiplyMatrix(origin - world_translate, world_rotate) / world_scale;
   const Vector3 model_direction = Vector3::MultiplyMatrix(direction, world_rotate) / world_scale;
+  const auto finite = [](const Vector3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); };
+  if (!finite(model_origin) || !finite(model_direction)) return;
   for (int i = 0; i < m_triangle_quantity; ++i) {
     Vector3 a(0.0f, 0.0f, 0.0f), b(0.0f, 0.0f, 0.0f), c(0.0f, 0.0f, 0.0f);
     int i0 = -1, i1 = -1, i2 = -1;

@@ -417,6 +417,49 @@ TEST_F(SceneGraphTest, NodesPickThroughTheirBoundsDownToTriangles) {
   EXPECT_TRUE(results.empty());
 }
 
+TEST_F(SceneGraphTest, NonFiniteScalesAndRaysPickNothing) {
+  RefPtr<SmartVector3fDataContainer> vertices(new SmartVector3fDataContainer(3));
+  (*vertices)[1] = Vector3(1, 0, 0);
+  (*vertices)[2] = Vector3(0, 1, 0);
+  RefPtr<SmartIntDataContainer> indices(new SmartIntDataContainer(3));
+  (*indices)[1] = 1;
+  (*indices)[2] = 2;
+  RefPtr<TriMesh> mesh(new TriMesh(3, vertices, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                                   nullptr, 1, indices, nullptr));
+  const float nan = std::nanf("");
+  const float inf = INFINITY;
+  struct Case {
+    const char* what;
+    float scale;
+    Vector3 origin;
+    Vector3 direction;
+    std::size_t hits;
+  };
+  const Case cases[] = {
+      {"finite", 1.0f, Vector3(0.25f, 0.25f, 5), Vector3(0, 0, -1), 1},
+      {"NaN scale", nan, Vector3(0.25f, 0.25f, 5), Vector3(0, 0, -1), 0},
+      {"infinite scale", inf, Vector3(0.25f, 0.25f, 5), Vector3(0, 0, -1), 0},
+      {"zero scale", 0.0f, Vector3(0.25f, 0.25f, 5), Vector3(0, 0, -1), 0},
+      {"NaN origin", 1.0f, Vector3(nan, 0.25f, 5), Vector3(0, 0, -1), 0},
+      {"infinite origin", 1.0f, Vector3(0.25f, 0.25f, inf), Vector3(0, 0, -1), 0},
+      {"NaN direction", 1.0f, Vector3(0.25f, 0.25f, 5), Vector3(0, nan, -1), 0},
+  };
+  for (const Case& c : cases) {
+    mesh->world_scale = c.scale;
+    std::vector<PickRecord*> results;
+    mesh->Pick(c.origin, c.direction, results);
+    EXPECT_EQ(c.hits, results.size()) << c.what;
+    for (PickRecord* r : results) {
+      EXPECT_TRUE(std::isfinite(r->ray_t)) << c.what;
+      delete r;
+    }
+  }
+  // The test itself: a NaN corner is a miss.
+  float t = 0, w0 = 0, w1 = 0, w2 = 0;
+  EXPECT_FALSE(TriMesh::IntersectRayTriangle(Vector3(nan, 0, 0), Vector3(1, 0, 0), Vector3(0.25f, 0.25f, 5),
+                                             Vector3(0, 0, -1), Vector3(0, 1, 0), t, w0, w1, w2));
+}
+
 TEST_F(SceneGraphTest, StringTreesDescribeTheGraph) {
   RefPtr<Node> root(new Node(1, 1));
   root->SetName("root");
