@@ -237,10 +237,17 @@ void BumpMap::ComputeLightVectors(TriMesh* mesh) {
   const int count = std::min(
       {positions->GetElementCount(), normals->GetElementCount(), uvs->GetElementCount(), colors->GetElementCount()});
   for (int v = 0; v < colors->GetElementCount(); ++v) (*colors)[v] = ColorRGB(0.0f, 0.0f, 0.0f);
-  const int triangles = std::min(mesh->GetTriangleQuantity(), indices->GetElementCount() / 3);
+  // No more triangles than the index list holds.
+  int triangles = 0;
+  if (mesh->GetPrimitiveType() == TriMesh::PT_TRIANGLES) {
+    triangles = std::min(mesh->GetTriangleQuantity(), indices->GetElementCount() / 3);
+  } else if (mesh->GetPrimitiveType() == TriMesh::PT_TRIANGLE_STRIP) {
+    triangles = std::min(mesh->GetTriangleQuantity(), indices->GetElementCount() - 2);
+  }
   const ColorRGB up(0.0f, 0.0f, 1.0f);
   for (int t = 0; t < triangles; ++t) {
-    const int corner[3] = {(*indices)[3 * t], (*indices)[3 * t + 1], (*indices)[3 * t + 2]};
+    int corner[3] = {-1, -1, -1};
+    mesh->GetTriangleIndices(t, corner[0], corner[1], corner[2]);
     if (std::any_of(corner, corner + 3, [count](int i) { return i < 0 || i >= count; })) continue;
     for (int c = 0; c < 3; ++c) {
       const int v = corner[c];

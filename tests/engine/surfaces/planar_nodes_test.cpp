@@ -210,7 +210,7 @@ TEST_F(PlanarNodesTest, ShadowMatrixFlattensOntoThePlane) {
 
 // A mesh with normals (0, 0, 1), colours, uv set 0 and the given triangles.
 RefPtr<TriMesh> LitMesh(const std::vector<Vector3>& positions, const std::vector<Vector2>& uvs,
-                        const std::vector<int>& triangles) {
+                        const std::vector<int>& triangles, int primitive = TriMesh::PT_TRIANGLES) {
   const int n = static_cast<int>(positions.size());
   RefPtr<SmartVector3fDataContainer> vertices(new SmartVector3fDataContainer(n));
   RefPtr<SmartVector3fDataContainer> normals(new SmartVector3fDataContainer(n));
@@ -223,8 +223,12 @@ RefPtr<TriMesh> LitMesh(const std::vector<Vector3>& positions, const std::vector
   }
   RefPtr<SmartIntDataContainer> indices(new SmartIntDataContainer(static_cast<int>(triangles.size())));
   for (std::size_t i = 0; i < triangles.size(); ++i) (*indices)[static_cast<int>(i)] = triangles[i];
-  return new TriMesh(n, vertices, normals, colors, uv, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
-                     static_cast<int>(triangles.size() / 3), indices, nullptr);
+  const int count = static_cast<int>(triangles.size());
+  RefPtr<TriMesh> mesh(new TriMesh(n, vertices, normals, colors, uv, nullptr, nullptr, nullptr, nullptr, nullptr,
+                                   nullptr, primitive == TriMesh::PT_TRIANGLES ? count / 3 : count - 2, indices,
+                                   nullptr));
+  mesh->SetPrimitiveType(primitive);
+  return mesh;
 }
 
 TEST_F(PlanarNodesTest, LightVectorsInTheTangentFrame) {
@@ -233,12 +237,14 @@ TEST_F(PlanarNodesTest, LightVectorsInTheTangentFrame) {
   const std::vector<Vector3> square = {Vector3(0, 0, 0), Vector3(1, 0, 0), Vector3(1, 1, 0), Vector3(0, 1, 0)};
   const std::vector<Vector2> square_uv = {Vector2(0, 0), Vector2(1, 0), Vector2(1, 1), Vector2(0, 1)};
   const std::vector<Vector2> flat_uv(4, Vector2(0.5f, 0.5f));
+  const int strip = TriMesh::PT_TRIANGLE_STRIP;
   struct Case {
     const char* what;
     Vector3 direction;
     std::vector<Vector2> uvs;
     std::vector<int> triangles;
     ColorRGB expected;
+    int primitive = TriMesh::PT_TRIANGLES;
   };
   const Case cases[] = {
       {"facing the light", Vector3(0, 0, -1), square_uv, {0, 1, 2, 0, 2, 3}, ColorRGB(0.5f, 0.5f, 1.0f)},
@@ -246,10 +252,13 @@ TEST_F(PlanarNodesTest, LightVectorsInTheTangentFrame) {
       {"light along +u", Vector3(-1, 0, 0), square_uv, {0, 1, 2, 0, 2, 3}, ColorRGB(1.0f, 0.5f, 0.5f)},
       {"light along +v", Vector3(0, -1, 0), square_uv, {0, 1, 2, 0, 2, 3}, ColorRGB(0.5f, 0.0f, 0.5f)},
       {"equal uvs", Vector3(0, 0, -1), flat_uv, {0, 1, 2, 0, 2, 3}, ColorRGB(0.0f, 0.0f, 1.0f)},
+      // A strip's second triangle is entries 1 to 3; it alone reaches the fourth vertex.
+      {"strip facing the light", Vector3(0, 0, -1), square_uv, {0, 1, 3, 2}, ColorRGB(0.5f, 0.5f, 1.0f), strip},
+      {"strip, light along +u", Vector3(-1, 0, 0), square_uv, {0, 1, 3, 2}, ColorRGB(1.0f, 0.5f, 0.5f), strip},
   };
   for (const Case& c : cases) {
     light->direction = c.direction;
-    RefPtr<TriMesh> mesh = LitMesh(square, c.uvs, c.triangles);
+    RefPtr<TriMesh> mesh = LitMesh(square, c.uvs, c.triangles, c.primitive);
     RefPtr<BumpMap> node = new BumpMap(mesh, nullptr, light, false);
     node->ComputeLightVectors(mesh);
     for (int v = 0; v < 4; ++v) {
