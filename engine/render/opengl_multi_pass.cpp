@@ -226,14 +226,15 @@ void OpenGLRenderer::DrawBumpMapPass(const BumpMapPass& pass) {
   const int32_t saved_light_mode = light_mode;
   current_bump_map = pass.node;
   m_bump_lights = pass.lights;
+  m_bump_texture_state = pass.texture_state;
   light_mode = 1;
-  SetTextureState(pass.texture_state);
   texture_lock = true;
   object->DrawIfVisible(*this);
 
   texture_lock = false;
   current_bump_map = nullptr;
   m_bump_lights = nullptr;
+  m_bump_texture_state = nullptr;
   blending_lock = true;
   pass.blending->enabled = true;
   SetBlendingState(pass.blending);

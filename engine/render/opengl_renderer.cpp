@@ -968,6 +968,8 @@ void OpenGLRenderer::DrawMeshArrays(TriMesh* mesh) {
   ApplyShaderConstants(mesh);
   if (current_bump_map != nullptr && m_bump_lights != nullptr) m_bump_lights->ComputeLightVectors(mesh);
   const int limit = SetUpArrays(mesh);
+  // Per mesh: whatever the previous mesh or its effects did to the units, the normal map is back.
+  if (current_bump_map != nullptr && m_bump_texture_state != nullptr) SetTextureState(m_bump_texture_state);
 
   if (EffectModel::IndicesFit(*mesh, limit)) {
     CgFXEffect* effect = nullptr;

@@ -116,6 +116,8 @@ class OpenGLRenderer : public Renderer {
   int SetUpArrays(TriMesh* mesh);
 
   BumpLightSource* m_bump_lights = nullptr;
+  // The texture state every mesh of the current bump pass is drawn with.
+  TextureState* m_bump_texture_state = nullptr;
   int m_stencil_bits = 0;
   float m_world_matrix[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
   bool m_vertex_buffers = false;

@@ -3,6 +3,8 @@
 
 #include "engine/foundation/camera.h"
 #include "engine/foundation/directional_light.h"
+#include "engine/foundation/image.h"
+#include "engine/foundation/node.h"
 #include "engine/foundation/player_context.h"
 #include "engine/foundation/player_context_stack.h"
 #include "engine/foundation/smart_int_data_container.h"
@@ -13,6 +15,7 @@
 #include "engine/render/render_registry.h"
 #include "engine/render/veld_ogl_renderer.h"
 #include "engine/startup/engine_startup.h"
+#include "engine/surfaces/planar/bump_map.h"
 #include "engine/surfaces/planar/gloss_map.h"
 #include "engine/surfaces/planar/planar_reflection.h"
 #include "engine/surfaces/planar/planar_shadow.h"
@@ -33,6 +36,16 @@ RefPtr<TriMesh> Mesh(int triangles) {
   mesh->AttachEffect(new EffectModel());
   return mesh;
 }
+
+// An image that binds without a host.
+class BoundImage : public Image {
+ public:
+  int BindHostTexture(bool& uploaded, bool& mipmapped) override {
+    uploaded = true;
+    mipmapped = false;
+    return BIND_OK;
+  }
+};
 
 class PlanarPassOrderTest : public ::testing::Test {
  protected:
@@ -143,6 +156,35 @@ TEST_F(PlanarPassOrderTest, GlossUnitReservedOnlyWithinRange) {
     EXPECT_FALSE(renderer.blending_lock) << c.unit;
     EXPECT_TRUE(object->force_cull) << c.unit;
   }
+}
+
+TEST_F(PlanarPassOrderTest, BumpPassSetsTheNormalMapForEveryMesh) {
+  Scan(8);
+  ASSERT_TRUE(renderer.bump_support);
+  RefPtr<Node> pair = new Node(2, 1);
+  pair->AttachChild(plane);
+  pair->AttachChild(object);
+  RefPtr<Texture> normal_map = new Texture();
+  normal_map->SetImage(new BoundImage());
+  RefPtr<BumpMap> bump = new BumpMap(pair, normal_map, new DirectionalLight(), false);
+  gl.calls.clear();
+  Draw(bump);
+  // Bump pass (plane, object), then the multiplied pass (plane, object).
+  ASSERT_EQ((std::vector<int>{3, 6, 3, 6}), Draws());
+  // Each mesh of the bump pass gets the normal map's DOT3 stage again, whatever
+  // the mesh before it (or its effects) left on the units; the second pass does not.
+  std::vector<bool> dot3_before_draw;
+  bool dot3 = false;
+  for (const GlCall& c : gl.calls) {
+    if (c.name == "TexEnvi" && c.args[1] == GL_COMBINE_RGB && c.args[2] == GL_DOT3_RGB) dot3 = true;
+    if (c.name == "DrawElements") {
+      dot3_before_draw.push_back(dot3);
+      dot3 = false;
+    }
+  }
+  EXPECT_EQ((std::vector<bool>{true, true, false, false}), dot3_before_draw);
+  EXPECT_EQ(nullptr, renderer.current_bump_map);
+  EXPECT_TRUE(pair->force_cull);
 }
 
 }  // namespace
