@@ -945,7 +945,9 @@ int OpenGLRenderer::SetUpArrays(TriMesh* mesh) {
       gl.EnableClientState(GL_TEXTURE_COORD_ARRAY);
       gl.TexCoordPointer(2, GL_FLOAT, 0, point(source));
       source->UnbindBuffer();
-    } else if (!IsTextureUnitInUse(u)) {
+    } else {
+      // Also on a reserved unit: left on, the array would still point at an
+      // earlier mesh's coordinates, which this mesh's indices may run past.
       gl.DisableClientState(GL_TEXTURE_COORD_ARRAY);
     }
   }

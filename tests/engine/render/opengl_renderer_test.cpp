@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <array>
+#include <cmath>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -447,6 +449,55 @@ TEST_F(OpenGLRendererTest, VertexProgramHintsChooseTextureSets) {
   gl.calls.clear();
   Draw(mesh);
   EXPECT_EQ(2u, gl.Named("TexCoordPointer").size());
+}
+
+// Replays the client-array calls: at each indexed draw, the pointer of each
+// unit's texture-coordinate array, or null when that array is off.
+std::vector<std::array<const void*, 4>> CoordinateArraysAtDraws(const RecordingGl& gl) {
+  std::vector<std::array<const void*, 4>> draws;
+  std::array<const void*, 4> pointer{};
+  std::array<bool, 4> enabled{};
+  int unit = 0;
+  for (const GlCall& c : gl.calls) {
+    if (c.name == "ClientActiveTexture") {
+      unit = static_cast<int>(c.args[0]) - GL_TEXTURE0;
+    } else if (c.name == "TexCoordPointer") {
+      pointer[unit] = c.pointer;
+    } else if ((c.name == "EnableClientState" || c.name == "DisableClientState") &&
+               c.args[0] == GL_TEXTURE_COORD_ARRAY) {
+      enabled[unit] = c.name == "EnableClientState";
+    } else if (c.name == "DrawElements") {
+      std::array<const void*, 4> on{};
+      for (int u = 0; u < 4; ++u) on[u] = enabled[u] ? pointer[u] : nullptr;
+      draws.push_back(on);
+    }
+  }
+  return draws;
+}
+
+TEST_F(OpenGLRendererTest, ReservedUnitsNeverKeepAnEarlierMeshsCoordinates) {
+  gl.integers[GL_MAX_TEXTURE_UNITS] = 4;
+  gl.version = "1.3";
+  renderer.ScanCapabilities();
+  for (int reserved = 0; reserved < 4; ++reserved) {
+    ASSERT_EQ(reserved, renderer.AllocateTextureUnit(reserved));
+    // A of 3 vertices carries coordinates on the reserved unit; B of 300 has none.
+    RefPtr<TriMesh> a = Mesh(1, 3);
+    RefPtr<SmartVector2fDataContainer> uv(new SmartVector2fDataContainer(3));
+    SmartVector2fDataContainer* sets[4] = {nullptr, nullptr, nullptr, nullptr};
+    sets[reserved] = uv;
+    a->SetData(3, a->GetVertices(), nullptr, nullptr, sets[0], sets[1], sets[2], sets[3], nullptr, 1, a->GetIndices(),
+               nullptr);
+    RefPtr<TriMesh> b = Mesh(100, 300);
+    gl.calls.clear();
+    Draw(a);
+    Draw(b);
+    const std::vector<std::array<const void*, 4>> draws = CoordinateArraysAtDraws(gl);
+    ASSERT_EQ(2u, draws.size()) << reserved;
+    EXPECT_EQ(uv->GetData(), draws[0][reserved]) << reserved;
+    EXPECT_EQ(nullptr, draws[1][reserved]) << reserved;
+    renderer.FreeTextureUnit(reserved);
+  }
 }
 
 TEST_F(OpenGLRendererTest, ProgramsThatCannotRunAreNeverLeftBound) {
