@@ -557,23 +557,40 @@ TEST_F(OpenGLRendererTest, ConstantsAreComputedOrUploadedByType) {
   constants->AddConstant("inverse world", 2, 4, 6, 3);
   constants->AddConstant("spot of a point light", 6, 1, 20, 0);
   constants->AddConstant("direction of a point light", 7, 1, 16, 0);
+  constants->AddConstant("location of a point light", 8, 1, 15, 0);
+  constants->AddConstant("spot of a spot light", 9, 1, 20, 1);
   mesh->SetPixelShader(program);
   mesh->SetPixelShaderConstants(constants);
   RefPtr<LightState> lights(new LightState());
-  lights->AttachLight(new PointLight());
+  RefPtr<PointLight> point(new PointLight());
+  point->location = Vector3(1, 2, 3);
+  lights->AttachLight(point);
+  RefPtr<SpotLight> spot(new SpotLight());
+  spot->angle = 60.0f;
+  spot->exponent = 0.5f;
+  lights->AttachLight(spot);
+  mesh->SetRenderState(lights);
+  mesh->ResolveRenderStates(nullptr);
+  ASSERT_NE(nullptr, mesh->GetState(RS_LIGHT));
   ASSERT_TRUE(renderer.SetPixelShader(program));
   gl.calls.clear();
   Draw(mesh);
 
   std::vector<GlCall> uploads = gl.Named("ProgramLocalParameter4fv");
-  ASSERT_EQ(7u, uploads.size());
+  ASSERT_EQ(9u, uploads.size());
   EXPECT_EQ((std::vector<double>{GL_FRAGMENT_PROGRAM_ARB, 1, 1, 2, 3, 4}), uploads[0].args);
   // Inverse of the world matrix, row by row in GL order.
   EXPECT_EQ((std::vector<double>{GL_FRAGMENT_PROGRAM_ARB, 2, 0.5, 0, 0, 0}), uploads[1].args);
   EXPECT_EQ((std::vector<double>{GL_FRAGMENT_PROGRAM_ARB, 5, -0.5, -1, -1.5, 1}), uploads[4].args);
-  // No lights resolved: a missing light.
+  // Light 0 is the point light (its location shows it is the one read): no spot, no direction.
   EXPECT_EQ((std::vector<double>{GL_FRAGMENT_PROGRAM_ARB, 6, 0, 1, 0, 1}), uploads[5].args);
   EXPECT_EQ((std::vector<double>{GL_FRAGMENT_PROGRAM_ARB, 7, 1, 0, 0, 0}), uploads[6].args);
+  EXPECT_EQ((std::vector<double>{GL_FRAGMENT_PROGRAM_ARB, 8, 1, 2, 3, 1}), uploads[7].args);
+  ASSERT_EQ(6u, uploads[8].args.size());
+  EXPECT_FLOAT_EQ(60.0f, static_cast<float>(uploads[8].args[2]));
+  EXPECT_NEAR(0.5, uploads[8].args[3], 1e-6);
+  EXPECT_NEAR(std::sqrt(3.0) / 2, uploads[8].args[4], 1e-6);
+  EXPECT_FLOAT_EQ(0.5f, static_cast<float>(uploads[8].args[5]));
   EXPECT_EQ(1.0f, constants->GetConstant(0)->GetData()[0]);
 
   float value[4] = {9, 9, 9, 9};

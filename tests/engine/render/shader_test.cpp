@@ -179,7 +179,13 @@ TEST_F(ShaderTest, StringTreesShowTheirFields) {
 
   RefPtr<PixelShader> shader(new PixelShader());
   shader->SetProgram(0, "text", 10);
+  // A pixel shader: its title and one child, the shader's own tree.
   std::unique_ptr<StringTree> shader_tree(shader->BuildStringTree(true));
+  ASSERT_EQ(1, shader_tree->GetStringCount());
+  EXPECT_EQ(0u, shader_tree->GetString(0).find("QsgPixelShader "));
+  ASSERT_EQ(1, shader_tree->GetChildCount());
+  EXPECT_EQ(0u, shader_tree->GetChild(0)->GetString(0).find("QsgShader "));
+  EXPECT_EQ("program[0] source = text", shader_tree->GetChild(0)->GetString(2));
   std::unique_ptr<StringTree> base(shader->Shader::BuildStringTree(true));
   EXPECT_EQ("program[1] source = NONE", base->GetString(4));
   EXPECT_EQ("program[0] source = text", base->GetString(2));
