@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "engine/foundation/billboard_node.h"
 #include "engine/foundation/controller.h"
 #include "engine/foundation/matrix4.h"
 #include "engine/foundation/node.h"
@@ -17,6 +18,39 @@
 #include "engine/render/effects/emitter_offset.h"
 
 const TypeRecord EffectBillboardWithTrail::TYPE("QsgEffectBillboardWithTrail", &EffectState::TYPE);
+
+namespace {
+
+// The world state of a node as it was drawn, put back after the trail's rewinds.
+struct DrawnState {
+  explicit DrawnState(Spatial& s)
+      : node(&s),
+        world_rotate(s.world_rotate),
+        world_translate(s.world_translate),
+        world_scale(s.world_scale),
+        world_matrix(s.world_matrix),
+        world_matrix_with_offset(s.world_matrix_with_offset),
+        bound(s.bound) {}
+
+  void Restore() const {
+    node->world_rotate = world_rotate;
+    node->world_translate = world_translate;
+    node->world_scale = world_scale;
+    node->world_matrix = world_matrix;
+    node->world_matrix_with_offset = world_matrix_with_offset;
+    node->bound = bound;
+  }
+
+  Spatial* node;
+  Matrix3 world_rotate;
+  Vector3 world_translate;
+  float world_scale;
+  Matrix4 world_matrix;
+  Matrix4 world_matrix_with_offset;
+  BoundingSphere bound;
+};
+
+}  // namespace
 
 EffectBillboardWithTrail::EffectBillboardWithTrail() {
   InsertUserData(10240, &centre_mode);
@@ -134,8 +168,12 @@ void EffectBillboardWithTrail::FillQuads(const std::vector<Vector3>& centres) {
 void EffectBillboardWithTrail::UpdateChain(TriMesh& mesh, float time) {
   std::vector<Spatial*> ancestors;
   for (Spatial* s = mesh.GetParent(); s != nullptr; s = s->GetParent()) ancestors.push_back(s);
-  // Each ancestor alone, without its other children.
-  for (auto it = ancestors.rbegin(); it != ancestors.rend(); ++it) (*it)->Spatial::UpdateWorldState(time);
+  // From the root down, each ancestor alone, without its other children. A
+  // billboard node places itself only when drawn (its turn to the camera):
+  // its own update leaves its matrices alone, and so does the rewind.
+  for (auto it = ancestors.rbegin(); it != ancestors.rend(); ++it) {
+    if (!(*it)->IsDerived(BillboardNode::TYPE)) (*it)->Spatial::UpdateWorldState(time);
+  }
   mesh.UpdateWorldState(time);
   mesh.ComputeWorldBound();
 }
@@ -152,6 +190,8 @@ void EffectBillboardWithTrail::DrawTrail(TriMesh& mesh, const std::vector<Vector
   EffectGl& gl = EffectGl::Get();
   gl.PushAttrib(GL_ENABLE_BIT | GL_LIGHTING_BIT | GL_LINE_BIT);
   m_trail_busy = true;
+  std::vector<DrawnState> drawn;
+  for (Spatial* s = &mesh; s != nullptr; s = s->GetParent()) drawn.emplace_back(*s);
   float modelview[16] = {};
   gl.GetFloatv(GL_MODELVIEW_MATRIX, modelview);
   Vector3 right, up, normal;
@@ -195,9 +235,11 @@ void EffectBillboardWithTrail::DrawTrail(TriMesh& mesh, const std::vector<Vector
   gl.End();
   gl.LoadMatrixf(modelview);
   gl.PopAttrib();
-  // Back to the frame's time, so that nothing drawn later shows a past state.
+  // Back to the frame's time (animated fields, controllers), and every world
+  // state as it was drawn, so that nothing drawn later shows a past state.
   UpdateChain(mesh, m_time);
   RunEmitterControllers(m_time);
+  for (const DrawnState& state : drawn) state.Restore();
   m_trail_busy = false;
 }
 

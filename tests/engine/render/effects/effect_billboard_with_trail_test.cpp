@@ -5,6 +5,8 @@
 #include <cmath>
 #include <vector>
 
+#include "engine/foundation/billboard_node.h"
+#include "engine/foundation/camera.h"
 #include "engine/foundation/node.h"
 #include "engine/foundation/smart_vector3f_data_container.h"
 #include "engine/foundation/tri_mesh.h"
@@ -109,6 +111,42 @@ TEST_F(EffectBillboardWithTrailTest, TrailStepsAreClampedOrSkipped) {
     EXPECT_EQ(gl.Count("Vertex3f"), c.vertices) << c.steps;
     EXPECT_EQ(gl.Count("DrawArrays"), 1);
   }
+}
+
+TEST(EffectBillboardWithTrailUnderBillboardTest, TheNodesTurnStaysInTheTrailAndTheMesh) {
+  StartEngine();
+  RecordingEffectGl gl;
+  ScopedEffectGl scoped{gl};
+  RefPtr<SmartVector3fDataContainer> vertices(new SmartVector3fDataContainer(1));
+  RefPtr<TriMesh> mesh(new TriMesh(1, vertices, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                                   nullptr, 0, nullptr, nullptr));
+  mesh->local_translate = Vector3(0, 0, 5);
+  RefPtr<BillboardNode> node(new BillboardNode());
+  node->AttachChild(mesh);
+  RefPtr<EffectBillboardWithTrail> effect(new EffectBillboardWithTrail());
+  effect->trail_steps = 1;
+  mesh->AttachEffect(effect);
+  // A static scene seen from +x: the node turns its z axis, and the mesh with it, to the camera.
+  RefPtr<Camera> camera(new Camera());
+  camera->SetLocation(Vector3(10, 0, 0));
+  node->UpdateWorldState(0.0f);
+  node->UpdateFacing(*camera);
+  const Matrix4 node_drawn = node->world_matrix;
+  const Vector3 at(mesh->world_matrix_with_offset(0, 3), mesh->world_matrix_with_offset(1, 3),
+                   mesh->world_matrix_with_offset(2, 3));
+  ExpectNear(at, Vector3(5, 0, 0));
+
+  effect->Draw();
+  // Nothing moves: the trail has no length and stays where the mesh is drawn.
+  const std::vector<EffectGlCall> ends = gl.Named("Vertex3f");
+  ASSERT_EQ(ends.size(), 2u);
+  for (const EffectGlCall& end : ends) ExpectNear(Vector3(end.args[0], end.args[1], end.args[2]), Vector3(5, 0, 0));
+  // Every world matrix is left as it was drawn, for the mesh's later passes.
+  ExpectNear(Vector3(mesh->world_matrix_with_offset(0, 3), mesh->world_matrix_with_offset(1, 3),
+                     mesh->world_matrix_with_offset(2, 3)),
+             Vector3(5, 0, 0));
+  for (int i = 0; i < 16; ++i) EXPECT_FLOAT_EQ(node->world_matrix.m[i], node_drawn.m[i]) << i;
+  EXPECT_FLOAT_EQ(effect->GetTime(), 0.0f);
 }
 
 }  // namespace
