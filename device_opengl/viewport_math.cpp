@@ -12,6 +12,21 @@ bool finite(double value) {
   return std::isfinite(value);
 }
 
+// What glOrtho accepts, taken at the single precision GL keeps: finite, with width, height and depth.
+bool loadable_box(const BoundsC& b) {
+  const float v[6] = {static_cast<float>(b.left), static_cast<float>(b.right),      static_cast<float>(b.bottom),
+                      static_cast<float>(b.top),  static_cast<float>(b.near_plane), static_cast<float>(b.far_plane)};
+  for (const float x : v) {
+    if (!std::isfinite(x)) return false;
+  }
+  return v[0] != v[1] && v[2] != v[3] && v[4] != v[5];
+}
+
+// glFrustum also needs both planes in front of the eye.
+bool loadable_frustum(const BoundsC& b) {
+  return loadable_box(b) && static_cast<float>(b.near_plane) > 0.0F && static_cast<float>(b.far_plane) > 0.0F;
+}
+
 }  // namespace
 
 ScalesC compute_scales(const BBox2C& view, int width, int height) {
@@ -80,7 +95,7 @@ bool perspective_bounds(const ScalesC& scales, const BBox2C& view, const BBox2C&
   result.top = t + m * l;
   result.near_plane = near_plane;
   result.far_plane = far_plane;
-  if (!finite(result.left) || !finite(result.right) || !finite(result.bottom) || !finite(result.top)) return false;
+  if (!loadable_frustum(result)) return false;
   bounds = result;
   return true;
 }
@@ -99,7 +114,7 @@ bool ortho_bounds(const BBox2C& view, const BBox2C& rect, float left, float righ
   result.top = top + (static_cast<double>(view.max.y) - rect.max.y) * sy;
   result.near_plane = near_plane;
   result.far_plane = far_plane;
-  if (!finite(result.left) || !finite(result.right) || !finite(result.bottom) || !finite(result.top)) return false;
+  if (!loadable_box(result)) return false;
   bounds = result;
   return true;
 }

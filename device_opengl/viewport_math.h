@@ -44,13 +44,14 @@ struct BoundsC {
 
 // Frustum bounds that span the field of view over the rectangle's pixel width and put the axis
 // through its centre. False, with `bounds` untouched, when the surface or the rectangle has no
-// extent in pixels (nothing would be visible) or the result is not finite.
+// extent in pixels (nothing would be visible), the result is not finite, or GL could not load it
+// (a frustum without width or height, near or far not positive, near equal to far).
 bool perspective_bounds(const ScalesC& scales, const BBox2C& view, const BBox2C& rect, float fov_degrees, float aspect,
                         float pixel_aspect, int width, int height, float near_plane, float far_plane, BoundsC& bounds);
 
 // Orthographic bounds whose values at the rectangle's edges are the given ones, extended linearly
 // over the whole view rectangle. False, with `bounds` untouched, for a rectangle without width or
-// height or a result that is not finite.
+// height, a result that is not finite, or one GL could not load (no width or height, near equal to far).
 bool ortho_bounds(const BBox2C& view, const BBox2C& rect, float left, float right, float top, float bottom,
                   float near_plane, float far_plane, BoundsC& bounds);
 

@@ -395,6 +395,44 @@ TEST(OpenGLDevice, ViewportProjectionsReachGL) {
   EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
 }
 
+TEST(OpenGLDevice, ProjectionsGlCannotLoadDrawNothingAndLeaveNoError) {
+  auto device = make_device(64, 48);
+  ASSERT_TRUE(device);
+  device->activate();
+  OpenGLViewportC* viewport = device->get_viewport();
+  const BBox2C rect(Vector2C(0, 0), Vector2C(64, 48));
+  struct Case {
+    const char* what;
+    bool ortho;
+    float fov_or_half_width;
+    float near_plane;
+    float far_plane;
+  };
+  const Case cases[] = {
+      {"perspective, field of view 0", false, 0, 1, 10}, {"perspective, near 0", false, 60, 0, 10},
+      {"perspective, near below 0", false, 60, -1, 10},  {"perspective, near equal to far", false, 60, 5, 5},
+      {"orthographic, no width", true, 0, -1, 1},        {"orthographic, near equal to far", true, 2, 3, 3},
+  };
+  while (glGetError() != GL_NO_ERROR) {
+  }
+  for (const Case& c : cases) {
+    viewport->set_perspective(rect, 90.0F, 1.0F, 1.0F, 10.0F);
+    GLint box[4] = {};
+    glGetIntegerv(GL_SCISSOR_BOX, box);
+    ASSERT_GT(box[2], 0) << c.what;
+    if (c.ortho) {
+      viewport->set_ortho(rect, -c.fov_or_half_width, c.fov_or_half_width, 1, -1, c.near_plane, c.far_plane);
+    } else {
+      viewport->set_perspective(rect, c.fov_or_half_width, 1.0F, c.near_plane, c.far_plane);
+    }
+    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR)) << c.what;
+    glGetIntegerv(GL_SCISSOR_BOX, box);
+    EXPECT_EQ(box[2], 0) << c.what;
+    EXPECT_EQ(box[3], 0) << c.what;
+    EXPECT_EQ(glIsEnabled(GL_SCISSOR_TEST), GL_TRUE) << c.what;
+  }
+}
+
 TEST(OpenGLDevice, ChildWindowsForwardInputAndGrowTheView) {
   platform::WindowDescC desc;
   desc.title = "parent";

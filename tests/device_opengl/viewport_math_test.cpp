@@ -131,6 +131,45 @@ TEST(ViewportProjection, DegenerateInputKeepsThePreviousBounds) {
   EXPECT_EQ(bounds.left, 42.0);
 }
 
+TEST(ViewportProjection, ProjectionsGlCannotLoadAreRefused) {
+  const BBox2C view = box(0, 0, 640, 480);
+  const ScalesC scales = compute_scales(view, 640, 480);
+  struct Case {
+    const char* what;
+    bool ortho;
+    float fov_or_half_width;  // field of view, or the half width of the orthographic box
+    float half_height;
+    float near_plane;
+    float far_plane;
+    bool loads;
+  };
+  const Case cases[] = {
+      {"perspective", false, 60, 0, 1, 10, true},
+      {"perspective, field of view 0", false, 0, 0, 1, 10, false},
+      {"perspective, near 0", false, 60, 0, 0, 10, false},
+      {"perspective, near below 0", false, 60, 0, -1, 10, false},
+      {"perspective, far below 0", false, 60, 0, 1, -10, false},
+      {"perspective, near equal to far", false, 60, 0, 5, 5, false},
+      {"orthographic", true, 2, 1.5f, -1, 1, true},
+      {"orthographic, near 0", true, 2, 1.5f, 0, 1, true},
+      {"orthographic, no width (field of view or target distance 0)", true, 0, 0, -1, 1, false},
+      {"orthographic, no height", true, 2, 0, -1, 1, false},
+      {"orthographic, near equal to far", true, 2, 1.5f, 3, 3, false},
+  };
+  for (const Case& c : cases) {
+    BoundsC bounds;
+    bounds.left = 42.0;
+    const bool loads = c.ortho ? ortho_bounds(view, view, -c.fov_or_half_width, c.fov_or_half_width, c.half_height,
+                                              -c.half_height, c.near_plane, c.far_plane, bounds)
+                               : perspective_bounds(scales, view, view, c.fov_or_half_width, 1, 1, 640, 480,
+                                                    c.near_plane, c.far_plane, bounds);
+    EXPECT_EQ(c.loads, loads) << c.what;
+    if (!c.loads) {
+      EXPECT_EQ(bounds.left, 42.0) << c.what;
+    }
+  }
+}
+
 TEST(ViewportProjection, OrthoExtendsTheEdgeValuesOverTheView) {
   const BBox2C view = box(0, 0, 640, 480);
   BoundsC bounds;
