@@ -56,7 +56,7 @@ StringTree* EffectBillboard::BuildStringTree(bool full) const {
   tree->AddString(FormatFloat("size x =", size_x));
   tree->AddString(FormatFloat("size y =", size_y));
   tree->AddString(FormatFloat("angle =", angle));
-  tree->AddChild(EffectState::BuildStringTree(false));
+  tree->AddChild(EffectState::BuildStringTree(true));
   return tree;
 }
 

@@ -83,7 +83,7 @@ void EffectBillboardWithTrail::Save(Stream& stream) const {
 StringTree* EffectBillboardWithTrail::BuildStringTree(bool full) const {
   if (!full) return StringTree::CreateDeferred(this);
   StringTree* tree = MakeObjectTree(this, TYPE.GetName());
-  tree->AddChild(EffectState::BuildStringTree(false));
+  tree->AddChild(EffectState::BuildStringTree(true));
   return tree;
 }
 

@@ -99,7 +99,7 @@ StringTree* EffectSpikes::BuildStringTree(bool full) const {
   }
   tree->AddString(FormatFloat("angle =", angle));
   tree->AddString(FormatBool("smooth normals =", smooth_normals != 0));
-  tree->AddChild(EffectState::BuildStringTree(false));
+  tree->AddChild(EffectState::BuildStringTree(true));
   return tree;
 }
 

@@ -101,7 +101,7 @@ StringTree* EffectStream::BuildStringTree(bool full) const {
   tree->AddString(FormatFloat("angle =", angle));
   tree->AddString(FormatFloat("time scale =", time_scale));
   tree->AddString(FormatFloat("time shift =", time_shift));
-  tree->AddChild(EffectState::BuildStringTree(false));
+  tree->AddChild(EffectState::BuildStringTree(true));
   return tree;
 }
 

@@ -52,7 +52,7 @@ void EffectTCBCurves::Save(Stream& stream) const {
 StringTree* EffectTCBCurves::BuildStringTree(bool full) const {
   if (!full) return StringTree::CreateDeferred(this);
   StringTree* tree = MakeObjectTree(this, GetTypeRecord()->GetName());
-  tree->AddChild(EffectState::BuildStringTree(false));
+  tree->AddChild(EffectState::BuildStringTree(true));
   return tree;
 }
 

@@ -82,7 +82,7 @@ void EffectTexDisplacement::Save(Stream& stream) const {
 StringTree* EffectTexDisplacement::BuildStringTree(bool full) const {
   if (!full) return StringTree::CreateDeferred(this);
   StringTree* tree = MakeObjectTree(this, TYPE.GetName());
-  tree->AddChild(EffectState::BuildStringTree(false));
+  tree->AddChild(EffectState::BuildStringTree(true));
   return tree;
 }
 
