@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "tools/setup_caption.h"
+
 namespace {
 
 struct Rgb {
@@ -177,8 +179,7 @@ int main(int argc, char** argv) {
   Picture setup(400, 140);
   water(setup, Rgb{0.10f, 0.42f, 0.58f}, Rgb{0.01f, 0.05f, 0.14f}, 0.0f);
   text(setup, bold, 40, 22, 62, "SilverFathom", Rgb{0.92f, 0.95f, 0.98f}, 0.35f);
-  text(setup, light.empty() ? bold : light, 13, 26, 86, "a real-time show in six movements", Rgb{0.70f, 0.86f, 0.92f},
-       0.3f);
+  text(setup, light.empty() ? bold : light, 13, 26, 86, setup_caption::text(), Rgb{0.70f, 0.86f, 0.92f}, 0.3f);
 
   Picture loading(400, 140);
   water(loading, Rgb{0.16f, 0.30f, 0.52f}, Rgb{0.02f, 0.03f, 0.12f}, 1.7f);

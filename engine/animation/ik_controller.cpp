@@ -128,7 +128,7 @@ StringTree* IKController::BuildStringTree(bool full) const {
   tree->AddString(FormatInt("iterations =", m_iterations));
   if (m_order == END_TO_ROOT) tree->AddString("order = END_TO_ROOT");
   if (m_order == ROOT_TO_END) tree->AddString("order = ROOT_TO_END");
-  tree->AddChild(Controller::BuildStringTree(false));
+  tree->AddChild(Controller::BuildStringTree(true));
   StringTree* joints = new StringTree(1, 1, 0, 1);
   joints->SetString(0, "joints");
   for (const RefPtr<IKJoint>& joint : m_joints) {

@@ -67,7 +67,7 @@ StringTree* IKGoal::BuildStringTree(bool full) const {
   if (!full) return StringTree::CreateDeferred(this);
   StringTree* tree = MakeObjectTree(this, TYPE.GetName());
   tree->AddString(FormatFloat("weight =", m_weight));
-  tree->AddChild(Object::BuildStringTree(false));
+  tree->AddChild(Object::BuildStringTree(true));
   return tree;
 }
 

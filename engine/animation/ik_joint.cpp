@@ -235,7 +235,7 @@ StringTree* IKJoint::BuildStringTree(bool full) const {
   tree->AddString(FormatVector3("min rot =", min_rot));
   tree->AddString(FormatVector3("max rot =", max_rot));
   tree->AddString(FormatVector3("damp rot =", damp_rot));
-  tree->AddChild(Object::BuildStringTree(false));
+  tree->AddChild(Object::BuildStringTree(true));
   return tree;
 }
 

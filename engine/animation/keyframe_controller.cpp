@@ -280,7 +280,7 @@ StringTree* KeyframeController::BuildStringTree(bool full) const {
     tree->AddString(FormatInt("rotate quantity =", m_rotate.quantity));
     tree->AddString(FormatInt("scale quantity =", m_scale.quantity));
   }
-  tree->AddChild(Controller::BuildStringTree(false));
+  tree->AddChild(Controller::BuildStringTree(true));
   if (IsShared()) {
     tree->AddChild(ListOf("times", m_shared_times, m_shared_quantity));
     tree->AddChild(ListOf("translate keys", m_translate.keys, m_shared_quantity));

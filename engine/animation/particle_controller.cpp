@@ -93,7 +93,7 @@ void ParticleController::Save(Stream& stream) const {
 StringTree* ParticleController::BuildStringTree(bool full) const {
   if (!full) return StringTree::CreateDeferred(this);
   StringTree* tree = MakeObjectTree(this, TYPE.GetName());
-  tree->AddChild(Controller::BuildStringTree(false));
+  tree->AddChild(Controller::BuildStringTree(true));
   return tree;
 }
 

@@ -207,7 +207,7 @@ StringTree* Particles::BuildStringTree(bool full) const {
   tree->AddString(FormatInt("active quantity =", m_active_quantity));
   tree->AddString(FormatFloat("size adjust =", m_size_adjust));
   for (int s = 0; s < USE_FLAGS; ++s) tree->AddString(FormatBool(kUseLabels[s], m_use_texture[s]));
-  tree->AddChild(Geometry::BuildStringTree(false));
+  tree->AddChild(Geometry::BuildStringTree(true));
   StringTree* sizes = new StringTree(1, 1, 0, 0);
   sizes->SetString(0, "sizes");
   for (float size : m_sizes) sizes->AddString(FormatFloat("", size).substr(1));

@@ -70,7 +70,7 @@ void PointController::Save(Stream& stream) const {
 StringTree* PointController::BuildStringTree(bool full) const {
   if (!full) return StringTree::CreateDeferred(this);
   StringTree* tree = MakeObjectTree(this, TYPE.GetName());
-  tree->AddChild(Controller::BuildStringTree(false));
+  tree->AddChild(Controller::BuildStringTree(true));
   return tree;
 }
 

@@ -169,7 +169,7 @@ StringTree* SkinController::BuildStringTree(bool full) const {
   if (!full) return StringTree::CreateDeferred(this);
   StringTree* tree = MakeObjectTree(this, TYPE.GetName());
   tree->AddString(FormatInt("bone quantity = ", GetBoneQuantity()));
-  tree->AddChild(Controller::BuildStringTree(false));
+  tree->AddChild(Controller::BuildStringTree(true));
   StringTree* bones = new StringTree(1, 1, 0, 0);
   bones->SetString(0, "bones");
   for (std::size_t b = 0; b < m_bones.size(); ++b) {

@@ -9,8 +9,14 @@ class SystemGl final : public GlApi {
   const char* GetString(unsigned name) override { return reinterpret_cast<const char*>(glGetString(name)); }
   void GetIntegerv(unsigned name, int* values) override { glGetIntegerv(name, values); }
   void GetFloatv(unsigned name, float* values) override { glGetFloatv(name, values); }
+  bool IsEnabled(unsigned cap) override {
+    GLboolean value = GL_FALSE;
+    glGetBooleanv(cap, &value);
+    return value != GL_FALSE;
+  }
   bool HasBlendEquation() override { return glBlendEquation != nullptr; }
   bool HasBlendColor() override { return glBlendColor != nullptr; }
+  bool HasActiveTexture() override { return glActiveTextureARB != nullptr && glClientActiveTextureARB != nullptr; }
 
   void Enable(unsigned cap) override { glEnable(cap); }
   void Disable(unsigned cap) override { glDisable(cap); }
@@ -45,9 +51,16 @@ class SystemGl final : public GlApi {
   void DepthRange(double near_value, double far_value) override { glDepthRange(near_value, far_value); }
   void ClipPlane(unsigned plane, const double* equation) override { glClipPlane(plane, equation); }
   void Clear(unsigned mask) override { glClear(mask); }
+  void PushAttrib(unsigned mask) override { glPushAttrib(mask); }
+  void PopAttrib() override { glPopAttrib(); }
+  void LineWidth(float width) override { glLineWidth(width); }
 
-  void ActiveTexture(unsigned unit) override { glActiveTextureARB(unit); }
-  void ClientActiveTexture(unsigned unit) override { glClientActiveTextureARB(unit); }
+  void ActiveTexture(unsigned unit) override {
+    if (glActiveTextureARB != nullptr) glActiveTextureARB(unit);
+  }
+  void ClientActiveTexture(unsigned unit) override {
+    if (glClientActiveTextureARB != nullptr) glClientActiveTextureARB(unit);
+  }
   void TexParameteri(unsigned target, unsigned name, int value) override { glTexParameteri(target, name, value); }
   void TexParameterfv(unsigned target, unsigned name, const float* values) override {
     glTexParameterfv(target, name, values);
@@ -63,8 +76,10 @@ class SystemGl final : public GlApi {
   void PushMatrix() override { glPushMatrix(); }
   void PopMatrix() override { glPopMatrix(); }
   void LoadIdentity() override { glLoadIdentity(); }
+  void LoadMatrixf(const float* m) override { glLoadMatrixf(m); }
   void MultMatrixf(const float* m) override { glMultMatrixf(m); }
   void Translatef(float x, float y, float z) override { glTranslatef(x, y, z); }
+  void Rotatef(float angle, float x, float y, float z) override { glRotatef(angle, x, y, z); }
   void Scalef(float x, float y, float z) override { glScalef(x, y, z); }
   void Frustum(double left, double right, double bottom, double top, double near_value, double far_value) override {
     glFrustum(left, right, bottom, top, near_value, far_value);
@@ -74,6 +89,8 @@ class SystemGl final : public GlApi {
   }
   void Viewport(int x, int y, int width, int height) override { glViewport(x, y, width, height); }
 
+  void PushClientAttrib(unsigned mask) override { glPushClientAttrib(mask); }
+  void PopClientAttrib() override { glPopClientAttrib(); }
   void EnableClientState(unsigned array) override { glEnableClientState(array); }
   void DisableClientState(unsigned array) override { glDisableClientState(array); }
   void VertexPointer(int size, unsigned type, int stride, const void* pointer) override {
@@ -88,11 +105,22 @@ class SystemGl final : public GlApi {
   void TexCoordPointer(int size, unsigned type, int stride, const void* pointer) override {
     glTexCoordPointer(size, type, stride, pointer);
   }
+  void InterleavedArrays(unsigned format, int stride, const void* pointer) override {
+    glInterleavedArrays(format, stride, pointer);
+  }
   void Color4f(float r, float g, float b, float a) override { glColor4f(r, g, b, a); }
+  void DrawArrays(unsigned mode, int first, int count) override { glDrawArrays(mode, first, count); }
   void DrawElements(unsigned mode, int count, unsigned type, const void* indices) override {
     glDrawElements(mode, count, type, indices);
   }
   void BindBuffer(unsigned target, unsigned buffer) override { glBindBufferARB(target, buffer); }
+
+  void Begin(unsigned mode) override { glBegin(mode); }
+  void End() override { glEnd(); }
+  void Vertex3f(float x, float y, float z) override { glVertex3f(x, y, z); }
+  void Normal3f(float x, float y, float z) override { glNormal3f(x, y, z); }
+  void Color3f(float r, float g, float b) override { glColor3f(r, g, b); }
+  void TexCoord2f(float s, float t) override { glTexCoord2f(s, t); }
 
   void GenPrograms(int count, unsigned* names) override { glGenProgramsARB(count, names); }
   void BindProgram(unsigned target, unsigned name) override { glBindProgramARB(target, name); }

@@ -2,9 +2,10 @@
 
 #include <cstdint>
 
-// The GL calls the renderer issues, behind one interface so that tests can
-// hand in version and extension strings and record the calls. Enumerants are
-// the GL values; the system implementation forwards to GL and GLEW.
+// The GL calls the renderer and the procedural effects issue, behind one
+// interface so that tests can hand in version and extension strings and
+// record the calls. Enumerants are the GL values; the system implementation
+// forwards to GL and GLEW.
 class GlApi {
  public:
   virtual ~GlApi() = default;
@@ -13,9 +14,12 @@ class GlApi {
   virtual const char* GetString(unsigned name) = 0;
   virtual void GetIntegerv(unsigned name, int* values) = 0;
   virtual void GetFloatv(unsigned name, float* values) = 0;
+  virtual bool IsEnabled(unsigned cap) = 0;
   // Entry points that a GL may lack.
   virtual bool HasBlendEquation() = 0;
   virtual bool HasBlendColor() = 0;
+  // Both texture-unit selectors (active and client-active) exist.
+  virtual bool HasActiveTexture() = 0;
 
   virtual void Enable(unsigned cap) = 0;
   virtual void Disable(unsigned cap) = 0;
@@ -50,6 +54,9 @@ class GlApi {
   virtual void DepthRange(double near_value, double far_value) = 0;
   virtual void ClipPlane(unsigned plane, const double* equation) = 0;
   virtual void Clear(unsigned mask) = 0;
+  virtual void PushAttrib(unsigned mask) = 0;
+  virtual void PopAttrib() = 0;
+  virtual void LineWidth(float width) = 0;
 
   virtual void ActiveTexture(unsigned unit) = 0;
   virtual void ClientActiveTexture(unsigned unit) = 0;
@@ -66,22 +73,36 @@ class GlApi {
   virtual void PushMatrix() = 0;
   virtual void PopMatrix() = 0;
   virtual void LoadIdentity() = 0;
+  virtual void LoadMatrixf(const float* m) = 0;
   virtual void MultMatrixf(const float* m) = 0;
   virtual void Translatef(float x, float y, float z) = 0;
+  virtual void Rotatef(float angle, float x, float y, float z) = 0;
   virtual void Scalef(float x, float y, float z) = 0;
   virtual void Frustum(double left, double right, double bottom, double top, double near_value, double far_value) = 0;
   virtual void Ortho(double left, double right, double bottom, double top, double near_value, double far_value) = 0;
   virtual void Viewport(int x, int y, int width, int height) = 0;
 
+  virtual void PushClientAttrib(unsigned mask) = 0;
+  virtual void PopClientAttrib() = 0;
   virtual void EnableClientState(unsigned array) = 0;
   virtual void DisableClientState(unsigned array) = 0;
   virtual void VertexPointer(int size, unsigned type, int stride, const void* pointer) = 0;
   virtual void NormalPointer(unsigned type, int stride, const void* pointer) = 0;
   virtual void ColorPointer(int size, unsigned type, int stride, const void* pointer) = 0;
   virtual void TexCoordPointer(int size, unsigned type, int stride, const void* pointer) = 0;
+  virtual void InterleavedArrays(unsigned format, int stride, const void* pointer) = 0;
   virtual void Color4f(float r, float g, float b, float a) = 0;
+  virtual void DrawArrays(unsigned mode, int first, int count) = 0;
   virtual void DrawElements(unsigned mode, int count, unsigned type, const void* indices) = 0;
   virtual void BindBuffer(unsigned target, unsigned buffer) = 0;
+
+  // Immediate mode.
+  virtual void Begin(unsigned mode) = 0;
+  virtual void End() = 0;
+  virtual void Vertex3f(float x, float y, float z) = 0;
+  virtual void Normal3f(float x, float y, float z) = 0;
+  virtual void Color3f(float r, float g, float b) = 0;
+  virtual void TexCoord2f(float s, float t) = 0;
 
   virtual void GenPrograms(int count, unsigned* names) = 0;
   virtual void BindProgram(unsigned target, unsigned name) = 0;

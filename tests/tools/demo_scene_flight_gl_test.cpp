@@ -1,7 +1,6 @@
 // The "Flight" scene played as the show plays it: loaded from its stream and
 // drawn full screen through the player effect at a few scene times. With
 // SF_FRAME_DIR set, each frame is also kept there as a PPM picture.
-#include <GL/glew.h>
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -9,29 +8,19 @@
 #include <cstdlib>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
-#include "core/device/device_list.h"
-#include "core/document/file_handle.h"
-#include "core/document/time_base.h"
-#include "core/params/int_param.h"
-#include "core/params/vector2_param.h"
 #include "core/values/color.h"
-#include "device_opengl/opengl_device.h"
-#include "device_opengl/opengl_viewport.h"
 #include "engine/foundation/camera.h"
 #include "engine/foundation/camera_node.h"
 #include "engine/foundation/node.h"
-#include "engine/foundation/stream.h"
 #include "engine/startup/engine_startup.h"
 #include "engine/surfaces/clod/clod_mesh.h"
 #include "engine/surfaces/portals/convex_region.h"
 #include "engine/surfaces/portals/convex_region_manager.h"
 #include "engine/surfaces/terrain/terrain_page.h"
-#include "plugins/scene_player/oxa_player_attributes.h"
-#include "plugins/scene_player/oxa_player_effect.h"
-#include "plugins/scene_player/oxa_player_transform.h"
-#include "plugins/scene_player/oxa_scene_importer.h"
+#include "tests/support/scene_gl_player.h"
 #include "tools/demo_scene_flight.h"
 
 namespace {
@@ -46,12 +35,8 @@ struct Rgb {
 
 class Frame {
  public:
-  Frame() : m_rgb(static_cast<std::size_t>(kWidth * kHeight * 3)) {}
-  void Read() {
-    glReadBuffer(GL_BACK);
-    glPixelStorei(GL_PACK_ALIGNMENT, 1);
-    glReadPixels(0, 0, kWidth, kHeight, GL_RGB, GL_UNSIGNED_BYTE, m_rgb.data());
-  }
+  // RGB rows, the bottom one first.
+  explicit Frame(std::vector<std::uint8_t> rgb) : m_rgb(std::move(rgb)) {}
   // x from the left, y from the top.
   Rgb At(int x, int y) const {
     const std::size_t i = 3 * static_cast<std::size_t>(x + kWidth * (kHeight - 1 - y));
@@ -109,72 +94,25 @@ class FlightSceneGlTest : public ::testing::Test {
   static void SetUpTestSuite() { StartEngine(); }
 
   void SetUp() override {
-    auto* device = new OpenGLDeviceC();
-    const BBox2C layout(Vector2C(0, 0), Vector2C(kWidth, kHeight));
-    device->get_viewport()->set_view_rect(layout);
-    device->get_viewport()->set_layout_rect(layout);
-    m_devices.add_device(device);
-    ASSERT_TRUE(device->init(nullptr, nullptr, 123, DeviceDriverC::MODE_WINDOWED, kWidth, kHeight, 0, nullptr));
-    m_device = device;
-
-    // The show carries the scene as a stream: play what comes back from one.
-    std::vector<std::uint8_t> bytes;
-    {
-      Stream out;
-      ASSERT_TRUE(out.AddTopLevel(demo_scene_flight::build_flight().Get()));
-      ASSERT_TRUE(out.SaveToBuffer(bytes));
-    }
-    Stream in;
-    ASSERT_TRUE(in.LoadFromMemory(0, static_cast<int>(bytes.size()), bytes.data()));
-    in.PostLoadAll();
-    m_root = dynamic_cast<Node*>(in.GetTopLevel(0));
-    ASSERT_TRUE(m_root);
-
-    m_importer.reset(new OxaSceneImporterC());
-    m_file.reset(new FileHandleC());
-    m_file->set_importable(m_importer.get());
-    m_importer->set_root(m_root.Get(), "flight.oxa");
-    m_effect.reset(new OxaPlayerEffectC());
-    m_effect->initialize(1, &m_devices, &m_time_base);
-    static_cast<Vector2ParamC*>(m_effect->get_param_group(0)->get_param(OxaPlayerTransformC::POSITION))
-        ->set_value(0, Vector2C(kWidth / 2, kHeight / 2));
-    static_cast<Vector2ParamC*>(m_effect->get_attributes_group()->get_param(OxaPlayerAttributesC::SIZE))
-        ->set_value(0, Vector2C(kWidth, kHeight));
-    m_effect->accept_file(0, m_file.get());
-    int camera = demo_scene_flight::CAMERA_MAIN;
-    static_cast<IntParamC*>(m_effect->get_attributes_group()->get_param(OxaPlayerAttributesC::CAMERA))
-        ->set_value(0, &camera);
+    ASSERT_NO_FATAL_FAILURE(m_player.OpenDevice());
+    ASSERT_NO_FATAL_FAILURE(m_player.Load(demo_scene_flight::build_flight().Get()));
+    ASSERT_NO_FATAL_FAILURE(m_player.Play("flight.oxa", demo_scene_flight::CAMERA_MAIN));
   }
 
   template <class T>
   T* Find(const char* name) {
-    Object* found = m_root->FindByName(name);
+    Object* found = m_player.GetRoot()->FindByName(name);
     return found != nullptr ? found->CastTo<T>() : nullptr;
   }
 
   // The frame at a scene time, as the play loop draws it over black.
   Frame Draw(float seconds, const char* name) {
-    const ColorC black(0, 0, 0, 1);
-    m_device->activate();
-    m_device->begin_draw();
-    m_device->clear(DeviceDriverC::CLEAR_ALL, &black, 1.0F, 0);
-    m_device->push_state();
-    m_effect->render(static_cast<std::int32_t>(seconds * 2048.0f), &m_devices, &m_time_base);
-    m_device->pop_state();
-    m_device->end_draw();
-    Frame frame;
-    frame.Read();
+    Frame frame(m_player.Draw(seconds, ColorC(0, 0, 0, 1)));
     frame.Keep(name);
     return frame;
   }
 
-  DeviceListC m_devices;
-  OpenGLDeviceC* m_device = nullptr;
-  TimeBaseC m_time_base{120, 4, 2};
-  RefPtr<Node> m_root;
-  ReleasablePtr<OxaSceneImporterC> m_importer;
-  ReleasablePtr<FileHandleC> m_file;
-  ReleasablePtr<OxaPlayerEffectC> m_effect;
+  SceneGlPlayerC m_player{kWidth, kHeight};
 };
 
 bool IsGrid(const Rgb& c) {

@@ -10,17 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "core/device/device_list.h"
-#include "core/document/file_handle.h"
-#include "core/document/time_base.h"
-#include "core/params/int_param.h"
-#include "core/params/vector2_param.h"
 #include "core/values/color.h"
-#include "device_opengl/opengl_device.h"
-#include "device_opengl/opengl_viewport.h"
 #include "engine/foundation/image.h"
 #include "engine/foundation/node.h"
-#include "engine/foundation/stream.h"
 #include "engine/foundation/texture.h"
 #include "engine/foundation/texture_state.h"
 #include "engine/startup/engine_startup.h"
@@ -28,10 +20,7 @@
 #include "engine/surfaces/planar/planar_reflection.h"
 #include "engine/surfaces/planar/planar_shadow.h"
 #include "engine/surfaces/planar/projected_texture.h"
-#include "plugins/scene_player/oxa_player_attributes.h"
-#include "plugins/scene_player/oxa_player_effect.h"
-#include "plugins/scene_player/oxa_player_transform.h"
-#include "plugins/scene_player/oxa_scene_importer.h"
+#include "tests/support/scene_gl_player.h"
 #include "tools/demo_scene_hall.h"
 
 namespace {
@@ -111,28 +100,11 @@ class DemoSceneHallGlTest : public ::testing::Test {
   static void SetUpTestSuite() { StartEngine(); }
 
   void SetUp() override {
-    auto* device = new OpenGLDeviceC();
-    const BBox2C layout(Vector2C(0, 0), Vector2C(kWidth, kHeight));
-    device->get_viewport()->set_view_rect(layout);
-    device->get_viewport()->set_layout_rect(layout);
-    m_devices.add_device(device);
-    ASSERT_TRUE(device->init(nullptr, nullptr, 123, DeviceDriverC::MODE_WINDOWED, kWidth, kHeight, 0, nullptr));
-    m_device = device;
-
-    // Drawn as the show holds it: through its stream.
-    {
-      std::vector<std::uint8_t> bytes;
-      Stream out;
-      ASSERT_TRUE(out.AddTopLevel(demo_scene_hall::build_hall().Get()));
-      ASSERT_TRUE(out.SaveToBuffer(bytes));
-      Stream in;
-      ASSERT_TRUE(in.LoadFromMemory(0, static_cast<int>(bytes.size()), bytes.data()));
-      in.PostLoadAll();
-      m_root = in.GetTopLevel(0) ? in.GetTopLevel(0)->CastTo<Node>() : nullptr;
-      ASSERT_TRUE(m_root);
-    }
-    m_mirror = find_child<PlanarReflection>(m_root.Get());
-    m_shadow = find_child<PlanarShadow>(m_root.Get());
+    ASSERT_NO_FATAL_FAILURE(m_player.OpenDevice());
+    ASSERT_NO_FATAL_FAILURE(m_player.Load(demo_scene_hall::build_hall().Get()));
+    Node* root = m_player.GetRoot();
+    m_mirror = find_child<PlanarReflection>(root);
+    m_shadow = find_child<PlanarShadow>(root);
     ASSERT_NE(nullptr, m_mirror);
     ASSERT_NE(nullptr, m_shadow);
     Node* exhibits = m_mirror->GetReflected() ? m_mirror->GetReflected()->CastTo<Node>() : nullptr;
@@ -146,40 +118,10 @@ class DemoSceneHallGlTest : public ::testing::Test {
       if (gloss != nullptr && gloss->GetTextureState() != nullptr && gloss->GetTextureState()->GetTexture(1))
         gloss->GetTextureState()->GetTexture(1)->SetImage(tiles());
     }
-
-    m_importer.reset(new OxaSceneImporterC());
-    m_file.reset(new FileHandleC());
-    m_file->set_importable(m_importer.get());
-    m_importer->set_root(m_root.Get(), "hall.oxa");
-    m_effect.reset(new OxaPlayerEffectC());
-    m_effect->initialize(1, &m_devices, &m_time_base);
-    ParamGroupC* transform = m_effect->get_param_group(0);
-    static_cast<Vector2ParamC*>(transform->get_param(OxaPlayerTransformC::POSITION))
-        ->set_value(0, Vector2C(kWidth / 2, kHeight / 2));
-    static_cast<Vector2ParamC*>(m_effect->get_attributes_group()->get_param(OxaPlayerAttributesC::SIZE))
-        ->set_value(0, Vector2C(kWidth, kHeight));
-    m_effect->accept_file(0, m_file.get());
-    int camera = demo_scene_hall::CAMERA_MAIN;
-    static_cast<IntParamC*>(m_effect->get_attributes_group()->get_param(OxaPlayerAttributesC::CAMERA))
-        ->set_value(0, &camera);
+    ASSERT_NO_FATAL_FAILURE(m_player.Play("hall.oxa", demo_scene_hall::CAMERA_MAIN));
   }
 
-  Frame draw(float seconds) {
-    const ColorC black(0, 0, 0, 1);
-    m_device->activate();
-    m_device->begin_draw();
-    m_device->clear(DeviceDriverC::CLEAR_ALL, &black, 1.0F, 0);
-    m_device->push_state();
-    m_effect->render(static_cast<std::int32_t>(m_time_base.convert_to_ticks(seconds * 1024.0, 1024.0)), &m_devices,
-                     &m_time_base);
-    m_device->pop_state();
-    m_device->end_draw();
-    glReadBuffer(GL_BACK);
-    Frame frame(static_cast<std::size_t>(3 * kWidth * kHeight));
-    glPixelStorei(GL_PACK_ALIGNMENT, 1);
-    glReadPixels(0, 0, kWidth, kHeight, GL_RGB, GL_UNSIGNED_BYTE, frame.data());
-    return frame;
-  }
+  Frame draw(float seconds) { return m_player.Draw(seconds, ColorC(0, 0, 0, 1)); }
 
   // Writes the frame as a binary PPM (top row first) when SF_HALL_FRAMES names a folder.
   static void keep(const Frame& frame, const std::string& name) {
@@ -216,16 +158,10 @@ class DemoSceneHallGlTest : public ::testing::Test {
     return change;
   }
 
-  DeviceListC m_devices;
-  OpenGLDeviceC* m_device = nullptr;
-  TimeBaseC m_time_base{120, 4, 2};
-  RefPtr<Node> m_root;
+  SceneGlPlayerC m_player{kWidth, kHeight};
   PlanarReflection* m_mirror = nullptr;
   PlanarShadow* m_shadow = nullptr;
   ProjectedTexture* m_beam = nullptr;
-  ReleasablePtr<OxaSceneImporterC> m_importer;
-  ReleasablePtr<FileHandleC> m_file;
-  ReleasablePtr<OxaPlayerEffectC> m_effect;
 };
 
 TEST_F(DemoSceneHallGlTest, FloorMirrorsAndShadowsAndTheBeamCastsItsPicture) {

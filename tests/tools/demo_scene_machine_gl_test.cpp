@@ -1,7 +1,6 @@
 // The "Machine" scene as the show plays it: its stream loaded back, drawn by the
 // player effect through its camera at scene times along the section. Each part
 // is found on screen by drawing the frame with and without it.
-#include <GL/glew.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -9,26 +8,14 @@
 #include <cstdint>
 #include <cstdlib>
 #include <fstream>
-#include <map>
 #include <set>
 #include <string>
 #include <vector>
 
-#include "core/device/device_list.h"
-#include "core/document/file_handle.h"
-#include "core/document/time_base.h"
-#include "core/params/int_param.h"
-#include "core/params/vector2_param.h"
 #include "core/values/color.h"
-#include "device_opengl/opengl_device.h"
-#include "device_opengl/opengl_viewport.h"
 #include "engine/foundation/node.h"
-#include "engine/foundation/stream.h"
 #include "engine/startup/engine_startup.h"
-#include "plugins/scene_player/oxa_player_attributes.h"
-#include "plugins/scene_player/oxa_player_effect.h"
-#include "plugins/scene_player/oxa_player_transform.h"
-#include "plugins/scene_player/oxa_scene_importer.h"
+#include "tests/support/scene_gl_player.h"
 #include "tools/demo_scene_machine.h"
 #include "tools/pictures/picture_encoders.h"
 
@@ -95,79 +82,20 @@ class MachineSceneGlTest : public ::testing::Test {
   static void TearDownTestSuite() { StopEngine(); }
 
   void SetUp() override {
-    auto* device = new OpenGLDeviceC();
-    const BBox2C layout(Vector2C(0, 0), Vector2C(kWidth, kHeight));
-    device->get_viewport()->set_view_rect(layout);
-    device->get_viewport()->set_layout_rect(layout);
-    m_devices.add_device(device);
-    ASSERT_TRUE(device->init(nullptr, nullptr, 123, DeviceDriverC::MODE_WINDOWED, kWidth, kHeight, 0, nullptr));
-    m_device = device;
-
-    // The show carries the scene as a stream: draw what comes back from one.
-    std::vector<std::uint8_t> bytes;
-    std::map<std::string, int> saved;
-    {
-      Stream out;
-      ASSERT_TRUE(out.AddTopLevel(demo_scene_machine::build_machine().Get()));
-      ASSERT_TRUE(out.SaveToBuffer(bytes));
-      out.RegisterAll();
-      saved = classes_of(out);
-    }
-    Stream in;
-    ASSERT_TRUE(in.LoadFromMemory(0, static_cast<int>(bytes.size()), bytes.data()));
-    ASSERT_EQ(in.GetTopLevelCount(), 1);
-    // Every object comes back, among them each kind of controller the scene shows.
-    in.RegisterAll();
-    EXPECT_EQ(classes_of(in), saved);
+    ASSERT_NO_FATAL_FAILURE(m_player.OpenDevice());
+    ASSERT_NO_FATAL_FAILURE(m_player.Load(demo_scene_machine::build_machine().Get()));
+    // Among the objects that came back, each kind of controller the scene shows.
     for (const char* kind : {"QsgQuaternionVeldController", "QsgEulerVeldController", "QsgColorRGBVeldController",
                              "QsgMorphVeldController", "QsgKeyframeController", "QsgParticleController",
                              "QsgIKController", "QsgSkinController"}) {
-      EXPECT_GT(saved[kind], 0) << kind;
+      const auto found = m_player.GetSavedClasses().find(kind);
+      EXPECT_TRUE(found != m_player.GetSavedClasses().end() && found->second > 0) << kind;
     }
-    m_root = dynamic_cast<Node*>(in.GetTopLevel(0));
-    ASSERT_TRUE(m_root);
-
-    m_importer.reset(new OxaSceneImporterC());
-    m_importer->set_root(m_root.Get(), "machine.oxa");
-    m_file.reset(new FileHandleC());
-    m_file->set_importable(m_importer.get());
-    m_effect.reset(new OxaPlayerEffectC());
-    m_effect->initialize(1, &m_devices, &m_time_base);
-    static_cast<Vector2ParamC*>(m_effect->get_param_group(0)->get_param(OxaPlayerTransformC::POSITION))
-        ->set_value(0, Vector2C(kWidth / 2, kHeight / 2));
-    static_cast<Vector2ParamC*>(m_effect->get_attributes_group()->get_param(OxaPlayerAttributesC::SIZE))
-        ->set_value(0, Vector2C(kWidth, kHeight));
-    m_effect->accept_file(0, m_file.get());
-    int camera = demo_scene_machine::CAMERA_MAIN;
-    static_cast<IntParamC*>(m_effect->get_attributes_group()->get_param(OxaPlayerAttributesC::CAMERA))
-        ->set_value(0, &camera);
-  }
-
-  static std::map<std::string, int> classes_of(const Stream& stream) {
-    std::map<std::string, int> classes;
-    for (int i = 0; i < stream.GetRegisteredCount(); ++i)
-      ++classes[stream.GetRegistered(i)->GetTypeRecord()->GetName()];
-    return classes;
+    ASSERT_NO_FATAL_FAILURE(m_player.Play("machine.oxa", demo_scene_machine::CAMERA_MAIN));
   }
 
   // One frame at the scene time, cleared as the show's background is.
-  Frame draw(float seconds) {
-    const ColorC night(0.03f, 0.03f, 0.07f, 1.0f);
-    m_device->activate();
-    m_device->begin_draw();
-    m_device->clear(DeviceDriverC::CLEAR_ALL, &night, 1.0F, 0);
-    m_device->push_state();
-    const auto ticks = static_cast<std::int32_t>(m_time_base.convert_to_ticks(seconds * 1024.0, 1024.0));
-    m_effect->render(ticks, &m_devices, &m_time_base);
-    m_device->pop_state();
-    Frame frame;
-    frame.rgb.resize(static_cast<std::size_t>(kWidth * kHeight * 3));
-    glReadBuffer(GL_BACK);
-    glPixelStorei(GL_PACK_ALIGNMENT, 1);
-    glReadPixels(0, 0, kWidth, kHeight, GL_RGB, GL_UNSIGNED_BYTE, frame.rgb.data());
-    m_device->end_draw();
-    return frame;
-  }
+  Frame draw(float seconds) { return Frame{m_player.Draw(seconds, ColorC(0.03f, 0.03f, 0.07f, 1.0f))}; }
 
   // Frames every eighth of a beat up to the time, as the show would have drawn
   // them (the arm's solver starts from its last pose), then the frame at it.
@@ -179,7 +107,7 @@ class MachineSceneGlTest : public ::testing::Test {
 
   // The part's pixels at the time: the frame with it against the frame without.
   Region part(const char* name, float seconds) {
-    Spatial* spatial = dynamic_cast<Spatial*>(m_root->FindByName(name));
+    Spatial* spatial = dynamic_cast<Spatial*>(m_player.GetRoot()->FindByName(name));
     EXPECT_NE(spatial, nullptr) << name;
     if (spatial == nullptr) return Region();
     const Frame with = play_to(seconds);
@@ -205,13 +133,7 @@ class MachineSceneGlTest : public ::testing::Test {
         .write(reinterpret_cast<const char*>(file.data()), static_cast<std::streamsize>(file.size()));
   }
 
-  DeviceListC m_devices;
-  OpenGLDeviceC* m_device = nullptr;
-  TimeBaseC m_time_base{120, 4, 2};
-  RefPtr<Node> m_root;
-  ReleasablePtr<OxaSceneImporterC> m_importer;
-  ReleasablePtr<FileHandleC> m_file;
-  ReleasablePtr<OxaPlayerEffectC> m_effect;
+  SceneGlPlayerC m_player{kWidth, kHeight};
   float m_played = 0.0f;
 };
 

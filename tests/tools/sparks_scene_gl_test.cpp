@@ -11,26 +11,18 @@
 #include <string>
 #include <vector>
 
-#include "core/device/device_list.h"
 #include "core/document/file_handle.h"
-#include "core/document/time_base.h"
 #include "core/params/file_param.h"
-#include "core/params/int_param.h"
-#include "core/params/vector2_param.h"
 #include "core/values/color.h"
-#include "device_opengl/opengl_device.h"
-#include "device_opengl/opengl_viewport.h"
 #include "engine/foundation/image.h"
 #include "engine/foundation/node.h"
-#include "engine/foundation/stream.h"
 #include "engine/startup/engine_startup.h"
 #include "plugins/image/jpg_importer.h"
 #include "plugins/image/png_importer.h"
 #include "plugins/scene_player/oxa_param_registry.h"
-#include "plugins/scene_player/oxa_player_attributes.h"
 #include "plugins/scene_player/oxa_player_effect.h"
-#include "plugins/scene_player/oxa_player_transform.h"
 #include "plugins/scene_player/oxa_scene_importer.h"
+#include "tests/support/scene_gl_player.h"
 #include "tools/demo_scene_sparks.h"
 #include "tools/pictures/demo_pictures.h"
 
@@ -59,41 +51,9 @@ class SparksSceneGlTest : public ::testing::Test {
   static void SetUpTestSuite() { StartEngine(); }
 
   void SetUp() override {
-    auto* device = new OpenGLDeviceC();
-    const BBox2C layout(Vector2C(0, 0), Vector2C(kWidth, kHeight));
-    device->get_viewport()->set_view_rect(layout);
-    device->get_viewport()->set_layout_rect(layout);
-    m_devices.add_device(device);
-    ASSERT_TRUE(device->init(nullptr, nullptr, 123, DeviceDriverC::MODE_WINDOWED, kWidth, kHeight, 0, nullptr));
-    m_device = device;
-
-    // Through its stream, as the document keeps it.
-    std::vector<uint8_t> bytes;
-    {
-      Stream out;
-      const RefPtr<Node> built = demo_scene_sparks::build_sparks();
-      ASSERT_TRUE(out.AddTopLevel(built.Get()));
-      ASSERT_TRUE(out.SaveToBuffer(bytes));
-    }
-    Stream in;
-    ASSERT_TRUE(in.LoadFromMemory(0, static_cast<int>(bytes.size()), bytes.data()));
-    m_root = dynamic_cast<Node*>(in.GetTopLevel(0));
-    ASSERT_TRUE(m_root);
-
-    m_importer.reset(new OxaSceneImporterC());
-    m_importer->set_root(m_root.Get(), "sparks.oxa");
-    m_file.reset(new FileHandleC());
-    m_file->set_importable(m_importer.get());
-    m_effect.reset(new OxaPlayerEffectC());
-    m_effect->initialize(1, &m_devices, &m_time_base);
-    static_cast<Vector2ParamC*>(m_effect->get_param_group(0)->get_param(OxaPlayerTransformC::POSITION))
-        ->set_value(0, Vector2C(kWidth / 2, kHeight / 2));
-    static_cast<Vector2ParamC*>(m_effect->get_attributes_group()->get_param(OxaPlayerAttributesC::SIZE))
-        ->set_value(0, Vector2C(kWidth, kHeight));
-    m_effect->accept_file(0, m_file.get());
-    int camera = demo_scene_sparks::CAMERA_MAIN;
-    static_cast<IntParamC*>(m_effect->get_attributes_group()->get_param(OxaPlayerAttributesC::CAMERA))
-        ->set_value(0, &camera);
+    ASSERT_NO_FATAL_FAILURE(m_player.OpenDevice());
+    ASSERT_NO_FATAL_FAILURE(m_player.Load(demo_scene_sparks::build_sparks().Get()));
+    ASSERT_NO_FATAL_FAILURE(m_player.Play("sparks.oxa", demo_scene_sparks::CAMERA_MAIN));
   }
 
   // The document's pictures the scene names, given to the player.
@@ -108,25 +68,14 @@ class SparksSceneGlTest : public ::testing::Test {
     m_floor_file->set_importable(m_floor_picture.get());
     m_backdrop_file.reset(new FileHandleC());
     m_backdrop_file->set_importable(m_backdrop_picture.get());
-    EXPECT_TRUE(show_picture(m_effect.get(), demo_scene_sparks::FLOOR_PICTURE, m_floor_file.get()));
-    EXPECT_TRUE(show_picture(m_effect.get(), demo_scene_sparks::BACKDROP_PICTURE, m_backdrop_file.get()));
+    EXPECT_TRUE(show_picture(m_player.GetEffect(), demo_scene_sparks::FLOOR_PICTURE, m_floor_file.get()));
+    EXPECT_TRUE(show_picture(m_player.GetEffect(), demo_scene_sparks::BACKDROP_PICTURE, m_backdrop_file.get()));
   }
 
   // The frame at a scene time, cleared to the show's background first.
   void draw_frame(float seconds) {
     const ColorC background(4 / 255.0f, 10 / 255.0f, 20 / 255.0f, 1);
-    const auto time = static_cast<std::int32_t>(m_time_base.convert_to_ticks(seconds * 1024.0, 1024.0));
-    m_device->activate();
-    m_device->begin_draw();
-    m_device->clear(DeviceDriverC::CLEAR_ALL, &background, 1.0F, 0);
-    m_device->push_state();
-    m_effect->render(time, &m_devices, &m_time_base);
-    m_device->pop_state();
-    m_device->end_draw();
-    glReadBuffer(GL_BACK);
-    m_pixels.assign(static_cast<size_t>(kWidth) * kHeight * 3, 0);
-    glPixelStorei(GL_PACK_ALIGNMENT, 1);
-    glReadPixels(0, 0, kWidth, kHeight, GL_RGB, GL_UNSIGNED_BYTE, m_pixels.data());
+    m_pixels = m_player.Draw(seconds, background);
     // For a look at the frame: SF_SPARKS_FRAMES=<directory> writes each as a PPM file.
     if (const char* directory = std::getenv("SF_SPARKS_FRAMES")) {
       const std::string path =
@@ -155,13 +104,7 @@ class SparksSceneGlTest : public ::testing::Test {
     return n;
   }
 
-  DeviceListC m_devices;
-  OpenGLDeviceC* m_device = nullptr;
-  TimeBaseC m_time_base{120, 4, 2};
-  RefPtr<Node> m_root;
-  ReleasablePtr<OxaSceneImporterC> m_importer;
-  ReleasablePtr<FileHandleC> m_file;
-  ReleasablePtr<OxaPlayerEffectC> m_effect;
+  SceneGlPlayerC m_player{kWidth, kHeight};
   ReleasablePtr<PngImporterC> m_floor_picture;
   ReleasablePtr<JpgImporterC> m_backdrop_picture;
   ReleasablePtr<FileHandleC> m_floor_file;

@@ -12,7 +12,9 @@
 #include "engine/foundation/stream_factory_map.h"
 #include "engine/foundation/string_tree.h"
 #include "engine/foundation/tri_mesh.h"
-#include "engine/render/effects/effect_gl.h"
+#include "engine/render/effects/scoped_effect_arrays.h"
+#include "engine/render/gl_api.h"
+#include "engine/render/render_registry.h"
 
 const TypeRecord EffectBillboard::TYPE("QsgEffectBillboard", &EffectState::TYPE);
 
@@ -56,7 +58,7 @@ StringTree* EffectBillboard::BuildStringTree(bool full) const {
   tree->AddString(FormatFloat("size x =", size_x));
   tree->AddString(FormatFloat("size y =", size_y));
   tree->AddString(FormatFloat("angle =", angle));
-  tree->AddChild(EffectState::BuildStringTree(false));
+  tree->AddChild(EffectState::BuildStringTree(true));
   return tree;
 }
 
@@ -96,7 +98,7 @@ float* EffectBillboard::WriteQuad(float* out, const Vector3& p, const Vector3& r
 
 int EffectBillboard::FillQuads(const TriMesh& mesh) {
   float modelview[16] = {};
-  EffectGl::Get().GetFloatv(GL_MODELVIEW_MATRIX, modelview);
+  RenderRegistry::Gl().GetFloatv(GL_MODELVIEW_MATRIX, modelview);
   Vector3 right, up, normal;
   ViewAxes(modelview, angle, right, up, normal);
   const Vector3 r = right * (size_x * 0.5f);
@@ -121,7 +123,7 @@ bool EffectBillboard::Draw() {
   }
   m_buffer_vertex_count = mesh != nullptr ? FillQuads(*mesh) : 0;
   if (m_buffer_vertex_count == 0) return true;
-  EffectGl& gl = EffectGl::Get();
+  GlApi& gl = RenderRegistry::Gl();
   ScopedEffectArrays arrays;
   gl.InterleavedArrays(GL_T2F_N3F_V3F, 0, m_buffer.data());
   gl.DrawArrays(GL_QUADS, 0, m_buffer_vertex_count);

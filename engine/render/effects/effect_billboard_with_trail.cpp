@@ -14,8 +14,10 @@
 #include "engine/foundation/string_tree.h"
 #include "engine/foundation/tri_mesh.h"
 #include "engine/render/effects/effect_billboard.h"
-#include "engine/render/effects/effect_gl.h"
 #include "engine/render/effects/emitter_offset.h"
+#include "engine/render/effects/scoped_effect_arrays.h"
+#include "engine/render/gl_api.h"
+#include "engine/render/render_registry.h"
 
 const TypeRecord EffectBillboardWithTrail::TYPE("QsgEffectBillboardWithTrail", &EffectState::TYPE);
 
@@ -117,7 +119,7 @@ void EffectBillboardWithTrail::Save(Stream& stream) const {
 StringTree* EffectBillboardWithTrail::BuildStringTree(bool full) const {
   if (!full) return StringTree::CreateDeferred(this);
   StringTree* tree = MakeObjectTree(this, TYPE.GetName());
-  tree->AddChild(EffectState::BuildStringTree(false));
+  tree->AddChild(EffectState::BuildStringTree(true));
   return tree;
 }
 
@@ -153,7 +155,7 @@ std::vector<Vector3> EffectBillboardWithTrail::CurrentCentres(const TriMesh& mes
 
 void EffectBillboardWithTrail::FillQuads(const std::vector<Vector3>& centres) {
   float modelview[16] = {};
-  EffectGl::Get().GetFloatv(GL_MODELVIEW_MATRIX, modelview);
+  RenderRegistry::Gl().GetFloatv(GL_MODELVIEW_MATRIX, modelview);
   Vector3 right, up, normal;
   EffectBillboard::ViewAxes(modelview, angle, right, up, normal);
   const Vector3 r = right * (size_x * 0.5f);
@@ -187,7 +189,7 @@ void EffectBillboardWithTrail::RunEmitterControllers(float time) {
 void EffectBillboardWithTrail::DrawTrail(TriMesh& mesh, const std::vector<Vector3>& centres) {
   if (trail_steps < 1) return;
   const int steps = std::min<int>(trail_steps, MAX_TRAIL_STEPS);
-  EffectGl& gl = EffectGl::Get();
+  GlApi& gl = RenderRegistry::Gl();
   gl.PushAttrib(GL_ENABLE_BIT | GL_LIGHTING_BIT | GL_LINE_BIT);
   m_trail_busy = true;
   std::vector<DrawnState> drawn;
@@ -257,7 +259,7 @@ bool EffectBillboardWithTrail::Draw() {
     DrawTrail(*mesh, centres);
   }
   if (m_buffer_vertex_count == 0) return true;
-  EffectGl& gl = EffectGl::Get();
+  GlApi& gl = RenderRegistry::Gl();
   ScopedEffectArrays arrays;
   gl.InterleavedArrays(GL_T2F_N3F_V3F, 0, m_buffer.data());
   gl.DrawArrays(GL_QUADS, 0, m_buffer_vertex_count);

@@ -10,8 +10,9 @@
 #include "engine/foundation/stream.h"
 #include "engine/foundation/stream_factory_map.h"
 #include "engine/foundation/string_tree.h"
-#include "engine/render/effects/effect_gl.h"
 #include "engine/render/effects/marching_cubes_tables.h"
+#include "engine/render/gl_api.h"
+#include "engine/render/render_registry.h"
 
 const TypeRecord EffectMetaballs::TYPE("QsgEffectMetaballs", &EffectState::TYPE);
 
@@ -89,7 +90,7 @@ void EffectMetaballs::Save(Stream& stream) const {
 StringTree* EffectMetaballs::BuildStringTree(bool full) const {
   if (!full) return StringTree::CreateDeferred(this);
   StringTree* tree = MakeObjectTree(this, TYPE.GetName());
-  tree->AddChild(EffectState::BuildStringTree(false));
+  tree->AddChild(EffectState::BuildStringTree(true));
   return tree;
 }
 
@@ -194,7 +195,7 @@ bool EffectMetaballs::Draw() {
   ComputeField();
   Polygonise(iso_threshold);
   if (show_grid_points != 0) {
-    EffectGl& gl = EffectGl::Get();
+    GlApi& gl = RenderRegistry::Gl();
     gl.Begin(GL_POINTS);
     for (int64_t n = 0; n < m_point_count; ++n) {
       const float* p = m_points[n].position;
@@ -232,7 +233,7 @@ void EffectMetaballs::ComputeField() {
 }
 
 void EffectMetaballs::Polygonise(float iso) const {
-  EffectGl& gl = EffectGl::Get();
+  GlApi& gl = RenderRegistry::Gl();
   // Per edge: position, then normal.
   float vertices[12][6];
   gl.Begin(GL_TRIANGLES);

@@ -14,7 +14,9 @@
 #include "engine/foundation/string_tree.h"
 #include "engine/foundation/tri_mesh.h"
 #include "engine/render/effects/effect_centres.h"
-#include "engine/render/effects/effect_gl.h"
+#include "engine/render/effects/scoped_effect_arrays.h"
+#include "engine/render/gl_api.h"
+#include "engine/render/render_registry.h"
 
 namespace {
 
@@ -99,7 +101,7 @@ StringTree* EffectSpikes::BuildStringTree(bool full) const {
   }
   tree->AddString(FormatFloat("angle =", angle));
   tree->AddString(FormatBool("smooth normals =", smooth_normals != 0));
-  tree->AddChild(EffectState::BuildStringTree(false));
+  tree->AddChild(EffectState::BuildStringTree(true));
   return tree;
 }
 
@@ -184,7 +186,7 @@ bool EffectSpikes::Draw() {
   }
   const int vertices = FillSpikes(*mesh);
   if (vertices == 0) return true;
-  EffectGl& gl = EffectGl::Get();
+  GlApi& gl = RenderRegistry::Gl();
   ScopedEffectArrays arrays;
   gl.InterleavedArrays(GL_T2F_N3F_V3F, 0, m_buffer.data());
   gl.DrawArrays(GL_QUADS, 0, vertices);

@@ -14,7 +14,8 @@
 #include "engine/foundation/stream.h"
 #include "engine/foundation/stream_factory_map.h"
 #include "engine/foundation/string_tree.h"
-#include "engine/render/effects/effect_gl.h"
+#include "engine/render/gl_api.h"
+#include "engine/render/render_registry.h"
 #include "platform/random.h"
 
 namespace {
@@ -101,7 +102,7 @@ StringTree* EffectStream::BuildStringTree(bool full) const {
   tree->AddString(FormatFloat("angle =", angle));
   tree->AddString(FormatFloat("time scale =", time_scale));
   tree->AddString(FormatFloat("time shift =", time_shift));
-  tree->AddChild(EffectState::BuildStringTree(false));
+  tree->AddChild(EffectState::BuildStringTree(true));
   return tree;
 }
 
@@ -127,7 +128,7 @@ bool EffectStream::Draw() {
   // A wrap length whose hundredfold truncates to 0 has no remainder.
   const int64_t b = Truncate(length * 100.0f);
   if (b == 0) return false;
-  EffectGl& gl = EffectGl::Get();
+  GlApi& gl = RenderRegistry::Gl();
   gl.PushAttrib(GL_ENABLE_BIT | GL_LIGHTING_BIT | GL_LINE_BIT);
   float m[16] = {};
   gl.GetFloatv(GL_MODELVIEW_MATRIX, m);

@@ -11,7 +11,8 @@
 #include "engine/foundation/stream_factory_map.h"
 #include "engine/foundation/string_tree.h"
 #include "engine/foundation/tri_mesh.h"
-#include "engine/render/effects/effect_gl.h"
+#include "engine/render/gl_api.h"
+#include "engine/render/render_registry.h"
 #include "platform/random.h"
 
 EffectTCBCurves::EffectTCBCurves() {
@@ -52,7 +53,7 @@ void EffectTCBCurves::Save(Stream& stream) const {
 StringTree* EffectTCBCurves::BuildStringTree(bool full) const {
   if (!full) return StringTree::CreateDeferred(this);
   StringTree* tree = MakeObjectTree(this, GetTypeRecord()->GetName());
-  tree->AddChild(EffectState::BuildStringTree(false));
+  tree->AddChild(EffectState::BuildStringTree(true));
   return tree;
 }
 
@@ -156,7 +157,7 @@ bool EffectTCBCurves::Draw() {
     m_sampled_start = start_parameter;
     m_sampled_end = end_parameter;
   }
-  EffectGl& gl = EffectGl::Get();
+  GlApi& gl = RenderRegistry::Gl();
   gl.PushAttrib(GL_ENABLE_BIT | GL_LINE_BIT);
   if (owner != nullptr) {
     RefPtr<RenderState> state = owner->GetRenderState(RS_MATERIAL);
@@ -173,7 +174,7 @@ bool EffectTCBCurves::Draw() {
 void EffectTCBCurves::DrawFadingStrip(const std::vector<Vector3>& a, const std::vector<Vector3>* b, float blend) const {
   const size_t n = a.size();
   if (n <= 1 || (b != nullptr && b->size() != n)) return;
-  EffectGl& gl = EffectGl::Get();
+  GlApi& gl = RenderRegistry::Gl();
   gl.Begin(GL_LINE_STRIP);
   float alpha = 1.0f;
   const float fade = 1.0f / static_cast<float>(n);

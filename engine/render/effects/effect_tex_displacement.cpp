@@ -14,7 +14,8 @@
 #include "engine/foundation/texture.h"
 #include "engine/foundation/texture_state.h"
 #include "engine/render/effects/effect_centres.h"
-#include "engine/render/effects/effect_gl.h"
+#include "engine/render/gl_api.h"
+#include "engine/render/render_registry.h"
 
 namespace {
 
@@ -82,7 +83,7 @@ void EffectTexDisplacement::Save(Stream& stream) const {
 StringTree* EffectTexDisplacement::BuildStringTree(bool full) const {
   if (!full) return StringTree::CreateDeferred(this);
   StringTree* tree = MakeObjectTree(this, TYPE.GetName());
-  tree->AddChild(EffectState::BuildStringTree(false));
+  tree->AddChild(EffectState::BuildStringTree(true));
   return tree;
 }
 
@@ -117,7 +118,7 @@ bool EffectTexDisplacement::Draw() {
 
 bool EffectTexDisplacement::DrawGrid(const Picture* picture) const {
   if (columns < 1 || rows < 1 || int64_t(columns) * rows > MAX_CELLS) return false;
-  EffectGl& gl = EffectGl::Get();
+  GlApi& gl = RenderRegistry::Gl();
   gl.Disable(GL_TEXTURE_2D);
   gl.Enable(GL_COLOR_MATERIAL);
   gl.ColorMaterial(GL_FRONT_AND_BACK, GL_AMBIENT_AND_DIFFUSE);
@@ -153,7 +154,7 @@ bool EffectTexDisplacement::DrawGrid(const Picture* picture) const {
 }
 
 void EffectTexDisplacement::DrawBox(const ColorRGB& c, float x, float y, float w, float d, float h) const {
-  EffectGl& gl = EffectGl::Get();
+  GlApi& gl = RenderRegistry::Gl();
   const auto face = [&gl](float nx, float ny, float nz, const float(*v)[3]) {
     gl.Normal3f(nx, ny, nz);
     for (int k = 0; k < 4; ++k) gl.Vertex3f(v[k][0], v[k][1], v[k][2]);

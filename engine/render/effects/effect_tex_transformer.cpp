@@ -10,7 +10,9 @@
 #include "engine/foundation/tri_mesh.h"
 #include "engine/render/effect_model.h"
 #include "engine/render/effects/effect_centres.h"
-#include "engine/render/effects/effect_gl.h"
+#include "engine/render/gl_api.h"
+#include "engine/render/opengl_renderer.h"
+#include "engine/render/render_registry.h"
 
 const TypeRecord EffectTexTransformer::TYPE("QsgEffectTexTransformer", &EffectState::TYPE);
 
@@ -46,7 +48,7 @@ Object* EffectTexTransformer::CreateDefault() {
 StringTree* EffectTexTransformer::BuildStringTree(bool full) const {
   if (!full) return StringTree::CreateDeferred(this);
   StringTree* tree = MakeObjectTree(this, TYPE.GetName());
-  tree->AddChild(EffectState::BuildStringTree(false));
+  tree->AddChild(EffectState::BuildStringTree(true));
   return tree;
 }
 
@@ -56,9 +58,9 @@ int EffectTexTransformer::GetMemorySize() const {
 }
 
 bool EffectTexTransformer::Initialize() {
-  EffectGl& gl = EffectGl::Get();
+  GlApi& gl = RenderRegistry::Gl();
   m_texture_units = 1;
-  if (gl.IsExtensionSupported("GL_ARB_multitexture") && gl.HasActiveTexture()) {
+  if (IsExtensionSupported("GL_ARB_multitexture") && gl.HasActiveTexture()) {
     int units = 1;
     gl.GetIntegerv(GL_MAX_TEXTURE_UNITS_ARB, &units);
     m_texture_units = units < 1 ? 1 : (units > MAX_UNITS ? MAX_UNITS : units);
@@ -67,7 +69,7 @@ bool EffectTexTransformer::Initialize() {
 }
 
 void EffectTexTransformer::LoadTransform() const {
-  EffectGl& gl = EffectGl::Get();
+  GlApi& gl = RenderRegistry::Gl();
   const auto t = [&] { gl.Translatef(translate_x, translate_y, translate_z); };
   const auto r = [&] {
     gl.Rotatef(rotate_x, 1, 0, 0);
@@ -102,7 +104,7 @@ void EffectTexTransformer::LoadTransform() const {
 bool EffectTexTransformer::Draw() {
   // Effects loaded from a document never run the export pass that initialises them.
   if (m_texture_units == 0) Initialize();
-  EffectGl& gl = EffectGl::Get();
+  GlApi& gl = RenderRegistry::Gl();
   bool was_enabled[MAX_UNITS] = {};
   for (int i = 0; i < m_texture_units; ++i) {
     if (m_texture_units >= 2) gl.ActiveTexture(GL_TEXTURE0_ARB + static_cast<unsigned>(i));

@@ -21,13 +21,14 @@
 #include "engine/foundation/tri_mesh.h"
 #include "engine/foundation/z_buffer_state.h"
 #include "engine/render/effect_model.h"
+#include "engine/render/effects/effect_billboard.h"
 #include "engine/render/pixel_shader.h"
 #include "engine/render/render_registry.h"
 #include "engine/render/shader_constants.h"
 #include "engine/render/veld_ogl_renderer.h"
 #include "engine/render/vertex_shader.h"
 #include "engine/startup/engine_startup.h"
-#include "tests/engine/render/recording_gl.h"
+#include "tests/engine/support/recording_gl.h"
 
 namespace {
 
@@ -390,6 +391,22 @@ TEST_F(OpenGLRendererTest, MeshArraysAreSetUpBeforeTheIndexedDraw) {
   Draw(mesh);
   EXPECT_EQ(3u, gl.Named("DrawElements").size());
   renderer.SetCgFXState(nullptr);
+}
+
+TEST_F(OpenGLRendererTest, EffectsOfTheChainCallGlThroughTheRenderersFacade) {
+  RefPtr<TriMesh> mesh = Mesh(2, 3);
+  mesh->AttachEffect(new EffectBillboard());
+  Draw(mesh);
+  // One list: the mesh's arrays, its triangles, the billboards, then the matrix pop.
+  const std::string names = gl.Names();
+  const size_t triangles = names.find("DrawElements");
+  const size_t billboards = names.find("InterleavedArrays", triangles);
+  const size_t quads = names.find("DrawArrays", billboards);
+  ASSERT_NE(std::string::npos, triangles) << names;
+  ASSERT_NE(std::string::npos, billboards) << names;
+  ASSERT_NE(std::string::npos, quads) << names;
+  EXPECT_EQ(names.size(), names.find("MatrixMode PopMatrix", quads) + std::strlen("MatrixMode PopMatrix")) << names;
+  EXPECT_TRUE(gl.Has("DrawArrays", {GL_QUADS, 0, 4}));
 }
 
 TEST_F(OpenGLRendererTest, IndicesOutsideAnyEnabledArrayDrawNothing) {

@@ -13,8 +13,8 @@
 #include "engine/render/shader_constants.h"
 #include "engine/render/veld_ogl_renderer.h"
 #include "engine/render/vertex_shader.h"
-#include "tests/engine/render/recording_gl.h"
 #include "tests/engine/support/engine_scene_fakes.h"
+#include "tests/engine/support/recording_gl.h"
 
 namespace {
 

@@ -19,7 +19,7 @@
 #include "engine/surfaces/planar/gloss_map.h"
 #include "engine/surfaces/planar/planar_reflection.h"
 #include "engine/surfaces/planar/planar_shadow.h"
-#include "tests/engine/render/recording_gl.h"
+#include "tests/engine/support/recording_gl.h"
 
 namespace {
 

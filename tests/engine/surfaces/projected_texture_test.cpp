@@ -22,7 +22,7 @@
 #include "engine/render/veld_ogl_renderer.h"
 #include "engine/startup/engine_startup.h"
 #include "engine/surfaces/planar/projected_texture.h"
-#include "tests/engine/render/recording_gl.h"
+#include "tests/engine/support/recording_gl.h"
 #include "tests/engine/surfaces/surface_test_support.h"
 
 namespace {

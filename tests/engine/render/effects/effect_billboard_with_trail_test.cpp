@@ -11,10 +11,11 @@
 #include "engine/foundation/smart_vector3f_data_container.h"
 #include "engine/foundation/tri_mesh.h"
 #include "engine/render/effects/emitter_offset.h"
+#include "engine/render/render_registry.h"
 #include "engine/startup/engine_startup.h"
 #include "platform/random.h"
-#include "tests/engine/render/effects/recording_effect_gl.h"
 #include "tests/engine/support/engine_scene_fakes.h"
+#include "tests/engine/support/recording_gl.h"
 
 namespace {
 
@@ -48,8 +49,8 @@ TEST(EmitterOffsetTest, ShapesFollowThePhaseOrJumpAtWholePhases) {
 
 class EffectBillboardWithTrailTest : public ::testing::Test {
  protected:
+  static void SetUpTestSuite() { StartEngine(); }
   void SetUp() override {
-    StartEngine();
     RefPtr<SmartVector3fDataContainer> vertices(new SmartVector3fDataContainer(1));
     mesh = new TriMesh(1, vertices, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, 0,
                        nullptr, nullptr);
@@ -63,8 +64,8 @@ class EffectBillboardWithTrailTest : public ::testing::Test {
     mesh->AttachEffect(effect);
   }
 
-  RecordingEffectGl gl;
-  ScopedEffectGl scoped{gl};
+  RecordingGl gl;
+  ScopedGlApi scoped{gl};
   RefPtr<Node> parent{new Node()};
   RefPtr<Node> sibling{new Node()};
   RefPtr<SceneTestController> parent_controller{new SceneTestController()};
@@ -81,13 +82,13 @@ TEST_F(EffectBillboardWithTrailTest, CircleTrailFadesAndLeavesTheSceneAtTheFrame
   const std::vector<float>& b = effect->GetBuffer();
   ExpectNear(Vector3((b[5] + b[21]) / 2, (b[6] + b[22]) / 2, b[7]), Vector3(10, 0, 0));
   // Five segments in world space, newest opaque, oldest alpha 1/5.
-  const std::vector<EffectGlCall> vertices = gl.Named("Vertex3f");
+  const std::vector<GlCall> vertices = gl.Named("Vertex3f");
   ASSERT_EQ(vertices.size(), 10u);
   ExpectNear(Vector3(vertices[0].args[0], vertices[0].args[1], vertices[0].args[2]), Vector3(110, 0, 0));
   const float t = kPi / 2 - 0.2f;
   ExpectNear(Vector3(vertices[1].args[0], vertices[1].args[1], vertices[1].args[2]),
              Vector3(100 + 10 * std::sin(t), 10 * std::cos(t), 0));
-  const std::vector<EffectGlCall> colours = gl.Named("Color4f");
+  const std::vector<GlCall> colours = gl.Named("Color4f");
   ASSERT_EQ(colours.size(), 5u);
   EXPECT_FLOAT_EQ(colours[0].args[3], 1.0f);
   EXPECT_FLOAT_EQ(colours[4].args[3], 0.2f);

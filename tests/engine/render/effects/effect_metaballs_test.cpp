@@ -13,8 +13,9 @@
 #include "engine/foundation/controller.h"
 #include "engine/foundation/stream.h"
 #include "engine/render/effects/marching_cubes_tables.h"
+#include "engine/render/render_registry.h"
 #include "engine/startup/engine_startup.h"
-#include "tests/engine/render/effects/recording_effect_gl.h"
+#include "tests/engine/support/recording_gl.h"
 
 namespace {
 
@@ -59,7 +60,7 @@ double Length(const Point& a) {
 
 class EffectMetaballsTest : public ::testing::Test {
  protected:
-  void SetUp() override { StartEngine(); }
+  static void SetUpTestSuite() { StartEngine(); }
 
   // A cube grid of the given extent and cells, one ball of radius 10 at the origin.
   static RefPtr<EffectMetaballs> Effect(float size, int cells) {
@@ -74,7 +75,7 @@ class EffectMetaballsTest : public ::testing::Test {
   // The triangles of the last draw, from the recorded normal and vertex calls.
   std::vector<Triangle> Triangles() const {
     std::vector<Triangle> out;
-    const std::vector<EffectGlCall> v = gl.Named("Vertex3f"), n = gl.Named("Normal3f");
+    const std::vector<GlCall> v = gl.Named("Vertex3f"), n = gl.Named("Normal3f");
     EXPECT_EQ(v.size(), n.size());
     EXPECT_EQ(v.size() % 3, 0u);
     for (size_t i = 0; i + 2 < v.size(); i += 3) {
@@ -95,8 +96,8 @@ class EffectMetaballsTest : public ::testing::Test {
     return Triangles();
   }
 
-  RecordingEffectGl gl;
-  ScopedEffectGl scoped{gl};
+  RecordingGl gl;
+  ScopedGlApi scoped{gl};
 };
 
 // Vertices shared between triangles of neighbouring cubes come out bit-equal.
@@ -280,7 +281,7 @@ TEST_F(EffectMetaballsTest, ActiveCellsCoarsenWithoutReallocatingAndAreClamped) 
   EXPECT_TRUE(effect->Draw());
   ASSERT_EQ(gl.Count("Begin"), 2);
   EXPECT_EQ(gl.Named("Begin")[1].args[0], GL_POINTS);
-  const std::vector<EffectGlCall> vertices = gl.Named("Vertex3f");
+  const std::vector<GlCall> vertices = gl.Named("Vertex3f");
   const int triangle_vertices = static_cast<int>(vertices.size()) - 4 * 5 * 6;
   EXPECT_EQ(triangle_vertices % 3, 0);
   EXPECT_EQ(vertices.back().args, (std::vector<double>{20, 20, 20}));

@@ -8,8 +8,9 @@
 #include "engine/foundation/node.h"
 #include "engine/foundation/smart_vector3f_data_container.h"
 #include "engine/foundation/tri_mesh.h"
+#include "engine/render/render_registry.h"
 #include "engine/startup/engine_startup.h"
-#include "tests/engine/render/effects/recording_effect_gl.h"
+#include "tests/engine/support/recording_gl.h"
 
 namespace {
 
@@ -34,9 +35,9 @@ void ExpectNear(const Vector3& got, const Vector3& want) {
 
 class EffectSpikesTest : public ::testing::Test {
  protected:
-  void SetUp() override { StartEngine(); }
-  RecordingEffectGl gl;
-  ScopedEffectGl scoped{gl};
+  static void SetUpTestSuite() { StartEngine(); }
+  RecordingGl gl;
+  ScopedGlApi scoped{gl};
 };
 
 TEST_F(EffectSpikesTest, CubeCornersGiveSmoothedDiagonalSpikes) {

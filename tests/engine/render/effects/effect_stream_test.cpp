@@ -7,8 +7,9 @@
 #include "engine/foundation/controller.h"
 #include "engine/foundation/material_state.h"
 #include "engine/foundation/node.h"
+#include "engine/render/render_registry.h"
 #include "engine/startup/engine_startup.h"
-#include "tests/engine/render/effects/recording_effect_gl.h"
+#include "tests/engine/support/recording_gl.h"
 
 namespace {
 
@@ -33,21 +34,21 @@ class RampController : public Controller {
 
 class EffectStreamTest : public ::testing::Test {
  protected:
+  static void SetUpTestSuite() { StartEngine(); }
   void SetUp() override {
-    StartEngine();
     effect->SetSeed(7);
     owner->AttachEffect(effect);
   }
   // The z of every flare's first corner.
   std::vector<double> FlareDepths() const {
     std::vector<double> z;
-    const std::vector<EffectGlCall> v = gl.Named("Vertex3f");
+    const std::vector<GlCall> v = gl.Named("Vertex3f");
     for (size_t i = 0; i < v.size(); i += 4) z.push_back(v[i].args[2]);
     return z;
   }
 
-  RecordingEffectGl gl;
-  ScopedEffectGl scoped{gl};
+  RecordingGl gl;
+  ScopedGlApi scoped{gl};
   RefPtr<Node> owner{new Node()};
   RefPtr<EffectStream> effect{new EffectStream()};
 };
@@ -55,11 +56,11 @@ class EffectStreamTest : public ::testing::Test {
 TEST_F(EffectStreamTest, LayoutRepeatsAndFlaresWrapAtTheLength) {
   effect->Update(1.25f);
   ASSERT_TRUE(effect->Draw());
-  const std::vector<EffectGlCall> first = gl.Named("Vertex3f");
+  const std::vector<GlCall> first = gl.Named("Vertex3f");
   ASSERT_EQ(first.size(), 8u * 100u * 4u);
   gl.calls.clear();
   effect->Draw();
-  const std::vector<EffectGlCall> second = gl.Named("Vertex3f");
+  const std::vector<GlCall> second = gl.Named("Vertex3f");
   for (size_t i = 0; i < first.size(); ++i) ASSERT_EQ(first[i].args, second[i].args);
 
   // Length 100 and speed 20: a phase of 5 brings every flare back to its distance.
@@ -115,7 +116,7 @@ TEST_F(EffectStreamTest, MaterialAndAttributeControllersColourTheFlares) {
   effect->AttachController(fade);
   effect->threads = 1;
   effect->Draw();
-  const std::vector<EffectGlCall> colours = gl.Named("Color4f");
+  const std::vector<GlCall> colours = gl.Named("Color4f");
   const std::vector<double> depths = FlareDepths();
   ASSERT_EQ(colours.size(), depths.size());
   for (size_t i = 0; i < colours.size(); ++i) {

@@ -8,8 +8,9 @@
 #include "engine/foundation/node.h"
 #include "engine/foundation/smart_vector3f_data_container.h"
 #include "engine/foundation/tri_mesh.h"
+#include "engine/render/render_registry.h"
 #include "engine/startup/engine_startup.h"
-#include "tests/engine/render/effects/recording_effect_gl.h"
+#include "tests/engine/support/recording_gl.h"
 
 namespace {
 
@@ -22,9 +23,9 @@ RefPtr<TriMesh> MeshOf(const std::vector<Vector3>& points) {
 
 class EffectTCBCurvesTest : public ::testing::Test {
  protected:
-  void SetUp() override { StartEngine(); }
-  RecordingEffectGl gl;
-  ScopedEffectGl scoped{gl};
+  static void SetUpTestSuite() { StartEngine(); }
+  RecordingGl gl;
+  ScopedGlApi scoped{gl};
 };
 
 TEST_F(EffectTCBCurvesTest, DefaultFieldDrawsTenFadingStripsInTheBox) {
@@ -38,7 +39,7 @@ TEST_F(EffectTCBCurvesTest, DefaultFieldDrawsTenFadingStripsInTheBox) {
   ASSERT_EQ(field->GetCurves().size(), 10u);
   EXPECT_EQ(gl.Count("Begin"), 10);
   EXPECT_EQ(gl.Count("Vertex3f"), 500);
-  const std::vector<EffectGlCall> colours = gl.Named("Color4f");
+  const std::vector<GlCall> colours = gl.Named("Color4f");
   EXPECT_EQ(colours[0].args, (std::vector<double>{1, 0, 0, 1}));
   EXPECT_NEAR(colours[49].args[3], 1.0 / 50, 1e-5);  // fades by 1/50 per point
   for (const Vector3& p : field->GetCurves()[0]->GetPoints()) {
@@ -123,7 +124,7 @@ TEST_F(EffectTCBCurvesTest, MorphBlendsNeighbouringCurves) {
   owner->AttachEffect(morph);
   morph->Draw();
   ASSERT_EQ(gl.Count("Begin"), 1);
-  const std::vector<EffectGlCall> v = gl.Named("Vertex3f");
+  const std::vector<GlCall> v = gl.Named("Vertex3f");
   ASSERT_EQ(v.size(), 50u);
   const Vector3 want = morph->GetSamples()[2][7] * 0.75f + morph->GetSamples()[3][7] * 0.25f;
   EXPECT_NEAR(v[7].args[0], want.x, 1e-4);

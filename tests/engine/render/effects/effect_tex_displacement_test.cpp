@@ -9,14 +9,15 @@
 
 #include "engine/foundation/smart_vector3f_data_container.h"
 #include "engine/foundation/tri_mesh.h"
+#include "engine/render/render_registry.h"
 #include "engine/startup/engine_startup.h"
-#include "tests/engine/render/effects/recording_effect_gl.h"
+#include "tests/engine/support/recording_gl.h"
 
 namespace {
 
 class EffectTexDisplacementTest : public ::testing::Test {
  protected:
-  void SetUp() override { StartEngine(); }
+  static void SetUpTestSuite() { StartEngine(); }
 
   RefPtr<EffectTexDisplacement> Effect(int columns, int rows) {
     RefPtr<EffectTexDisplacement> effect(new EffectTexDisplacement());
@@ -27,13 +28,13 @@ class EffectTexDisplacementTest : public ::testing::Test {
   // Smallest and largest coordinate a of the recorded vertices.
   std::pair<double, double> Range(int a) const {
     double lo = std::numeric_limits<double>::max(), hi = -lo;
-    for (const EffectGlCall& v : gl.Named("Vertex3f")) lo = std::min(lo, v.args[a]), hi = std::max(hi, v.args[a]);
+    for (const GlCall& v : gl.Named("Vertex3f")) lo = std::min(lo, v.args[a]), hi = std::max(hi, v.args[a]);
     return {lo, hi};
   }
   int Quads() const { return gl.Count("Vertex3f") / 4; }
 
-  RecordingEffectGl gl;
-  ScopedEffectGl scoped{gl};
+  RecordingGl gl;
+  ScopedGlApi scoped{gl};
 };
 
 TEST_F(EffectTexDisplacementTest, WithoutAPictureEveryCellIsAGreyHalfHeightBox) {
@@ -63,7 +64,7 @@ TEST_F(EffectTexDisplacementTest, PictureCellsSampleEveryOtherTexel) {
   const EffectTexDisplacement::Picture picture{pixels.data(), 128, 128};
   RefPtr<EffectTexDisplacement> effect = Effect(64, 64);
   ASSERT_TRUE(effect->DrawGrid(&picture));
-  const std::vector<EffectGlCall> colours = gl.Named("Color3f");
+  const std::vector<GlCall> colours = gl.Named("Color3f");
   ASSERT_EQ(colours.size(), 64u * 64u);
   EXPECT_NEAR(colours[1].args[0], 2 / 255.0, 1e-6);   // row 0, column 1: pixel (2, 0)
   EXPECT_NEAR(colours[64].args[1], 2 / 255.0, 1e-6);  // row 1, column 0: pixel (0, 2)

@@ -8,8 +8,9 @@
 #include "engine/foundation/smart_int_data_container.h"
 #include "engine/foundation/smart_vector3f_data_container.h"
 #include "engine/foundation/tri_mesh.h"
+#include "engine/render/render_registry.h"
 #include "engine/startup/engine_startup.h"
-#include "tests/engine/render/effects/recording_effect_gl.h"
+#include "tests/engine/support/recording_gl.h"
 
 namespace {
 
@@ -23,9 +24,9 @@ RefPtr<TriMesh> Mesh(int triangles) {
 
 class EffectTexTransformerTest : public ::testing::Test {
  protected:
-  void SetUp() override { StartEngine(); }
-  RecordingEffectGl gl;
-  ScopedEffectGl scoped{gl};
+  static void SetUpTestSuite() { StartEngine(); }
+  RecordingGl gl;
+  ScopedGlApi scoped{gl};
 };
 
 TEST_F(EffectTexTransformerTest, OrdersIssueTheTransformCallsInTurn) {
@@ -59,6 +60,7 @@ TEST_F(EffectTexTransformerTest, OrdersIssueTheTransformCallsInTurn) {
 }
 
 TEST_F(EffectTexTransformerTest, OneUnitTransformedAndSingleUnitTextured) {
+  gl.extensions = "GL_ARB_multitexture";
   gl.integers[GL_MAX_TEXTURE_UNITS] = 4;
   gl.enabled[GL_TEXTURE_2D] = true;
   RefPtr<TriMesh> mesh = Mesh(2);

@@ -1,7 +1,8 @@
 #pragma once
 
-// A GL facade that records every call (name and numeric arguments) and
-// answers queries from strings and integers the test sets.
+// A GL facade that records every call of the renderer and the effects (name
+// and numeric arguments) in one list, and answers queries from the strings,
+// numbers and enables the test sets.
 
 #include <GL/glew.h>
 
@@ -23,9 +24,12 @@ class RecordingGl : public GlApi {
   const char* extensions = "";
   std::map<unsigned, int> integers{
       {GL_MAX_TEXTURE_UNITS, 4}, {GL_STENCIL_BITS, 8}, {GL_PROGRAM_ERROR_POSITION_ARB, -1}};
-  std::map<unsigned, std::vector<float>> floats;
+  std::map<unsigned, std::vector<float>> floats{
+      {GL_MODELVIEW_MATRIX, {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1}}};
+  std::map<unsigned, bool> enabled;
   bool blend_equation = true;
   bool blend_color = true;
+  bool active_texture = true;
   unsigned next_program = 1;
   std::vector<GlCall> calls;
 
@@ -37,6 +41,7 @@ class RecordingGl : public GlApi {
     }
     return found;
   }
+  int Count(const std::string& name) const { return static_cast<int>(Named(name).size()); }
   // True when a call of that name has these leading arguments.
   bool Has(const std::string& name, std::vector<double> args) const {
     for (const GlCall& c : calls) {
@@ -65,8 +70,13 @@ class RecordingGl : public GlApi {
     auto it = floats.find(name);
     for (int i = 0; i < 16; ++i) values[i] = it != floats.end() && i < int(it->second.size()) ? it->second[i] : 0.0f;
   }
+  bool IsEnabled(unsigned cap) override {
+    Log("IsEnabled", {double(cap)});
+    return enabled[cap];
+  }
   bool HasBlendEquation() override { return blend_equation; }
   bool HasBlendColor() override { return blend_color; }
+  bool HasActiveTexture() override { return active_texture; }
 
   void Enable(unsigned cap) override { Log("Enable", {double(cap)}); }
   void Disable(unsigned cap) override { Log("Disable", {double(cap)}); }
@@ -119,6 +129,9 @@ class RecordingGl : public GlApi {
     Log("ClipPlane", {double(plane), e[0], e[1], e[2], e[3]});
   }
   void Clear(unsigned mask) override { Log("Clear", {double(mask)}); }
+  void PushAttrib(unsigned mask) override { Log("PushAttrib", {double(mask)}); }
+  void PopAttrib() override { Log("PopAttrib", {}); }
+  void LineWidth(float width) override { Log("LineWidth", {width}); }
 
   void ActiveTexture(unsigned unit) override { Log("ActiveTexture", {double(unit)}); }
   void ClientActiveTexture(unsigned unit) override { Log("ClientActiveTexture", {double(unit)}); }
@@ -149,8 +162,10 @@ class RecordingGl : public GlApi {
   void PushMatrix() override { Log("PushMatrix", {}); }
   void PopMatrix() override { Log("PopMatrix", {}); }
   void LoadIdentity() override { Log("LoadIdentity", {}); }
+  void LoadMatrixf(const float* m) override { Log("LoadMatrixf", std::vector<double>(m, m + 16)); }
   void MultMatrixf(const float* m) override { Log("MultMatrixf", std::vector<double>(m, m + 16)); }
   void Translatef(float x, float y, float z) override { Log("Translatef", {x, y, z}); }
+  void Rotatef(float a, float x, float y, float z) override { Log("Rotatef", {a, x, y, z}); }
   void Scalef(float x, float y, float z) override { Log("Scalef", {x, y, z}); }
   void Frustum(double l, double r, double b, double t, double n, double f) override {
     Log("Frustum", {l, r, b, t, n, f});
@@ -158,6 +173,8 @@ class RecordingGl : public GlApi {
   void Ortho(double l, double r, double b, double t, double n, double f) override { Log("Ortho", {l, r, b, t, n, f}); }
   void Viewport(int x, int y, int w, int h) override { Log("Viewport", {double(x), double(y), double(w), double(h)}); }
 
+  void PushClientAttrib(unsigned mask) override { Log("PushClientAttrib", {double(mask)}); }
+  void PopClientAttrib() override { Log("PopClientAttrib", {}); }
   void EnableClientState(unsigned array) override { Log("EnableClientState", {double(array)}); }
   void DisableClientState(unsigned array) override { Log("DisableClientState", {double(array)}); }
   void VertexPointer(int size, unsigned type, int stride, const void* p) override {
@@ -172,11 +189,24 @@ class RecordingGl : public GlApi {
   void TexCoordPointer(int size, unsigned type, int stride, const void* p) override {
     Log("TexCoordPointer", {double(size), double(type), double(stride)}, p);
   }
+  void InterleavedArrays(unsigned format, int stride, const void* p) override {
+    Log("InterleavedArrays", {double(format), double(stride)}, p);
+  }
   void Color4f(float r, float g, float b, float a) override { Log("Color4f", {r, g, b, a}); }
+  void DrawArrays(unsigned mode, int first, int count) override {
+    Log("DrawArrays", {double(mode), double(first), double(count)});
+  }
   void DrawElements(unsigned mode, int count, unsigned type, const void* indices) override {
     Log("DrawElements", {double(mode), double(count), double(type)}, indices);
   }
   void BindBuffer(unsigned target, unsigned buffer) override { Log("BindBuffer", {double(target), double(buffer)}); }
+
+  void Begin(unsigned mode) override { Log("Begin", {double(mode)}); }
+  void End() override { Log("End", {}); }
+  void Vertex3f(float x, float y, float z) override { Log("Vertex3f", {x, y, z}); }
+  void Normal3f(float x, float y, float z) override { Log("Normal3f", {x, y, z}); }
+  void Color3f(float r, float g, float b) override { Log("Color3f", {r, g, b}); }
+  void TexCoord2f(float s, float t) override { Log("TexCoord2f", {s, t}); }
 
   void GenPrograms(int, unsigned* names) override {
     names[0] = next_program++;
