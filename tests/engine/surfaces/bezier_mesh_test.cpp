@@ -423,7 +423,9 @@ TEST_F(BezierMeshTest, KeepsStoredRecordsWhosePatchesCannotBeUsed) {
     EXPECT_EQ(stored.GetVertexQuantity(), loaded->GetInnerMesh()->GetVertexQuantity()) << "the stored surface stays";
     ExpectSameElements(stored.GetVertices(), loaded->GetInnerMesh()->GetVertices());
     ExpectSameElements(stored.GetIndices(), loaded->GetInnerMesh()->GetIndices());
-    if (m.at != quantity_at + 8) EXPECT_EQ(bytes, Save(loaded)) << "saved again as it was read";
+    if (m.at != quantity_at + 8) {
+      EXPECT_EQ(bytes, Save(loaded)) << "saved again as it was read";
+    }
 
     // Picking keeps to the patches it can use and to the stored arrays.
     loaded->UpdateWorldState(0.0f);

@@ -120,12 +120,18 @@ TEST(OxaParamRegistry, DamagedDataEndsTheLoad) {
     MemoryChunkReaderC reader;
     reader.open_memory(c.bytes->data(), c.size, nullptr, 0);
     const int status = loaded->load(&reader);
-    if (c.status != ANY) EXPECT_EQ(status == 0, c.status == SUCCEEDS);
+    if (c.status != ANY) {
+      EXPECT_EQ(status == 0, c.status == SUCCEEDS);
+    }
     EXPECT_EQ(loaded->get_group_count(), c.groups);
     const ParamC* p = loaded->find_parameter(1, 2);
     ASSERT_EQ(p != nullptr, c.parameter_found);
-    if (p != nullptr) EXPECT_STREQ(p->get_name(), "p");
-    if (c.groups > 0) EXPECT_EQ(loaded->get_group(0)->get_param_count(), 1);
+    if (p != nullptr) {
+      EXPECT_STREQ(p->get_name(), "p");
+    }
+    if (c.groups > 0) {
+      EXPECT_EQ(loaded->get_group(0)->get_param_count(), 1);
+    }
   }
 }
 

@@ -142,7 +142,9 @@ TEST_F(ScenePlayerTest, ImporterRefusesDamagedStreams) {
     loaded->set_root(new Node(), "earlier");
     EXPECT_EQ(Load(*loaded, writer.get_data()), 0);
     ASSERT_EQ(static_cast<bool>(loaded->get_root()), c.has_root);
-    if (c.has_root) EXPECT_STREQ(loaded->get_root()->GetName(), "N");
+    if (c.has_root) {
+      EXPECT_STREQ(loaded->get_root()->GetName(), "N");
+    }
   }
 }
 
