@@ -102,6 +102,9 @@ void CompositeVeldController::UpdateTimeRange() {
   for (int axis = 0; axis < 3; ++axis) {
     auto* child = dynamic_cast<VeldController*>(GetChild(axis));
     if (child == nullptr) continue;
+    // A composite still being walked (a link leading back) has no range yet.
+    const auto* composite = dynamic_cast<const CompositeVeldController*>(child);
+    if (composite != nullptr && composite->m_busy) continue;
     child->UpdateTimeRange();
     lo = any ? std::min(lo, child->GetMinTime()) : child->GetMinTime();
     hi = any ? std::max(hi, child->GetMaxTime()) : child->GetMaxTime();

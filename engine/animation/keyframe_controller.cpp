@@ -228,14 +228,18 @@ void KeyframeController::Load(Stream& stream, StreamLink& link) {
     m_shared_quantity = m_translate.quantity = m_rotate.quantity = m_scale.quantity = n;
     return;
   }
+  // A quantity of 0 or less is an empty track.
   auto read_track = [&stream](auto& track, std::size_t key_bytes) {
     int32_t n = 0;
-    if (!stream.ReadCount(n, 4 + key_bytes)) return false;
-    track.quantity = n;
-    if (n > 0) {
-      ReadArray(stream, track.times, n);
-      ReadArray(stream, track.keys, n);
+    if (!stream.Read(n)) return false;
+    if (n <= 0) return true;
+    if (static_cast<std::size_t>(n) > stream.GetBytesLeft() / (4 + key_bytes)) {
+      stream.Fail();
+      return false;
     }
+    track.quantity = n;
+    ReadArray(stream, track.times, n);
+    ReadArray(stream, track.keys, n);
     return true;
   };
   if (!read_track(m_translate, 12)) return;

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "core/document/time_base.h"
+#include "core/params/float_to_int.h"
 #include "engine/animation/veld_key_list.h"
 #include "engine/foundation/geometry.h"
 #include "engine/foundation/player_context.h"
@@ -211,7 +212,7 @@ int MorphVeldController::BuildKeyTrack() {
       key->SetTime(ticks_from_double(time_base.convert_to_ticks(static_cast<double>(raw.time) * 65536.0, 65536.0)));
       for (int p = 1; p <= MorphKey::SHAPE_COUNT; ++p) key->SetShape(p, raw.shape[p - 1]);
       if (auto* target_key = dynamic_cast<MorphTargetKey*>(key)) {
-        target_key->SetTarget(static_cast<int32_t>(raw.weights.front()));
+        target_key->SetTarget(saturate_to_int(raw.weights.front()));
       } else if (auto* weight_key = dynamic_cast<MorphWeightKey*>(key)) {
         weight_key->GetWeights() = raw.weights;
       }

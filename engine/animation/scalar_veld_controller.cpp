@@ -58,6 +58,8 @@ int ScalarVeldController::GetKeysStreamSize() const {
 AnimControllerC* ScalarVeldController::BuildKeyController(int kind) const {
   const PlayerContext* context = current_player_context();
   if (!m_keys || context == nullptr || context->time_base == nullptr) return nullptr;
+  // A list of another size than the key type's (the type changed after the keys were set) is not read.
+  if (m_keys->GetKeySize() != static_cast<std::size_t>(KeySizeOf(GetKeyType()))) return nullptr;
   const TimeBaseC& time_base = *context->time_base;
   AnimControllerC* controller = AnimControllerC::create(kind);
   if (controller == nullptr) return nullptr;

@@ -54,7 +54,7 @@ class ScalarVeldController : public VeldController {
   int GetKeysStreamSize() const;
   // Steps 1 to 3 of a parameter build: a controller of that kind holding the
   // keys at tick times (none when the timing check fails); null without a
-  // key list or a current time base.
+  // key list, a current time base or records of the key type's size.
   AnimControllerC* BuildKeyController(int kind) const;
   // The line "veld key count =" of the string tree.
   int GetVeldKeyCount() const;

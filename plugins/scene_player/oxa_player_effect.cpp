@@ -247,7 +247,8 @@ void OxaPlayerEffectC::render(std::int32_t time, DeviceListC* devices, TimeBaseC
   FileHandleC* file = nullptr;
   std::int32_t file_time = 0;
   scene_param->get_value(time, &file, &file_time);
-  m_scene = file != nullptr ? dynamic_cast<OxaSceneImporterC*>(file->get_importable()) : nullptr;
+  // Storing the scene also ends the "registry loaded with the effect" state.
+  set_scene(file != nullptr ? dynamic_cast<OxaSceneImporterC*>(file->get_importable()) : nullptr);
   if (m_scene == nullptr || devices == nullptr || time_base == nullptr) return;
   DeviceInterfaceC* device = devices->find_by_class(CLASS_OPENGL_DEVICEDRIVER);
   if (device == nullptr) return;

@@ -61,24 +61,10 @@ void BezierMesh::Load(Stream& stream, StreamLink& link) {
 
 void BezierMesh::Link(Stream& stream, StreamLink& link) {
   Geometry::Link(stream, link);
+  // The stored level, patches and inner mesh are kept as they are: patches that cannot be used
+  // are skipped when the mesh is tessellated or picked, and SetTessellationLevel refuses a bad level.
   for (RefPtr<BezierPatch>& patch : m_patches) patch = stream.ResolveLink<BezierPatch>(link);
   m_inner_mesh = stream.ResolveLink<TriMesh>(link);
-  if (m_tessellation_level < 0 || m_tessellation_level > BezierPatch::MAX_LEVEL) {
-    stream.RefuseLink();
-    return;
-  }
-  const int control_quantity = GetControlQuantity();
-  for (const RefPtr<BezierPatch>& patch : m_patches) {
-    if (patch && !patch->IndicesWithin(control_quantity)) stream.RefuseLink();
-  }
-  if (!m_inner_mesh) return;
-  int vertices = 0;
-  int triangles = 0;
-  if (!CountTotals(m_tessellation_level, vertices, triangles) ||
-      m_inner_mesh->GetPrimitiveType() != TriMesh::PT_TRIANGLES || m_inner_mesh->GetVertexQuantity() != vertices ||
-      m_inner_mesh->GetTriangleQuantity() != triangles) {
-    stream.RefuseLink();
-  }
 }
 
 bool BezierMesh::Register(Stream& stream) {

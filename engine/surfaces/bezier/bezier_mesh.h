@@ -26,8 +26,8 @@ class BezierMesh : public Geometry {
 
   const TypeRecord* GetTypeRecord() const override { return &TYPE; }
   void Load(Stream& stream, StreamLink& link) override;
-  // Fails the load when a patch reads outside the control arrays, or when the
-  // stored level or the inner mesh's counts disagree with the patches.
+  // Keeps the stored level and inner mesh whatever the patches hold; a link
+  // the stream does not know gives a null patch.
   void Link(Stream& stream, StreamLink& link) override;
   bool Register(Stream& stream) override;
   void Save(Stream& stream) const override;

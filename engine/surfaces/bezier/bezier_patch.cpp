@@ -36,8 +36,8 @@ void BezierPatch::Load(Stream& stream, StreamLink& link) {
   int32_t quantity = 0;
   stream.ReadCount(quantity, 4);
   m_indices.assign(static_cast<std::size_t>(quantity), 0);
+  // A record with fewer indices than the class reads loads too; tessellation and picking skip it.
   for (int32_t& index : m_indices) stream.Read(index);
-  if (GetIndexQuantity() < GetControlQuantity()) stream.Fail();
 }
 
 void BezierPatch::Save(Stream& stream) const {

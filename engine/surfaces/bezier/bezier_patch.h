@@ -23,7 +23,8 @@ class BezierPatch : public Object {
   static int RegisterStreamFactory();
 
   const TypeRecord* GetTypeRecord() const override { return &TYPE; }
-  // Fails the load when the record holds fewer indices than the class reads.
+  // Accepts any index count; a patch with fewer indices than its class reads
+  // is skipped by tessellation and picking (IndicesWithin).
   void Load(Stream& stream, StreamLink& link) override;
   void Save(Stream& stream) const override;
   StringTree* BuildStringTree(bool full) const override;

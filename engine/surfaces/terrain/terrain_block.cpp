@@ -7,7 +7,6 @@
 #include "engine/foundation/camera.h"
 #include "engine/foundation/frustum.h"
 #include "engine/foundation/oriented_box.h"
-#include "engine/foundation/quaternion.h"
 #include "engine/surfaces/terrain/terrain_page.h"
 
 namespace {
@@ -150,15 +149,29 @@ void TerrainBlock::ComputeIntervalDirectional(const TerrainPage& page, const Vec
   interval_high = tolerance * Square(largest);
 }
 
-void TerrainBlock::TestVisibility(const TerrainPage& page, const Camera& camera) {
-  const Matrix3 rotation = Quaternion::ToRotationMatrix(page.local_rotate);
-  const Vector3& s = page.local_scale;
-  const float scale = std::max(std::fabs(s.x), std::max(std::fabs(s.y), std::fabs(s.z)));
+void TerrainBlock::TestVisibility(const Matrix4& placement, const Camera& camera) {
+  // The box's image under the placement, held by an oriented box: axes from the
+  // placed x and y directions, half-extents from projecting the placed edges on them.
+  // Exact for any rotation, translation and scale that keeps the axes square.
+  const Vector3 columns[3] = {Vector3(placement(0, 0), placement(1, 0), placement(2, 0)),
+                              Vector3(placement(0, 1), placement(1, 1), placement(2, 1)),
+                              Vector3(placement(0, 2), placement(1, 2), placement(2, 2))};
   OrientedBox box;
-  box.centre = Matrix3::MultiplyVector(rotation, (box_min + box_max) * 0.5f) + page.local_translate;
-  for (int i = 0; i < 3; ++i) {
-    box.axis[i] = Vector3(rotation(0, i), rotation(1, i), rotation(2, i));
-    box.extent[i] = (box_max[i] - box_min[i]) * 0.5f * scale;
+  box.centre = Matrix4::TransformPoint(placement, (box_min + box_max) * 0.5f);
+  Vector3 first = columns[0];
+  Vector3 second = columns[1];
+  if (first.Normalize() > 0.0f) {
+    second = second - first * second.Dot(first);
+    if (second.Normalize() > 0.0f) {
+      box.axis[0] = first;
+      box.axis[1] = second;
+      box.axis[2] = first.Cross(second);
+    }
+  }
+  const Vector3 half = (box_max - box_min) * 0.5f;
+  for (int k = 0; k < 3; ++k) {
+    box.extent[k] = std::fabs(box.axis[k].Dot(columns[0])) * half.x + std::fabs(box.axis[k].Dot(columns[1])) * half.y +
+                    std::fabs(box.axis[k].Dot(columns[2])) * half.z;
   }
   float near_value, far_value, left, right, top, bottom;
   camera.GetFrustum(near_value, far_value, left, right, top, bottom);

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include "engine/foundation/matrix4.h"
 #include "engine/foundation/vector3.h"
 
 class Camera;
@@ -22,7 +23,9 @@ class TerrainBlock {
   void ComputeInterval(const TerrainPage& page, const Vector3& eye, float tolerance);
   void ComputeIntervalDirectional(const TerrainPage& page, const Vector3& eye, const Vector3& direction,
                                   float tolerance);
-  void TestVisibility(const TerrainPage& page, const Camera& camera);
+  // Sets the visible bit from the block's box placed by the page's placement
+  // (TerrainPage::ComputePlacement) against the camera's frustum.
+  void TestVisibility(const Matrix4& placement, const Camera& camera);
   void SimplifyVertices(TerrainPage& page, const Vector3& eye, const Vector3& direction, bool directional);
   void DisableVertices(TerrainPage& page);
   // Grid coordinates of the nine vertices, row by row.

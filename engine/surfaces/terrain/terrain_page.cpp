@@ -5,6 +5,7 @@
 #include <cmath>
 #include <utility>
 
+#include "engine/foundation/node.h"
 #include "engine/foundation/renderer.h"
 #include "engine/foundation/stream.h"
 #include "engine/foundation/stream_factory_map.h"
@@ -262,6 +263,7 @@ void TerrainPage::Simplify(const Renderer& renderer, const Vector3& eye, const V
 }
 
 void TerrainPage::SimplifyBlocks(const Camera& camera, const Vector3& eye, const Vector3& direction, bool directional) {
+  const Matrix4 placement = ComputePlacement();
   while (m_blocks_to_process > 0 && m_queue_length > 0) {
     const int b = PopQueue();
     TerrainBlock& block = GetBlock(b);
@@ -295,7 +297,7 @@ void TerrainPage::SimplifyBlocks(const Camera& camera, const Vector3& eye, const
       }
     }
 
-    if (!block.Has(TerrainBlock::TESTED)) block.TestVisibility(*this, camera);
+    if (!block.Has(TerrainBlock::TESTED)) block.TestVisibility(placement, camera);
 
     if (block.stride > 1 && block.Has(TerrainBlock::VISIBLE)) {
       bool split = false;
@@ -329,10 +331,18 @@ void TerrainPage::SimplifyVertices(const Vector3& eye, const Vector3& direction,
 bool TerrainPage::IntersectFrustum(const Camera& camera) {
   if (!IsValid()) return false;
   TerrainBlock& root = GetBlock(0);
-  root.TestVisibility(*this, camera);
+  root.TestVisibility(ComputePlacement(), camera);
   const bool visible = root.Has(TerrainBlock::VISIBLE);
   root.ResetFlags();
   return visible;
+}
+
+Matrix4 TerrainPage::ComputePlacement() const {
+  if (identity_model) return Matrix4::IDENTITY;
+  const Node* parent = GetParent();
+  const Matrix4 local = ComposeTransform(parent != nullptr ? parent->world_matrix : Matrix4::IDENTITY, local_translate,
+                                         local_rotate, local_scale, local_scale_rotation);
+  return ComposeTransform(local, offset_translate, offset_rotate, offset_scale, offset_scale_rotation);
 }
 
 int TerrainPage::AddMeshVertex(int grid_index) {

@@ -53,6 +53,9 @@ class TerrainPage : public TriMesh {
   void ResetBlocks();
   void Simplify(const Renderer& renderer, const Vector3& eye, const Vector3& direction, bool directional);
   bool IntersectFrustum(const Camera& camera);
+  // The transform the page is drawn with, from its parent's world matrix and
+  // its own local and offset fields (identity for an identity-model page).
+  Matrix4 ComputePlacement() const;
   void BuildMesh();
 
   // Shared borders: the linked vertices are enabled together. A page

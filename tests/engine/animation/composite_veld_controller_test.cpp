@@ -165,8 +165,35 @@ TEST_F(CompositeVeldTest, ChildLinksLeadingBackEndTheUpdateAndTheWalk) {
   a->SetX(4.0f);
   UpdateAt(a, 0.0f);
   EXPECT_EQ(node->local_translate.x, 4.0f);
-  a->UpdateTimeRange();
-  b->UpdateTimeRange();
+
+  // Keyed tracks in both: each range spans what its walk reaches, never the range of a walk in progress.
+  RefPtr<FloatVeldController> early = Child(993, 1.0f);
+  RefPtr<FloatVeldController> late = Child(994, 2.0f);
+  auto times = [](float first, float last) {
+    auto keys = std::make_unique<VeldKeyList>(8, 2);
+    keys->SetFloat(0, 0, first);
+    keys->SetFloat(1, 0, last);
+    return keys;
+  };
+  early->SetKeys(times(0.5f, 2.0f));
+  late->SetKeys(times(1.0f, 3.0f));
+  a->GetChildren()[1] = early.Get();
+  b->GetChildren()[2] = late.Get();
+  struct Walk {
+    IVector3VeldController* from;
+    float a_min, a_max, b_min, b_max;
+  } walks[] = {{a.Get(), 0.5f, 3.0f, 1.0f, 3.0f}, {b.Get(), 0.5f, 2.0f, 0.5f, 3.0f}};
+  for (const Walk& w : walks) {
+    for (IVector3VeldController* c : {a.Get(), b.Get()}) {
+      c->SetMinTime(-9.0f);
+      c->SetMaxTime(9.0f);
+    }
+    w.from->UpdateTimeRange();
+    EXPECT_EQ(a->GetMinTime(), w.a_min);
+    EXPECT_EQ(a->GetMaxTime(), w.a_max);
+    EXPECT_EQ(b->GetMinTime(), w.b_min);
+    EXPECT_EQ(b->GetMaxTime(), w.b_max);
+  }
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <vector>
 
 #include "engine/foundation/math_constants.h"
@@ -141,24 +142,33 @@ TEST_F(KeyframeTest, MalformedRecords) {
     const char* what;
     StreamBytes tail;
     bool loads;
+    int scale_quantity;
   };
+  // One scale key at time 0 with the value 2.
+  const StreamBytes one_scale = StreamBytes().Int(1).Float(0).Float(2);
   std::vector<Case> cases;
-  cases.push_back({"shared, quantity 0", StreamBytes().Byte(1).Int(0), true});
-  cases.push_back({"shared, negative quantity", StreamBytes().Byte(1).Int(-4), true});
-  cases.push_back({"shared, quantity past the data", StreamBytes().Byte(1).Int(1000).Float(0), false});
-  cases.push_back({"separate, negative count", StreamBytes().Byte(0).Int(-1).Int(0).Int(0), false});
-  cases.push_back({"separate, huge count", StreamBytes().Byte(0).Int(0x7fffffff).Int(0).Int(0), false});
-  cases.push_back({"separate, truncated keys", StreamBytes().Byte(0).Int(2).Float(0).Float(1).Float(0), false});
+  cases.push_back({"shared, quantity 0", StreamBytes().Byte(1).Int(0), true, 0});
+  cases.push_back({"shared, negative quantity", StreamBytes().Byte(1).Int(-4), true, 0});
+  cases.push_back({"shared, quantity past the data", StreamBytes().Byte(1).Int(1000).Float(0), false, 0});
+  cases.push_back({"separate, negative count", StreamBytes().Byte(0).Int(-1).Int(0).Int(0), true, 0});
+  StreamBytes negative_then_keys = StreamBytes().Byte(0).Int(-1).Int(INT32_MIN);
+  negative_then_keys.bytes.insert(negative_then_keys.bytes.end(), one_scale.bytes.begin(), one_scale.bytes.end());
+  cases.push_back({"separate, negative counts before a keyed track", negative_then_keys, true, 1});
+  cases.push_back({"separate, huge count", StreamBytes().Byte(0).Int(0x7fffffff).Int(0).Int(0), false, 0});
+  cases.push_back({"separate, truncated keys", StreamBytes().Byte(0).Int(2).Float(0).Float(1).Float(0), false, 0});
   for (const Case& c : cases) {
     const std::vector<uint8_t> data = KeyframeStream(c.tail);
     Stream stream;
-    EXPECT_EQ(c.loads, stream.LoadFromMemory(0, static_cast<int>(data.size()), data.data())) << c.what;
-    if (c.loads) {
+    const bool loads = stream.LoadFromMemory(0, static_cast<int>(data.size()), data.data());
+    EXPECT_EQ(c.loads, loads) << c.what;
+    if (c.loads && loads) {
       auto* keys = stream.GetTopLevel(0)->CastTo<KeyframeController>();
       ASSERT_NE(nullptr, keys);
       EXPECT_FALSE(keys->IsShared()) << c.what;
       EXPECT_EQ(0, keys->GetTranslateQuantity()) << c.what;
-      // No keys and no object: nothing to do.
+      EXPECT_EQ(0, keys->GetRotateQuantity()) << c.what;
+      EXPECT_EQ(c.scale_quantity, keys->GetScaleQuantity()) << c.what;
+      // No object: nothing to do.
       EXPECT_FALSE(keys->Update(1.0f));
     }
   }

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdint>
 #include <cstring>
+#include <iterator>
 #include <vector>
 
 #include "engine/animation/morph_veld_controller.h"
@@ -165,6 +168,29 @@ TEST_F(MorphVeldTest, RawKeysBuildTheTrackAndLoopOutOfRange) {
   EXPECT_EQ(c->GetKeyTrack()->GetKeyCount(), 0) << "step keys hold no key";
   c->Update(0.0f);
   EXPECT_VEC3_NEAR(Vector3(2.0f, 0, 0), mesh->GetVertices()->GetVector()[0]) << "the mesh keeps its positions";
+}
+
+TEST_F(MorphVeldTest, TargetIndexOfAWeightOutsideIntSaturates) {
+  const struct {
+    float weight;
+    int32_t target;
+  } cases[] = {{3e9f, INT32_MAX}, {-3e9f, INT32_MIN}, {NAN, 0}, {INFINITY, INT32_MAX}, {2.9f, 2}, {-2.9f, -2}};
+  RefPtr<MorphVeldController> c = new MorphVeldController();
+  c->SetHostLink(true);
+  auto keys = std::make_unique<MorphVeldController::RawKeyList>(std::size(cases));
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    (*keys)[i].time = 0.03125f * static_cast<float>(i);  // one grid frame apart
+    (*keys)[i].weights = {cases[i].weight};
+  }
+  c->SetKeys(std::move(keys));
+  PlayerContext record = Record(PlayerContext::CONTEXT_PREPARE);
+  ScopedPlayerContext pushed(&record);
+  ASSERT_EQ(c->BuildKeyTrack(), 1);
+  ASSERT_EQ(c->GetKeyTrack()->GetKeyCount(), static_cast<int>(std::size(cases)));
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    EXPECT_EQ(static_cast<MorphTargetKey*>(c->GetKeyTrack()->GetKey(static_cast<int>(i)))->GetTarget(), cases[i].target)
+        << cases[i].weight;
+  }
 }
 
 TEST_F(MorphVeldTest, OutsideTargetsAndSizesNeverReachBeyondTheMesh) {

@@ -10,6 +10,7 @@
 #include "core/params/key.h"
 #include "engine/animation/float_veld_controller.h"
 #include "engine/animation/int_veld_controller.h"
+#include "engine/animation/ivector3_veld_controller.h"
 #include "engine/foundation/camera.h"
 #include "engine/foundation/node.h"
 #include "engine/foundation/player_context.h"
@@ -210,6 +211,61 @@ TEST_F(VeldTest, IntControllersWriteOnlyFieldsOfTheirKind) {
   EXPECT_TRUE(node->visible) << "7 makes the byte 1";
   EXPECT_EQ(texture->apply, 7);
   EXPECT_EQ(node->local_translate.x, translate.x) << "an int never lands in a vector field";
+}
+
+TEST_F(VeldTest, KeysOfAnotherSizeThanTheKeyTypeExportNothing) {
+  // The key type changed after the keys were set: only records of the type's own size are read.
+  struct Case {
+    const char* name;
+    int key_type;
+    std::size_t key_size;
+    bool exported;
+  } cases[] = {{"linear keys as TCB", VeldController::KEY_TCB, 8, false},
+               {"linear keys as Bezier", VeldController::KEY_BEZIER, 8, false},
+               {"TCB keys as linear", VeldController::KEY_LINEAR, 28, false},
+               {"TCB keys", VeldController::KEY_TCB, 28, true},
+               {"linear keys", VeldController::KEY_LINEAR, 8, true}};
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    RefPtr<Node> node = new Node();
+    node->SetName("Box01");
+    RefPtr<FloatVeldController> f = new FloatVeldController();
+    RefPtr<IntVeldController> i = new IntVeldController();
+    // The x track of a position, its type set through the composite.
+    RefPtr<IVector3VeldController> position = new IVector3VeldController();
+    RefPtr<FloatVeldController> x = new FloatVeldController();
+    position->SetHostLink(true);
+    position->SetParamId(1025);
+    node->AttachController(position);
+    position->GetChildren()[0] = x.Get();
+    position->AttachController(x);
+    x->SetParamId(IVector3VeldController::KEY_X);
+    f->SetParamId(1025);
+    i->SetParamId(1029);
+    std::vector<ScalarVeldController*> tracks = {f.Get(), i.Get(), x.Get()};
+    for (ScalarVeldController* c : tracks) {
+      c->SetHostLink(true);
+      if (c != x.Get()) node->AttachController(c);
+      auto keys = std::make_unique<VeldKeyList>(k.key_size, 2);
+      keys->SetFloat(1, 0, 0.5f);
+      keys->SetFloat(1, 4, 1.0f);
+      c->SetKeys(std::move(keys));
+    }
+    f->SetKeyType(k.key_type);
+    i->SetKeyType(k.key_type);
+    position->SetKeyTypeX(k.key_type);
+    PlayerContext record = Record(PlayerContext::CONTEXT_PREPARE);
+    ScopedPlayerContext pushed(&record);
+    for (ScalarVeldController* c : tracks) {
+      EXPECT_EQ(c->ExportHostParameters(&record), k.exported ? 0 : 1) << c->GetTypeRecord()->GetName();
+      const ParamC* param = m_registry->find_parameter(c->GetId(), c->GetParamId());
+      EXPECT_EQ(param != nullptr, k.exported) << c->GetTypeRecord()->GetName();
+      if (param != nullptr) {
+        ASSERT_NE(param->get_controller(), nullptr);
+        EXPECT_EQ(param->get_controller()->get_key_count(), 2);
+      }
+    }
+  }
 }
 
 TEST_F(VeldTest, ControllersRoundTripThroughTheStreamAndBadRecordsFail) {

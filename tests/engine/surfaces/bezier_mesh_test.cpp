@@ -375,14 +375,14 @@ TEST_F(BezierMeshTest, OldStreamsCarryThreeUnusedWordsAfterThePatchQuantity) {
   rmdir(dir);
 }
 
-TEST_F(BezierMeshTest, RefusesMalformedRecords) {
+// Records of a mesh, patches and inner mesh kept as stored whatever the patches hold.
+TEST_F(BezierMeshTest, KeepsStoredRecordsWhosePatchesCannotBeUsed) {
   ControlData data;
   Stream cylinders;
   RefPtr<BezierMesh> mesh = EveryPatchKind(data, cylinders);
   const std::vector<uint8_t> good = Save(mesh);
-  ASSERT_TRUE(LoadMesh(good));
   const std::size_t quantity_at = PatchQuantityOffset(*mesh);
-  // The first index of the first rectangle record.
+  // The first index of the first rectangle record (patch 0).
   const std::string type = "QsgBezierRectangle2";
   const auto found = std::search(good.begin(), good.end(), type.begin(), type.end());
   ASSERT_NE(good.end(), found);
@@ -390,6 +390,78 @@ TEST_F(BezierMeshTest, RefusesMalformedRecords) {
       static_cast<std::size_t>(found - good.begin()) + type.size() + 4 + 4 + 1 + 4 + 4 + 8;
   ASSERT_EQ(0, GetInt(good, first_index_at));
   ASSERT_EQ(1, GetInt(good, first_index_at + 4));
+  const TriMesh& stored = *mesh->GetInnerMesh();
+  // Patch 0 at level 2 holds 25 vertices.
+  const int without_patch_0 = stored.GetVertexQuantity() - 25;
+
+  struct Mutation {
+    const char* name;
+    std::size_t at;
+    int32_t value;
+    int level;
+    bool patch_0_usable;
+  };
+  const Mutation mutations[] = {
+      {"level disagreeing with the inner mesh", quantity_at + 4, 1, 1, true},
+      {"level above the bound", quantity_at + 4, BezierPatch::MAX_LEVEL + 1, BezierPatch::MAX_LEVEL + 1, true},
+      {"negative level", quantity_at + 4, -1, -1, true},
+      {"patch index past the controls", first_index_at + 4, 16, 2, false},
+      {"negative patch index", first_index_at, -1, 2, false},
+      {"unknown patch link", quantity_at + 8, 9999, 2, false},
+  };
+  for (const Mutation& m : mutations) {
+    SCOPED_TRACE(m.name);
+    std::vector<uint8_t> bytes = good;
+    PutInt(bytes, m.at, m.value);
+    RefPtr<BezierMesh> loaded = LoadMesh(bytes);
+    ASSERT_TRUE(loaded);
+    EXPECT_EQ(m.level, loaded->GetTessellationLevel());
+    ASSERT_EQ(6, loaded->GetPatchQuantity());
+    EXPECT_EQ(m.patch_0_usable,
+              loaded->GetPatch(0) != nullptr && loaded->GetPatch(0)->IndicesWithin(loaded->GetControlQuantity()));
+    ASSERT_NE(nullptr, loaded->GetInnerMesh());
+    EXPECT_EQ(stored.GetVertexQuantity(), loaded->GetInnerMesh()->GetVertexQuantity()) << "the stored surface stays";
+    ExpectSameElements(stored.GetVertices(), loaded->GetInnerMesh()->GetVertices());
+    ExpectSameElements(stored.GetIndices(), loaded->GetInnerMesh()->GetIndices());
+    if (m.at != quantity_at + 8) {
+      EXPECT_EQ(bytes, Save(loaded)) << "saved again as it was read";
+    }
+
+    // Picking keeps to the patches it can use and to the stored arrays.
+    loaded->UpdateWorldState(0.0f);
+    loaded->ComputeWorldBound();
+    for (const auto& hit : Pick(*loaded, Vector3(0.7f, 1.2f, 5.0f), Vector3(0, 0, -1))) {
+      const auto* record = static_cast<const BezierMeshPickRecord*>(hit.get());
+      EXPECT_TRUE(m.patch_0_usable || record->patch != 0);
+    }
+    // A level above the bound is refused when it is set, not when it is loaded.
+    EXPECT_FALSE(loaded->SetTessellationLevel(BezierPatch::MAX_LEVEL + 1));
+    EXPECT_EQ(m.level, loaded->GetTessellationLevel());
+    ASSERT_TRUE(loaded->SetTessellationLevel(2));
+    EXPECT_EQ(m.patch_0_usable ? stored.GetVertexQuantity() : without_patch_0,
+              loaded->GetInnerMesh()->GetVertexQuantity());
+  }
+
+  // A patch with fewer indices than its class reads is stored and loaded as it is, and adds nothing.
+  std::vector<RefPtr<BezierPatch>> patches{new BezierRectangle2(Range(0, 4)), new BezierTriangle2({0, 1, 2, 4, 5, 8})};
+  RefPtr<BezierMesh> short_patch(new BezierMesh(16, data.points, nullptr, nullptr, patches));
+  ASSERT_TRUE(short_patch->SetTessellationLevel(1));
+  RefPtr<BezierMesh> loaded = LoadMesh(Save(short_patch));
+  ASSERT_TRUE(loaded);
+  ASSERT_NE(nullptr, loaded->GetPatch(0));
+  EXPECT_EQ(Range(0, 4), loaded->GetPatch(0)->GetIndices());
+  EXPECT_EQ(short_patch->GetInnerMesh()->GetVertexQuantity(), loaded->GetInnerMesh()->GetVertexQuantity());
+  ASSERT_TRUE(loaded->SetTessellationLevel(1));
+  EXPECT_EQ(loaded->GetPatch(1)->GetVertexQuantity(1), loaded->GetInnerMesh()->GetVertexQuantity());
+}
+
+TEST_F(BezierMeshTest, RefusesMalformedRecords) {
+  ControlData data;
+  Stream cylinders;
+  RefPtr<BezierMesh> mesh = EveryPatchKind(data, cylinders);
+  const std::vector<uint8_t> good = Save(mesh);
+  ASSERT_TRUE(LoadMesh(good));
+  const std::size_t quantity_at = PatchQuantityOffset(*mesh);
 
   struct Mutation {
     const char* name;
@@ -397,15 +469,9 @@ TEST_F(BezierMeshTest, RefusesMalformedRecords) {
     int32_t value;
   };
   const Mutation mutations[] = {
-      {"level disagreeing with the inner mesh", quantity_at + 4, 1},
-      {"level above the bound", quantity_at + 4, BezierPatch::MAX_LEVEL + 1},
-      {"negative level", quantity_at + 4, -1},
       {"patch quantity past the data", quantity_at, 0x7fffffff},
       {"negative patch quantity", quantity_at, -6},
-      {"patch index past the controls", first_index_at + 4, 16},
-      {"negative patch index", first_index_at, -1},
       {"patch link to a container", quantity_at + 8, 2},
-      {"dropped patch with the inner mesh kept", quantity_at + 8, 9999},
   };
   for (const Mutation& m : mutations) {
     std::vector<uint8_t> bytes = good;

@@ -363,7 +363,6 @@ TEST_F(BezierPatchTest, StreamRecordsKeepTheirFieldsAndRefuseShortOnes) {
   const Bad bad[] = {
       {"cylinder level below 0", 2, Identity(6), -1},
       {"cylinder level above 12", 2, Identity(6), 13},
-      {"fewer indices than the curves read", 3, Identity(7), 0},
   };
   for (const Bad& b : bad) {
     bool loaded = true;
@@ -371,20 +370,34 @@ TEST_F(BezierPatchTest, StreamRecordsKeepTheirFieldsAndRefuseShortOnes) {
     EXPECT_FALSE(loaded) << b.name;
   }
 
-  struct ShortRecord {
+  // Fewer indices than the class reads: the record loads as it is, and the patch tessellates nothing.
+  struct Record {
     const char* type;
     int32_t quantity;
     int written;
+    bool loads;
   };
-  const ShortRecord records[] = {{"QsgBezierRectangle3", 15, 15}, {"QsgBezierRectangle2", 8, 8},
-                                 {"QsgBezierTriangle3", 9, 9},    {"QsgBezierTriangle2", 0x7fffffff, 0},
-                                 {"QsgBezierRectangle2", -4, 0},  {"QsgBezierTriangle", 6, 6}};
-  for (const ShortRecord& r : records) {
+  const Record records[] = {{"QsgBezierRectangle3", 15, 15, true}, {"QsgBezierRectangle2", 8, 8, true},
+                            {"QsgBezierTriangle3", 9, 9, true},    {"QsgBezierTriangle2", 0, 0, true},
+                            {"QsgBezierCylinder3", 7, 7, true},    {"QsgBezierTriangle2", 0x7fffffff, 0, false},
+                            {"QsgBezierRectangle2", -4, 0, false}, {"QsgBezierTriangle", 6, 6, false}};
+  const Controls controls(16, 99u);
+  for (const Record& r : records) {
+    SCOPED_TRACE(std::string(r.type) + " " + std::to_string(r.quantity));
     StreamBytes bytes;
     bytes.Frame(r.type, 1, "", 5, 0, true).Int(3).Int(r.quantity);
-    for (int k = 0; k < r.written; ++k) bytes.Int(0);
+    for (int k = 0; k < r.written; ++k) bytes.Int(k);
+    if (std::string(r.type).find("Cylinder") != std::string::npos) bytes.Int(0);
     Stream stream;
-    EXPECT_FALSE(stream.LoadFromMemory(0, bytes.Size(), bytes.Data())) << r.type << " " << r.quantity;
+    ASSERT_EQ(r.loads, stream.LoadFromMemory(0, bytes.Size(), bytes.Data()));
+    if (!r.loads) continue;
+    RefPtr<BezierPatch> patch = static_cast<BezierPatch*>(stream.GetTopLevel(0));
+    EXPECT_EQ(Identity(r.written), patch->GetIndices());
+    EXPECT_FALSE(patch->IndicesWithin(16));
+    RefPtr<TriMesh> target = Target(patch->GetVertexQuantity(1), patch->GetTriangleQuantity(1));
+    int vs = 0, ts = 0;
+    EXPECT_FALSE(patch->Tessellate(1, 16, controls.points.data(), nullptr, nullptr, *target, vs, ts));
+    EXPECT_EQ(0, vs);
   }
 }
 

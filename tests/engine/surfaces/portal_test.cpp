@@ -32,6 +32,18 @@ std::vector<Vector3> Doorway(bool seen_from_positive) {
   return square;
 }
 
+// Counts its destructions.
+class CountedPortal : public Portal {
+ public:
+  explicit CountedPortal(int* destroyed) : Portal(Doorway(true), nullptr, true), m_destroyed(destroyed) {}
+
+ protected:
+  ~CountedPortal() override { ++*m_destroyed; }
+
+ private:
+  int* m_destroyed;
+};
+
 class PortalTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() { StartEngine(); }
@@ -137,10 +149,16 @@ TEST_F(PortalTest, MissingLinksAndDegeneratePortalsAreSkipped) {
   EXPECT_EQ((std::vector<std::string>{"b 10", "room 6"}), log);
   EXPECT_EQ(nullptr, room->GetPortal(0));
 
-  // One portal held by two rooms is freed once, after both.
-  { RefPtr<ConvexRegion> other(new ConvexRegion({nowhere}, nullptr)); }
-  room = nullptr;
-  EXPECT_EQ(nullptr, nowhere->GetAdjacentRegion());
+  // One portal held by two rooms alone is freed once, after both.
+  int destroyed = 0;
+  RefPtr<ConvexRegion> first(new ConvexRegion({new CountedPortal(&destroyed)}, nullptr));
+  RefPtr<ConvexRegion> second(new ConvexRegion({first->GetPortal(0)}, nullptr));
+  first = nullptr;
+  EXPECT_EQ(0, destroyed);
+  ASSERT_NE(nullptr, second->GetPortal(0));
+  EXPECT_EQ(Doorway(true), second->GetPortal(0)->GetModelVertices());
+  second = nullptr;
+  EXPECT_EQ(1, destroyed);
 }
 
 TEST_F(PortalTest, SceneSurvivesAStream) {

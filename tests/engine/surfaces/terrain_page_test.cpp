@@ -7,6 +7,8 @@
 #include <utility>
 #include <vector>
 
+#include "engine/foundation/node.h"
+#include "engine/foundation/quaternion.h"
 #include "tests/engine/support/engine_scene_fakes.h"
 #include "tests/engine/surfaces/surface_test_support.h"
 
@@ -194,6 +196,52 @@ TEST_F(TerrainPageTest, FrustumTestFollowsTheCamera) {
   EXPECT_FALSE(page->GetBlock(0).Has(TerrainBlock::TESTED));
   camera->SetFrame(eye, Vector3(1, 0, 0), Vector3(0, 1, 0), Vector3(0, 0, 1));
   EXPECT_FALSE(page->IntersectFrustum(*camera));
+}
+
+TEST_F(TerrainPageTest, FrustumTestPlacesTheBlocksWithThePagesTransform) {
+  // A flat 17 x 17 page covering [10, 42] x [20, 52] in its model space; the camera looks
+  // straight down from 10 above the ground and sees 10 to each side.
+  struct Case {
+    const char* what;
+    Vector3 parent_scale;
+    Vector3 scale;
+    float turn;  // about z, radians
+    Vector3 translate;
+    Vector2 look_at;
+    bool visible;
+  };
+  const float quarter = 1.5707964f;
+  const Case cases[] = {
+      // Scaled by 2: [20, 84] x [40, 104].
+      {"scaled, inside", {1, 1, 1}, {2, 2, 2}, 0.0f, {0, 0, 0}, {70, 90}, true},
+      {"scaled, beyond the far corner", {1, 1, 1}, {2, 2, 2}, 0.0f, {0, 0, 0}, {100, 120}, false},
+      // Scaled by 2, a quarter turn, then moved by (100, 0): [-4, 60] x [20, 84].
+      {"turned, inside", {1, 1, 1}, {2, 2, 2}, quarter, {100, 0, 0}, {50, 30}, true},
+      {"turned, beside", {1, 1, 1}, {2, 2, 2}, quarter, {100, 0, 0}, {75, 30}, false},
+      {"turned, below", {1, 1, 1}, {2, 2, 2}, quarter, {100, 0, 0}, {64, -2}, false},
+      // The parent scales by 2: as the first two.
+      {"parent scaled, inside", {2, 2, 2}, {1, 1, 1}, 0.0f, {0, 0, 0}, {70, 90}, true},
+      {"parent scaled, beyond", {2, 2, 2}, {1, 1, 1}, 0.0f, {0, 0, 0}, {100, 120}, false},
+      {"unscaled, inside", {1, 1, 1}, {1, 1, 1}, 0.0f, {0, 0, 0}, {26, 36}, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    RefPtr<Node> parent = new Node();
+    RefPtr<TerrainPage> page = MakePage(17, true);
+    parent->AttachChild(page);
+    parent->local_scale = c.parent_scale;
+    page->local_scale = c.scale;
+    page->local_rotate = Quaternion::FromAxisAngle(Vector3::UNIT_Z, c.turn);
+    page->local_translate = c.translate;
+    parent->UpdateWorldState(0.0f);
+    camera->SetFrame(Vector3(c.look_at.x, c.look_at.y, 10), Vector3(-1, 0, 0), Vector3(0, 1, 0), Vector3(0, 0, -1));
+    EXPECT_EQ(c.visible, page->IntersectFrustum(*camera));
+    // The level-of-detail pass tests its blocks the same way: the root alone stays active.
+    page->SetWorldTolerance(1e30f);
+    page->ResetBlocks();
+    page->Simplify(renderer, Vector3(0, 0, 10), Vector3(0, 0, -1), false);
+    EXPECT_EQ(c.visible, page->GetBlock(0).Has(TerrainBlock::VISIBLE));
+  }
 }
 
 TEST_F(TerrainPageTest, StitchedBordersEnableTogether) {

@@ -83,23 +83,55 @@ TEST(OxaParamRegistry, DamagedDataEndsTheLoad) {
   r->bind_parameter(1, 2, r->find_or_add_group("G"), MakeFloat("p", 1.0f), true);
   MemoryChunkWriterC writer;
   r->save(&writer);
-  std::vector<uint8_t> bytes = writer.get_data();
-  // The group's parameter count (behind chunk headers 0x1000, key, 0x1500, 0x1000 part, 0x1500) set huge.
-  for (std::size_t i = 0; i + 12 <= bytes.size(); ++i) {
-    if (bytes[i] == 0x00 && bytes[i + 1] == 0x15 && bytes[i + 4] == 1 && i > 40) {
-      bytes[i + 12] = 0xFF;
-      bytes[i + 13] = 0xFF;
-      bytes[i + 14] = 0xFF;
-      bytes[i + 15] = 0x7F;
-      break;
+  const std::vector<uint8_t> good = writer.get_data();
+  // The group's parameter count: chunk 0x1500 inside the group's own chunk 0x1500.
+  std::size_t count_at = 0;
+  for (std::size_t i = 40; i + 16 <= good.size() && count_at == 0; ++i) {
+    if (good[i] == 0x00 && good[i + 1] == 0x15 && good[i + 2] == 0 && good[i + 3] == 0 && good[i + 4] == 1) {
+      count_at = i + 12;
     }
   }
-  for (std::size_t cut : {bytes.size(), bytes.size() - 3, std::size_t{20}}) {
+  ASSERT_NE(count_at, 0u);
+  ASSERT_EQ(good[count_at], 1) << "one parameter";
+  std::vector<uint8_t> huge_count = good;
+  huge_count[count_at] = 0xFF;
+  huge_count[count_at + 1] = 0xFF;
+  huge_count[count_at + 2] = 0xFF;
+  huge_count[count_at + 3] = 0x7F;
+
+  // The status is checked where a chunk the load needs is missing; a cut binding only loses itself.
+  enum Status { SUCCEEDS, FAILS, ANY };
+  struct Case {
+    const char* what;
+    const std::vector<uint8_t>* bytes;
+    std::size_t size;
+    Status status;
+    int groups;
+    bool parameter_found;
+  } cases[] = {
+      {"whole", &good, good.size(), SUCCEEDS, 1, true},
+      {"parameter count past the chunks present", &huge_count, huge_count.size(), SUCCEEDS, 1, true},
+      {"cut inside the last binding", &good, good.size() - 3, ANY, 1, false},
+      {"cut inside the groups", &good, 20, FAILS, 0, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
     ReleasablePtr<OxaParamRegistryC> loaded(new OxaParamRegistryC());
     MemoryChunkReaderC reader;
-    reader.open_memory(bytes.data(), cut, nullptr, 0);
-    loaded->load(&reader);  // ends, whatever it answers
-    EXPECT_LE(loaded->get_group_count(), 1);
+    reader.open_memory(c.bytes->data(), c.size, nullptr, 0);
+    const int status = loaded->load(&reader);
+    if (c.status != ANY) {
+      EXPECT_EQ(status == 0, c.status == SUCCEEDS);
+    }
+    EXPECT_EQ(loaded->get_group_count(), c.groups);
+    const ParamC* p = loaded->find_parameter(1, 2);
+    ASSERT_EQ(p != nullptr, c.parameter_found);
+    if (p != nullptr) {
+      EXPECT_STREQ(p->get_name(), "p");
+    }
+    if (c.groups > 0) {
+      EXPECT_EQ(loaded->get_group(0)->get_param_count(), 1);
+    }
   }
 }
 

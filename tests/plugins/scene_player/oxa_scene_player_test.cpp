@@ -9,10 +9,12 @@
 #include "core/document/time_base.h"
 #include "core/params/file_param.h"
 #include "core/params/int_param.h"
+#include "core/player/file_patcher.h"
 #include "engine/animation/float_veld_controller.h"
 #include "engine/foundation/camera.h"
 #include "engine/foundation/camera_node.h"
 #include "engine/foundation/node.h"
+#include "engine/foundation/stream.h"
 #include "engine/foundation/tri_mesh.h"
 #include "engine/startup/engine_startup.h"
 #include "plugins/scene_player/oxa_param_group.h"
@@ -27,12 +29,13 @@ class ScenePlayerTest : public ::testing::Test {
  protected:
   void SetUp() override { StartEngine(); }
 
-  // Root with camera "A", then a group holding camera "B" and a mesh animated by one float track.
-  RefPtr<Node> MakeScene() {
+  // Root with camera node `first` (its camera "Cam" + `first`, animated by one float track), then a group
+  // holding camera node "B".
+  RefPtr<Node> MakeScene(const std::string& first = "A") {
     RefPtr<Node> root = new Node();
     root->SetName("Root");
     RefPtr<CameraNode> a = new CameraNode(1, 1, new Camera());
-    a->SetName("A");
+    a->SetName(first.c_str());
     root->AttachChild(a);
     RefPtr<Node> group = new Node();
     group->SetName("Group");
@@ -48,7 +51,7 @@ class ScenePlayerTest : public ::testing::Test {
     keys->SetFloat(0, 4, 45.0f);
     track->SetKeys(std::move(keys));
     a->GetCamera()->AttachController(track);
-    a->GetCamera()->SetName("CamA");
+    a->GetCamera()->SetName(("Cam" + first).c_str());
     return root;
   }
 
@@ -108,12 +111,41 @@ TEST_F(ScenePlayerTest, ImporterRefusesDamagedStreams) {
   EXPECT_EQ(Load(*loaded, old_header), 0);
   EXPECT_STREQ(loaded->get_filename(), "") << "version 103 is skipped";
 
-  ReleasablePtr<OxaSceneImporterC> mesh_only(new OxaSceneImporterC());
-  RefPtr<Node> holder = new Node();
-  mesh_only->set_root(holder, "m");
-  std::vector<uint8_t> bytes = Save(*mesh_only);
-  EXPECT_EQ(Load(*mesh_only, bytes), 0);
-  EXPECT_TRUE(mesh_only->get_root());
+  // Only a Node as the first top-level object of the stream becomes the root.
+  RefPtr<Node> node = new Node();
+  node->SetName("N");
+  RefPtr<TriMesh> mesh = new TriMesh();
+  struct TopLevelCase {
+    const char* what;
+    std::vector<Object*> top_level;
+    bool has_root;
+  } cases[] = {
+      {"a node", {node.Get()}, true}, {"a mesh first", {mesh.Get(), node.Get()}, false}, {"nothing", {}, false}};
+  for (const TopLevelCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<uint8_t> data;
+    {
+      Stream stream;
+      for (Object* object : c.top_level) stream.AddTopLevel(object);
+      ASSERT_TRUE(stream.SaveToBuffer(data));
+    }
+    MemoryChunkWriterC writer;
+    writer.begin_chunk(OxaSceneImporterC::CHUNK_HEADER, OxaSceneImporterC::CHUNK_VERSION);
+    writer.write_name("m");
+    for (int i = 0; i < 4; ++i) writer.write_i32(0);
+    writer.end_chunk();
+    writer.begin_chunk(OxaSceneImporterC::CHUNK_STREAM, OxaSceneImporterC::CHUNK_VERSION);
+    writer.write_u32(static_cast<std::uint32_t>(data.size()));
+    writer.write(data.data(), data.size());
+    writer.end_chunk();
+    ReleasablePtr<OxaSceneImporterC> loaded(new OxaSceneImporterC());
+    loaded->set_root(new Node(), "earlier");
+    EXPECT_EQ(Load(*loaded, writer.get_data()), 0);
+    ASSERT_EQ(static_cast<bool>(loaded->get_root()), c.has_root);
+    if (c.has_root) {
+      EXPECT_STREQ(loaded->get_root()->GetName(), "N");
+    }
+  }
 }
 
 TEST_F(ScenePlayerTest, LayoutAndCameraArithmetic) {
@@ -188,6 +220,45 @@ TEST_F(ScenePlayerTest, EffectExportsOnNewSceneAndKeepsLoadedRegistry) {
   effect->accept_file(0, nullptr);
   EXPECT_EQ(effect->get_param_group_count(), 2);
   EXPECT_EQ(effect->get_registry()->get_group_count(), 0);
+}
+
+TEST_F(ScenePlayerTest, AFrameAfterALoadLetsTheNextSceneExport) {
+  ReleasablePtr<OxaSceneImporterC> scene_a(new OxaSceneImporterC());
+  scene_a->set_root(MakeScene("A"), "a.oxa");
+  ReleasablePtr<OxaSceneImporterC> scene_c(new OxaSceneImporterC());
+  scene_c->set_root(MakeScene("C"), "c.oxa");
+  ReleasablePtr<FileHandleC> file_a(new FileHandleC());
+  file_a->set_importable(scene_a.get());
+  ReleasablePtr<FileHandleC> file_c(new FileHandleC());
+  file_c->set_importable(scene_c.get());
+
+  ReleasablePtr<OxaPlayerEffectC> effect(new OxaPlayerEffectC());
+  effect->accept_file(0, file_a.get());
+  ASSERT_EQ(effect->get_param_group_count(), 3);
+  file_a->set_save_index(0);
+  MemoryChunkWriterC writer;
+  effect->save(&writer);
+  ReleasablePtr<OxaPlayerEffectC> loaded(new OxaPlayerEffectC());
+  MemoryChunkReaderC reader;
+  reader.open_memory(writer.data(), writer.size(), nullptr, 0);
+  ASSERT_EQ(loaded->load(&reader), 0);
+  // The document reader patches the Scene file in without a change notification.
+  FilePatcherC patcher;
+  patcher.add_entry(file_a.get());
+  ASSERT_EQ(patcher.apply(&reader), 0);
+  EXPECT_TRUE(loaded->has_loaded_registry());
+
+  // One frame (without a device it stops after taking the scene), then another scene is chosen.
+  loaded->render(0, nullptr, nullptr);
+  EXPECT_EQ(loaded->get_scene(), scene_a.get());
+  EXPECT_FALSE(loaded->has_loaded_registry());
+  loaded->accept_file(0, file_c.get());
+  ASSERT_EQ(loaded->get_param_group_count(), 3);
+  EXPECT_EQ(loaded->get_scene(), scene_c.get());
+  EXPECT_STREQ(loaded->get_param_group(2)->get_name(), "CamC") << "the export ran for the new scene";
+  auto* camera = static_cast<IntParamC*>(loaded->get_attributes_group()->get_param(OxaPlayerAttributesC::CAMERA));
+  ASSERT_EQ(camera->get_label_count(), 2);
+  EXPECT_STREQ(camera->get_label_text(0), "C");
 }
 
 }  // namespace
