@@ -32,7 +32,13 @@ int run_with_address_space_headroom(std::size_t headroom, const std::function<in
     if (in_use == 0) _exit(120);
     const rlimit limit{in_use + headroom, in_use + headroom};
     if (setrlimit(RLIMIT_AS, &limit) != 0) _exit(121);
-    _exit(body());
+    // Nothing may leave the child: an exception would carry on the parent's tests here.
+    int code = 122;
+    try {
+      code = body();
+    } catch (...) {
+    }
+    _exit(code);
   }
   int status = 0;
   if (waitpid(child, &status, 0) != child) return -1;

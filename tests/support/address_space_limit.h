@@ -27,8 +27,9 @@ constexpr bool kAllocationFailuresObservable =
 #endif
 
 // Forks; the child limits its address space to its present size plus
-// headroom bytes and exits with what body answers. Gives that exit code,
-// 128 + the signal when the child was killed, or -1 when no child ran.
+// headroom bytes and exits with what body answers (122 when body throws).
+// Gives that exit code, 128 + the signal when the child was killed, or -1
+// when no child ran.
 int run_with_address_space_headroom(std::size_t headroom, const std::function<int()>& body);
 
 }  // namespace test_support
