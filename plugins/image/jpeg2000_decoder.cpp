@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstring>
 #include <memory>
+#include <new>
 
 namespace {
 
@@ -217,8 +218,8 @@ bool tile_count_fits(const uint8_t* bytes, size_t size, Jpeg2000KindE kind) {
 
 // Refuses, from the header alone, what would not fit once decoded: the
 // components, their samples held by the decoder, and the pixels after the
-// colour step.
-bool fits_before_decoding(const opj_image_t& image) {
+// colour step (one byte per sample), which the gate is asked about too.
+bool fits_before_decoding(const opj_image_t& image, const PictureSizeGateT& gate) {
   const uint32_t n = image.numcomps;
   if (n == 0 || n > static_cast<uint32_t>(picture_limits::kMaxComponents)) return false;
   if (image.x1 <= image.x0 || image.y1 <= image.y0) return false;
@@ -234,18 +235,62 @@ bool fits_before_decoding(const opj_image_t& image) {
     samples += static_cast<uint64_t>(c.w) * c.h;
   }
   if (samples > kMaxDecodedSamples) return false;
-  // Gray and YCC pictures come out as three planes of the first component's
-  // depth, followed by their alpha; others keep their components.
-  auto sample_bytes = [&](uint32_t k) { return uint64_t{(image.comps[k].prec + 7) / 8}; };
+  // Gray and YCC pictures come out as three planes followed by their alpha;
+  // others keep their components.
   const bool ycc = image.color_space == OPJ_CLRSPC_SYCC || image.color_space == OPJ_CLRSPC_EYCC;
-  uint64_t bytes_per_pixel = 0;
-  if (ycc || n <= 2) {
-    bytes_per_pixel = 3 * sample_bytes(0);
-    if (n == 2 || n == 4) bytes_per_pixel += sample_bytes(n - 1);
-  } else {
-    for (uint32_t k = 0; k < n; ++k) bytes_per_pixel += sample_bytes(k);
+  uint64_t bytes_per_pixel = n;
+  if (ycc || n <= 2) bytes_per_pixel = (n == 2 || n == 4) ? 4 : 3;
+  return picture_size_fits(image.comps[0].w, image.comps[0].h, bytes_per_pixel) &&
+         gate_takes(gate, image.comps[0].w, image.comps[0].h, bytes_per_pixel);
+}
+
+// A sample brought to 8 bits: deeper ones are scaled from their full range
+// (rounded, out-of-range values clamped first); others keep their low byte.
+uint8_t to_8_bits(int32_t value, int32_t precision) {
+  if (precision <= 8) return static_cast<uint8_t>(static_cast<uint32_t>(value) & 0xFF);
+  const int64_t max = (int64_t{1} << precision) - 1;
+  const int64_t v = std::clamp<int64_t>(value, 0, max);
+  return static_cast<uint8_t>((v * 255 + max / 2) / max);
+}
+
+bool decode_after_header(opj_codec_t* codec, opj_stream_t* stream, opj_image_t* image, const PictureSizeGateT& gate,
+                         DecodedPictureC& picture) {
+  if (!fits_before_decoding(*image, gate)) return false;
+  if (!opj_decode(codec, stream, image) || !opj_end_decompress(codec, stream)) return false;
+
+  std::vector<PlaneC> planes;
+  if (!to_srgb_planes(*image, planes)) return false;
+  const uint32_t width = image->comps[0].w;
+  const uint32_t height = image->comps[0].h;
+  int32_t file_bits_per_pixel = 0;
+  bool deeper = false;
+  for (const PlaneC& p : planes) {
+    if (p.samples == nullptr || p.count != static_cast<size_t>(width) * height) return false;
+    file_bits_per_pixel += 8 * ((p.precision + 7) / 8);
+    deeper = deeper || p.precision > 8;
   }
-  return picture_size_fits(image.comps[0].w, image.comps[0].h, bytes_per_pixel);
+  const auto bytes_per_pixel = static_cast<int32_t>(planes.size());
+  if (!picture_size_fits(width, height, static_cast<uint64_t>(bytes_per_pixel))) return false;
+  // Every component must have the picture's size.
+  for (OPJ_UINT32 k = 1; k < image->numcomps; ++k) {
+    const bool ycc = image->color_space == OPJ_CLRSPC_SYCC || image->color_space == OPJ_CLRSPC_EYCC;
+    if (ycc && k < 3) continue;
+    if (image->comps[k].w != width || image->comps[k].h != height) return false;
+  }
+
+  picture.pixels.assign(static_cast<size_t>(width) * height * bytes_per_pixel, 0);
+  picture.width = static_cast<int32_t>(width);
+  picture.height = static_cast<int32_t>(height);
+  picture.bytes_per_pixel = bytes_per_pixel;
+  picture.file_bits_per_pixel = deeper ? file_bits_per_pixel : 0;
+  uint8_t* out = picture.pixels.data();
+  for (uint32_t r = 0; r < height; ++r) {
+    const size_t source_row = static_cast<size_t>(height - 1 - r) * width;
+    for (uint32_t x = 0; x < width; ++x) {
+      for (const PlaneC& p : planes) *out++ = to_8_bits(p.samples[source_row + x], p.precision);
+    }
+  }
+  return true;
 }
 
 }  // namespace
@@ -261,7 +306,7 @@ Jpeg2000KindE detect_jpeg2000(const uint8_t* bytes, size_t size) {
   return Jpeg2000KindE::kNone;
 }
 
-bool decode_jpeg2000(const uint8_t* bytes, size_t size, DecodedPictureC& picture) {
+bool decode_jpeg2000(const uint8_t* bytes, size_t size, DecodedPictureC& picture, const PictureSizeGateT& gate) {
   picture = DecodedPictureC();
   const Jpeg2000KindE kind = detect_jpeg2000(bytes, size);
   if (kind == Jpeg2000KindE::kNone) return false;
@@ -292,44 +337,11 @@ bool decode_jpeg2000(const uint8_t* bytes, size_t size, DecodedPictureC& picture
     return false;
   }
   ImagePtr image(raw_image);
-  if (!fits_before_decoding(*image)) return false;
-  if (!opj_decode(codec.get(), stream.get(), image.get()) || !opj_end_decompress(codec.get(), stream.get())) {
-    return false;
+  // Memory that cannot be had refuses the picture.
+  try {
+    if (decode_after_header(codec.get(), stream.get(), image.get(), gate, picture)) return true;
+  } catch (const std::bad_alloc&) {
   }
-
-  std::vector<PlaneC> planes;
-  if (!to_srgb_planes(*image, planes)) return false;
-  const uint32_t width = image->comps[0].w;
-  const uint32_t height = image->comps[0].h;
-  int32_t bytes_per_pixel = 0;
-  std::vector<int32_t> sample_bytes;
-  for (const PlaneC& p : planes) {
-    if (p.samples == nullptr || p.count != static_cast<size_t>(width) * height) return false;
-    sample_bytes.push_back((p.precision + 7) / 8);
-    bytes_per_pixel += sample_bytes.back();
-  }
-  if (!picture_size_fits(width, height, static_cast<uint64_t>(bytes_per_pixel))) return false;
-  // Every component must have the picture's size.
-  for (OPJ_UINT32 k = 1; k < image->numcomps; ++k) {
-    const bool ycc = image->color_space == OPJ_CLRSPC_SYCC || image->color_space == OPJ_CLRSPC_EYCC;
-    if (ycc && k < 3) continue;
-    if (image->comps[k].w != width || image->comps[k].h != height) return false;
-  }
-
-  picture.pixels.assign(static_cast<size_t>(width) * height * bytes_per_pixel, 0);
-  picture.width = static_cast<int32_t>(width);
-  picture.height = static_cast<int32_t>(height);
-  picture.bytes_per_pixel = bytes_per_pixel;
-  uint8_t* out = picture.pixels.data();
-  for (uint32_t r = 0; r < height; ++r) {
-    const size_t source_row = static_cast<size_t>(height - 1 - r) * width;
-    for (uint32_t x = 0; x < width; ++x) {
-      for (size_t k = 0; k < planes.size(); ++k) {
-        const uint32_t v = static_cast<uint32_t>(planes[k].samples[source_row + x]);
-        const int32_t b = sample_bytes[k];
-        for (int32_t l = 0; l < b; ++l) *out++ = static_cast<uint8_t>((v >> (8 * (b - 1 - l))) & 0xFF);
-      }
-    }
-  }
-  return true;
+  picture = DecodedPictureC();
+  return false;
 }

@@ -15,6 +15,8 @@ Jpeg2000KindE detect_jpeg2000(const uint8_t* bytes, size_t size);
 // Decodes the picture and converts it to sRGB: one gray component becomes three
 // (gray with alpha becomes RGBA), YCC becomes RGB with its chroma brought to full
 // size; three or four components in another or no colour space count as sRGB.
-// All components must then have the same size. Each sample takes (precision + 7) / 8
-// bytes, most significant first, written as it is; rows bottom row first.
-bool decode_jpeg2000(const uint8_t* bytes, size_t size, DecodedPictureC& picture);
+// All components must then have the same size. Samples of up to 8 bits are
+// written as they are, deeper ones scaled to 8 bits (the picture notes the
+// file's bits per pixel, each sample in whole bytes); rows bottom row first.
+// False on any error, on memory that cannot be had, and when the gate refuses.
+bool decode_jpeg2000(const uint8_t* bytes, size_t size, DecodedPictureC& picture, const PictureSizeGateT& gate = {});

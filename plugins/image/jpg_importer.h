@@ -24,12 +24,15 @@ class JpgImporterC : public PictureImporterC {
 
  protected:
   ~JpgImporterC() override = default;
-  bool decode_stored_bytes(const uint8_t* bytes, size_t size, DecodedPictureC& picture) override;
+  bool decode_stored_bytes(const uint8_t* bytes, size_t size, const PictureSizeGateT& gate,
+                           DecodedPictureC& picture) override;
 };
 
 // Decodes a JPEG or JPEG-2000 file (JP2 or J2K), recognised by its content,
-// into sRGB pixels; bytes of neither format fail.
-bool decode_jpeg_picture(const uint8_t* bytes, size_t size, DecodedPictureC& picture);
+// into 8-bit sRGB pixels; bytes of neither format, and pictures the gate
+// refuses, fail.
+bool decode_jpeg_picture(const uint8_t* bytes, size_t size, DecodedPictureC& picture,
+                         const PictureSizeGateT& gate = {});
 
 // Colour-format name by bytes per pixel: "ALPHA", "RGB", "RGBA" or "?".
 const char* jpg_colour_format_name(int32_t bytes_per_pixel);

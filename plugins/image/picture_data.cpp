@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <new>
 
 #include "core/device/device_interface.h"
 #include "core/device/device_list.h"
@@ -9,35 +10,43 @@
 #include "core/document/chunk_reader.h"
 #include "core/document/chunk_writer.h"
 #include "core/registry/class_id.h"
+#include "platform/debug_output.h"
 #include "plugins/image/power_of_two.h"
 
 namespace {
 
 constexpr size_t kNameCapacity = 255;
 
-// Whole content of a file, at most PICTURE_MAX_FILE_BYTES; false on any failure.
+struct FileCloserC {
+  void operator()(std::FILE* file) const { std::fclose(file); }
+};
+
+// Whole content of a file, at most PICTURE_MAX_FILE_BYTES; false on any
+// failure, memory that cannot be had included.
 bool read_whole_file(const char* path, std::vector<uint8_t>& content) {
-  std::FILE* file = std::fopen(path, "rb");
-  if (file == nullptr) return false;
+  const std::unique_ptr<std::FILE, FileCloserC> file(std::fopen(path, "rb"));
+  if (!file) return false;
   content.clear();
-  bool ok = true;
   uint8_t block[65536];
-  for (;;) {
-    const size_t n = std::fread(block, 1, sizeof(block), file);
-    if (n > 0) {
-      if (content.size() + n > PICTURE_MAX_FILE_BYTES) {
-        ok = false;
-        break;
+  try {
+    for (;;) {
+      const size_t n = std::fread(block, 1, sizeof(block), file.get());
+      if (n > 0) {
+        if (content.size() + n > PICTURE_MAX_FILE_BYTES) return false;
+        content.insert(content.end(), block, block + n);
       }
-      content.insert(content.end(), block, block + n);
+      if (n < sizeof(block)) return std::ferror(file.get()) == 0;
     }
-    if (n < sizeof(block)) {
-      ok = std::ferror(file) == 0;
-      break;
-    }
+  } catch (const std::bad_alloc&) {
+    return false;
   }
-  std::fclose(file);
-  return ok;
+}
+
+// Bytes of the pixel buffer a picture of that size keeps once both of its
+// sides are brought to powers of two.
+size_t kept_pixel_bytes(int32_t width, int32_t height, int32_t bytes_per_pixel) {
+  return static_cast<size_t>(round_to_power_of_two(width)) * static_cast<size_t>(round_to_power_of_two(height)) *
+         static_cast<size_t>(bytes_per_pixel);
 }
 
 }  // namespace
@@ -49,8 +58,18 @@ void PictureDataC::free_file_bytes() {
 
 void PictureDataC::free_pixels() {
   m_pixels.reset();
-  m_width = m_height = m_bytes_per_pixel = 0;
+  m_width = m_height = m_bytes_per_pixel = m_file_bits_per_pixel = 0;
   m_decoded_width = m_decoded_height = 0;
+}
+
+void PictureDataC::report_refusal(const char* reason) const {
+  platform::debug_outputf("Picture '%s' left out: %s.\n", m_file_name.c_str(), reason);
+}
+
+void PictureDataC::report_over_budget(const PictureMemoryBudgetC& budget) const {
+  const std::string reason =
+      "the pictures would hold more than " + std::to_string(budget.get_limit() >> 20) + " MB of memory";
+  report_refusal(reason.c_str());
 }
 
 int PictureDataC::read_bytes_chunk(ChunkReaderC* reader) {
@@ -63,7 +82,19 @@ int PictureDataC::read_bytes_chunk(ChunkReaderC* reader) {
   const uint64_t position = reader->get_position();
   const uint64_t total = reader->get_size();
   if (position > total || size > total - position) return CHUNK_READ_ERROR;
-  auto bytes = std::make_shared<std::vector<uint8_t>>(size);
+  // Files the importers would not take from disk are not taken from a document
+  // either; the reader moves past them when the chunk closes.
+  if (size > PICTURE_MAX_FILE_BYTES) {
+    report_refusal("its file is larger than 256 MB");
+    return PICTURE_DECODE_FAILED;
+  }
+  std::shared_ptr<std::vector<uint8_t>> bytes;
+  try {
+    bytes = std::make_shared<std::vector<uint8_t>>(size);
+  } catch (const std::bad_alloc&) {
+    report_refusal("not enough memory for its file");
+    return PICTURE_DECODE_FAILED;
+  }
   if (size > 0) {
     r = reader->read(bytes->data(), size);
     if (r != CHUNK_OK) return r;
@@ -136,7 +167,12 @@ bool PictureDataC::load_memory(const char* name, const uint8_t* data, size_t siz
   free_file_bytes();
   free_pixels();
   if (data == nullptr || size > PICTURE_MAX_FILE_BYTES) return false;
-  std::vector<uint8_t> content(data, data + size);
+  std::vector<uint8_t> content;
+  try {
+    content.assign(data, data + size);
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
   if (signature != nullptr) {
     if (content.size() < signature_length || std::memcmp(content.data(), signature, signature_length) != 0) {
       return false;
@@ -151,38 +187,61 @@ bool PictureDataC::load_memory(const char* name, const uint8_t* data, size_t siz
 }
 
 bool PictureDataC::decode(const PictureDecoderT& decoder) {
+  try {
+    if (decode_within_bounds(decoder)) return true;
+  } catch (const std::bad_alloc&) {
+    report_refusal("not enough memory for its pixels");
+  }
+  free_pixels();
+  return false;
+}
+
+bool PictureDataC::decode_within_bounds(const PictureDecoderT& decoder) {
   if (!m_file_bytes || m_file_bytes->empty()) return false;
+  PictureMemoryBudgetC& budget = PictureMemoryBudgetC::process();
+  // Asked before the pixels are decoded, so a picture past the budget costs no decoding.
+  bool over_budget = false;
+  const PictureSizeGateT gate = [&](int32_t width, int32_t height, int32_t bytes_per_pixel) {
+    over_budget = !budget.has_room(kept_pixel_bytes(width, height, bytes_per_pixel));
+    return !over_budget;
+  };
   DecodedPictureC picture;
-  if (!decoder(m_file_bytes->data(), m_file_bytes->size(), picture)) return false;
-  if (!picture_size_fits(static_cast<uint64_t>(picture.width), static_cast<uint64_t>(picture.height),
+  const bool decoded = decoder(m_file_bytes->data(), m_file_bytes->size(), gate, picture);
+  if (!decoded || over_budget ||
+      !picture_size_fits(static_cast<uint64_t>(picture.width), static_cast<uint64_t>(picture.height),
                          static_cast<uint64_t>(picture.bytes_per_pixel)) ||
       picture.pixels.size() !=
           static_cast<size_t>(picture.width) * static_cast<size_t>(picture.height) * picture.bytes_per_pixel) {
+    if (over_budget) report_over_budget(budget);
     return false;
+  }
+  const int32_t rounded_width = round_to_power_of_two(picture.width);
+  const int32_t rounded_height = round_to_power_of_two(picture.height);
+  if (!picture_size_fits(static_cast<uint64_t>(rounded_width), static_cast<uint64_t>(rounded_height),
+                         static_cast<uint64_t>(picture.bytes_per_pixel))) {
+    return false;
+  }
+  auto kept = std::make_shared<KeptPixelsC>();
+  kept->charge = budget.take(kept_pixel_bytes(picture.width, picture.height, picture.bytes_per_pixel));
+  if (!kept->charge.is_held()) {
+    report_over_budget(budget);
+    return false;
+  }
+  if (rounded_width == picture.width && rounded_height == picture.height) {
+    kept->bytes = std::move(picture.pixels);
+  } else {
+    kept->bytes.assign(
+        static_cast<size_t>(rounded_width) * static_cast<size_t>(rounded_height) * picture.bytes_per_pixel, 0);
+    resample_image(picture.bytes_per_pixel * 8, picture.pixels.data(), picture.width, picture.height,
+                   kept->bytes.data(), rounded_width, rounded_height);
   }
   m_decoded_width = picture.width;
   m_decoded_height = picture.height;
   m_bytes_per_pixel = picture.bytes_per_pixel;
-  const int32_t rounded_width = round_to_power_of_two(picture.width);
-  const int32_t rounded_height = round_to_power_of_two(picture.height);
-  if (rounded_width == picture.width && rounded_height == picture.height) {
-    m_width = picture.width;
-    m_height = picture.height;
-    m_pixels = std::make_shared<const std::vector<uint8_t>>(std::move(picture.pixels));
-    return true;
-  }
-  if (!picture_size_fits(static_cast<uint64_t>(rounded_width), static_cast<uint64_t>(rounded_height),
-                         static_cast<uint64_t>(picture.bytes_per_pixel))) {
-    free_pixels();
-    return false;
-  }
-  auto resized = std::make_shared<std::vector<uint8_t>>(
-      static_cast<size_t>(rounded_width) * static_cast<size_t>(rounded_height) * picture.bytes_per_pixel, 0);
-  resample_image(picture.bytes_per_pixel * 8, picture.pixels.data(), picture.width, picture.height, resized->data(),
-                 rounded_width, rounded_height);
+  m_file_bits_per_pixel = picture.file_bits_per_pixel > 0 ? picture.file_bits_per_pixel : picture.bytes_per_pixel * 8;
   m_width = rounded_width;
   m_height = rounded_height;
-  m_pixels = std::move(resized);
+  m_pixels = std::move(kept);
   return true;
 }
 

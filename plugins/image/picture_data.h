@@ -5,7 +5,14 @@
 //
 // Ownership: buffers and the texture are shared between an importer and the
 // undo copies made from it (restore shares them); each is freed, and the
-// texture deleted, when the last holder lets go of it.
+// texture deleted, when the last holder lets go of it. A kept pixel buffer
+// holds its bytes of the process's picture memory budget while it lives.
+//
+// Bounds: stored files of more than PICTURE_MAX_FILE_BYTES, pictures past the
+// decoders' limits, pictures whose buffer does not fit in what is left of the
+// budget, and memory that cannot be had all refuse the picture (a load gives
+// PICTURE_DECODE_FAILED). Refusals for size, budget and memory are reported on
+// the debug output with the file name.
 
 #include <cstddef>
 #include <cstdint>
@@ -16,13 +23,16 @@
 
 #include "plugins/image/decoded_picture.h"
 #include "plugins/image/gl_texture.h"
+#include "plugins/image/picture_memory_budget.h"
 
 class ChunkReaderC;
 class ChunkWriterC;
 class DeviceListC;
 
-// The format decoder of an importer: stored bytes to a decoded picture.
-using PictureDecoderT = std::function<bool(const uint8_t* bytes, size_t size, DecodedPictureC& picture)>;
+// The format decoder of an importer: stored bytes to a decoded picture. It asks
+// the gate before it decodes the pixels.
+using PictureDecoderT =
+    std::function<bool(const uint8_t* bytes, size_t size, const PictureSizeGateT& gate, DecodedPictureC& picture)>;
 
 // Storage chunks of the importers.
 constexpr uint32_t PICTURE_CHUNK_NAME = 0x1000;
@@ -38,9 +48,9 @@ class PictureDataC {
  public:
   // Reads the chunks of an importer's file entry and decodes the bytes:
   // the reader's last result (1 at the end of the entry), 6 when stored bytes
-  // do not decode, 5 when a stored size is larger than its chunk, or the
-  // reader's code of a failed read. An entry saved without bytes and with its
-  // loaded flag clear loads as an empty picture.
+  // do not decode or the picture is refused (see Bounds), 5 when a stored size
+  // is larger than its chunk, or the reader's code of a failed read. An entry
+  // saved without bytes and with its loaded flag clear loads as an empty picture.
   int load(ChunkReaderC* reader, const PictureDecoderT& decoder);
   // Writes name, loaded flag and (when loaded) the bytes; 0 or the writer's code.
   int save(ChunkWriterC* writer) const;
@@ -79,20 +89,34 @@ class PictureDataC {
   int32_t get_decoded_width() const { return m_decoded_width; }
   int32_t get_decoded_height() const { return m_decoded_height; }
   int32_t get_bytes_per_pixel() const { return m_bytes_per_pixel; }
-  const uint8_t* get_pixels() const { return m_pixels ? m_pixels->data() : nullptr; }
+  // Bits per pixel of the file's samples: more than bytes per pixel x 8 when
+  // they were deeper than the 8 bits they were brought to.
+  int32_t get_file_bits_per_pixel() const { return m_file_bits_per_pixel; }
+  const uint8_t* get_pixels() const { return m_pixels ? m_pixels->bytes.data() : nullptr; }
   uint32_t get_texture() const { return m_texture ? m_texture->get() : 0; }
 
  private:
+  // A pixel buffer and its bytes of the budget.
+  struct KeptPixelsC {
+    std::vector<uint8_t> bytes;
+    PictureMemoryChargeC charge;
+  };
+
   void free_file_bytes();
   void free_pixels();
   int read_bytes_chunk(ChunkReaderC* reader);
+  bool decode_within_bounds(const PictureDecoderT& decoder);
+  // A line on the debug output: the picture, by file name, and why it was refused.
+  void report_refusal(const char* reason) const;
+  void report_over_budget(const PictureMemoryBudgetC& budget) const;
 
   std::shared_ptr<const std::vector<uint8_t>> m_file_bytes;
   uint32_t m_file_size = 0;
   int32_t m_width = 0;
   int32_t m_height = 0;
-  std::shared_ptr<const std::vector<uint8_t>> m_pixels;
+  std::shared_ptr<const KeptPixelsC> m_pixels;
   int32_t m_bytes_per_pixel = 0;
+  int32_t m_file_bits_per_pixel = 0;
   int32_t m_decoded_width = 0;
   int32_t m_decoded_height = 0;
   std::string m_file_name;

@@ -8,8 +8,8 @@ void PictureImporterC::restore(EditableC* source) {
 }
 
 PictureDecoderT PictureImporterC::decoder() {
-  return [this](const uint8_t* bytes, size_t size, DecodedPictureC& picture) {
-    return decode_stored_bytes(bytes, size, picture);
+  return [this](const uint8_t* bytes, size_t size, const PictureSizeGateT& gate, DecodedPictureC& picture) {
+    return decode_stored_bytes(bytes, size, gate, picture);
   };
 }
 

@@ -53,8 +53,10 @@ class PictureImporterC : public GLTextureImporterC {
  protected:
   ~PictureImporterC() override = default;
 
-  // The format decoder over the stored bytes.
-  virtual bool decode_stored_bytes(const uint8_t* bytes, size_t size, DecodedPictureC& picture) = 0;
+  // The format decoder over the stored bytes; it asks the gate before it
+  // decodes the pixels.
+  virtual bool decode_stored_bytes(const uint8_t* bytes, size_t size, const PictureSizeGateT& gate,
+                                   DecodedPictureC& picture) = 0;
   // Bytes that must open a file on disk and are not stored (none by default).
   virtual const uint8_t* get_file_signature(size_t* length) const;
 

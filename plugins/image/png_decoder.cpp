@@ -4,6 +4,7 @@
 
 #include <csetjmp>
 #include <cstring>
+#include <new>
 
 namespace {
 
@@ -15,6 +16,7 @@ struct PngReadStateC {
   size_t position = 0;
   DecodedPictureC* picture = nullptr;
   PngHeaderC* header = nullptr;
+  const PictureSizeGateT* gate = nullptr;
   std::vector<png_bytep> rows;
   bool size_refused = false;
 };
@@ -57,17 +59,23 @@ bool read_png_body(png_structp png, png_infop info, png_infop end_info, PngReadS
   const size_t row_bytes = png_get_rowbytes(png, info);
   if (width == 0 || height == 0 || row_bytes == 0) return false;
   const size_t bytes_per_pixel = row_bytes / width;
-  if (row_bytes % width != 0 || !picture_size_fits(width, height, bytes_per_pixel)) {
+  if (row_bytes % width != 0 || !picture_size_fits(width, height, bytes_per_pixel) ||
+      !gate_takes(*state->gate, width, height, bytes_per_pixel)) {
     state->size_refused = true;
     return false;
   }
 
   DecodedPictureC& picture = *state->picture;
-  picture.pixels.assign(row_bytes * height, 0);
+  // Memory that cannot be had refuses the picture; nothing may throw through libpng.
+  try {
+    picture.pixels.assign(row_bytes * height, 0);
+    state->rows.resize(height);
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
   picture.width = static_cast<int32_t>(width);
   picture.height = static_cast<int32_t>(height);
   picture.bytes_per_pixel = static_cast<int32_t>(bytes_per_pixel);
-  state->rows.resize(height);
   for (png_uint_32 r = 0; r < height; ++r) {
     state->rows[r] = picture.pixels.data() + static_cast<size_t>(height - 1 - r) * row_bytes;
   }
@@ -95,7 +103,8 @@ bool run_png_read(PngReadStateC* state) {
 
 }  // namespace
 
-bool read_png(const uint8_t* bytes, size_t size, DecodedPictureC& picture, PngHeaderC& header) {
+bool read_png(const uint8_t* bytes, size_t size, DecodedPictureC& picture, PngHeaderC& header,
+              const PictureSizeGateT& gate) {
   picture = DecodedPictureC();
   if (bytes == nullptr || size == 0) return false;
   PngReadStateC state;
@@ -103,6 +112,7 @@ bool read_png(const uint8_t* bytes, size_t size, DecodedPictureC& picture, PngHe
   state.size = size;
   state.picture = &picture;
   state.header = &header;
+  state.gate = &gate;
   const bool ok = run_png_read(&state);
   if (!ok) picture = DecodedPictureC();
   return ok;

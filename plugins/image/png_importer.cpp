@@ -52,8 +52,9 @@ const char* PngImporterC::get_info() {
   return info;
 }
 
-bool PngImporterC::decode_stored_bytes(const uint8_t* bytes, size_t size, DecodedPictureC& picture) {
-  return read_png(bytes, size, picture, m_header);
+bool PngImporterC::decode_stored_bytes(const uint8_t* bytes, size_t size, const PictureSizeGateT& gate,
+                                       DecodedPictureC& picture) {
+  return read_png(bytes, size, picture, m_header, gate);
 }
 
 const uint8_t* PngImporterC::get_file_signature(size_t* length) const {

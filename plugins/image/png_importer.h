@@ -29,7 +29,8 @@ class PngImporterC : public PictureImporterC {
 
  protected:
   ~PngImporterC() override = default;
-  bool decode_stored_bytes(const uint8_t* bytes, size_t size, DecodedPictureC& picture) override;
+  bool decode_stored_bytes(const uint8_t* bytes, size_t size, const PictureSizeGateT& gate,
+                           DecodedPictureC& picture) override;
   const uint8_t* get_file_signature(size_t* length) const override;
 
  private:

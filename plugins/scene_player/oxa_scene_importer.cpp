@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <memory>
+#include <new>
 
 #include "core/device/device_driver.h"
 #include "core/device/device_list.h"
@@ -13,6 +14,7 @@
 #include "engine/foundation/player_context.h"
 #include "engine/foundation/player_context_stack.h"
 #include "engine/foundation/stream.h"
+#include "platform/debug_output.h"
 #include "plugins/scene_player/oxa_ids.h"
 #include "plugins/scene_player/scene_tree_dialog.h"
 
@@ -104,7 +106,17 @@ int OxaSceneImporterC::load_stream(ChunkReaderC* reader) {
   // The stored size must fit in what the chunk holds behind it.
   const std::uint32_t room = reader->get_chunk_size() >= 4 ? reader->get_chunk_size() - 4 : 0;
   if (size > room) return LOAD_BAD_STREAM;
-  std::vector<std::uint8_t> data(size);
+  if (size > MAX_STREAM_BYTES) {
+    platform::debug_outputf("Scene '%s' left out: its stream is larger than 256 MB.\n", m_file_name.c_str());
+    return LOAD_BAD_STREAM;
+  }
+  std::vector<std::uint8_t> data;
+  try {
+    data.resize(size);
+  } catch (const std::bad_alloc&) {
+    platform::debug_outputf("Scene '%s' left out: not enough memory for its stream.\n", m_file_name.c_str());
+    return LOAD_BAD_STREAM;
+  }
   if (size > 0) {
     result = reader->read(data.data(), size);
     if (result != CHUNK_OK) return result;

@@ -25,6 +25,10 @@ class OxaSceneImporterC : public ImportableC {
   static constexpr std::uint32_t CHUNK_VERSION = 104;
   // Load results of their own.
   static constexpr int LOAD_BAD_STREAM = 5;
+  // Largest stored scene stream a document may hand over; a larger one, or
+  // one whose buffer cannot be had, leaves the entry without a scene
+  // (LOAD_BAD_STREAM and a line on the debug output).
+  static constexpr std::uint32_t MAX_STREAM_BYTES = std::uint32_t{256} << 20;
   static constexpr int SAVE_FAILED = 4;
 
   OxaSceneImporterC() = default;

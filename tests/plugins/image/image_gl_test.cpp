@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <string>
 
 #include "core/device/device_list.h"
 #include "core/document/file_handle.h"
@@ -188,11 +189,8 @@ TEST_F(ImageGlTest, TexturesAreMadeWhenFirstNeeded) {
   EXPECT_FALSE(glIsTexture(first));
   gl_device->set_state(0);
 
-  // 16-bit samples: an image of the samples scaled to 8 bits.
-  for (const auto& [colour_type, channels] :
-       {std::pair<int, int>{PNG_COLOR_TYPE_GRAY, 1}, {PNG_COLOR_TYPE_RGB, 3}, {PNG_COLOR_TYPE_RGB_ALPHA, 4}}) {
-    SCOPED_TRACE(colour_type);
-    auto deep = fixtures::png_importer(fixtures::png16(4, 4, colour_type, channels));
+  // Samples deeper than 8 bits: an image of the samples scaled to 8 bits.
+  auto expect_scaled_image = [&](PictureImporterC* deep, int channels) {
     deep->bind_texture(gl_device, 0x30);
     EXPECT_NE(deep->get_picture_data().get_texture(), 0u);
     GLint width = -1;
@@ -201,11 +199,22 @@ TEST_F(ImageGlTest, TexturesAreMadeWhenFirstNeeded) {
     std::vector<uint8_t> texels(4 * 4 * 4);
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
     glGetTexImage(GL_TEXTURE_2D, 0, GL_RGBA, GL_UNSIGNED_BYTE, texels.data());
-    // Texel (1, 3) is picture pixel (1, 0), the top row; its high bytes are the pattern.
+    // Texel (1, 3) is picture pixel (1, 0), the top row; its high bits are the pattern.
     const uint8_t* texel = &texels[(3 * 4 + 1) * 4];
     EXPECT_NEAR(texel[0], fixtures::pattern(1, 0, 0), 1);
     EXPECT_NEAR(texel[1], fixtures::pattern(1, 0, channels >= 3 ? 1 : 0), 1);
-    EXPECT_NEAR(texel[3], channels == 4 ? fixtures::pattern(1, 0, 3) : 255, 1);
+    const int alpha = channels == 4 ? 3 : channels == 2 ? 1 : -1;
+    EXPECT_NEAR(texel[3], alpha >= 0 ? fixtures::pattern(1, 0, alpha) : 255, 1);
+  };
+  for (const auto& [colour_type, channels] :
+       {std::pair<int, int>{PNG_COLOR_TYPE_GRAY, 1}, {PNG_COLOR_TYPE_RGB, 3}, {PNG_COLOR_TYPE_RGB_ALPHA, 4}}) {
+    SCOPED_TRACE(colour_type);
+    expect_scaled_image(fixtures::png_importer(fixtures::png16(4, 4, colour_type, channels)).get(), channels);
+  }
+  for (const auto& [components, precision] : {std::pair<int, int>{1, 10}, {2, 16}, {3, 9}, {3, 12}, {3, 16}, {4, 16}}) {
+    SCOPED_TRACE("jpeg-2000 of " + std::to_string(components) + " x " + std::to_string(precision) + " bits");
+    expect_scaled_image(fixtures::jpg_importer(fixtures::jpeg2000(4, 4, components, precision, false)).get(),
+                        components);
   }
 
   // An importer that holds no picture binds no texture and changes no other texture.

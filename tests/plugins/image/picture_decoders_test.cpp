@@ -203,18 +203,33 @@ struct J2kCaseC {
   bool jp2;
   OPJ_COLOR_SPACE space;
   int bytes_per_pixel;
+  int file_bits_per_pixel;  // 0: the samples were 8 bits already
 };
 
-TEST(Jpeg2000Decoder, CodeStreamsAndFilesAtEightAndTwelveBits) {
+// The sample that fixtures::jpeg2000 stores for pixel (x, y) of a component,
+// brought to 8 bits.
+uint8_t j2k_sample_in_8_bits(int x, int y, int component, int precision) {
+  if (precision <= 8) return pattern(x, y, component);
+  const int max = (1 << precision) - 1;
+  const int sample = (pattern(x, y, component) << (precision - 8)) | 1;
+  return static_cast<uint8_t>(std::lround(sample * 255.0 / max));
+}
+
+TEST(Jpeg2000Decoder, CodeStreamsAndFilesDeeperSamplesBroughtToEightBits) {
   const int w = 9, h = 7;
   const std::vector<J2kCaseC> cases = {
-      {"jp2 rgb 8", 3, 8, true, OPJ_CLRSPC_SRGB, 3},
-      {"j2k rgb 8", 3, 8, false, OPJ_CLRSPC_UNSPECIFIED, 3},
-      {"jp2 rgb 12", 3, 12, true, OPJ_CLRSPC_SRGB, 6},
-      {"j2k rgb 12", 3, 12, false, OPJ_CLRSPC_UNSPECIFIED, 6},
-      {"jp2 rgba 8", 4, 8, true, OPJ_CLRSPC_SRGB, 4},
-      {"jp2 gray 8", 1, 8, true, OPJ_CLRSPC_GRAY, 3},
-      {"j2k gray 12", 1, 12, false, OPJ_CLRSPC_UNSPECIFIED, 6},
+      {"jp2 rgb 8", 3, 8, true, OPJ_CLRSPC_SRGB, 3, 0},
+      {"j2k rgb 8", 3, 8, false, OPJ_CLRSPC_UNSPECIFIED, 3, 0},
+      {"jp2 rgba 8", 4, 8, true, OPJ_CLRSPC_SRGB, 4, 0},
+      {"jp2 gray 8", 1, 8, true, OPJ_CLRSPC_GRAY, 3, 0},
+      {"j2k gray 10", 1, 10, false, OPJ_CLRSPC_UNSPECIFIED, 3, 48},
+      {"jp2 gray 16", 1, 16, true, OPJ_CLRSPC_GRAY, 3, 48},
+      {"j2k gray alpha 16", 2, 16, false, OPJ_CLRSPC_UNSPECIFIED, 4, 64},
+      {"j2k rgb 9", 3, 9, false, OPJ_CLRSPC_UNSPECIFIED, 3, 48},
+      {"jp2 rgb 12", 3, 12, true, OPJ_CLRSPC_SRGB, 3, 48},
+      {"j2k rgb 12", 3, 12, false, OPJ_CLRSPC_UNSPECIFIED, 3, 48},
+      {"jp2 rgb 16", 3, 16, true, OPJ_CLRSPC_SRGB, 3, 48},
+      {"jp2 rgba 16", 4, 16, true, OPJ_CLRSPC_SRGB, 4, 64},
   };
   for (const J2kCaseC& tc : cases) {
     SCOPED_TRACE(tc.name);
@@ -226,19 +241,15 @@ TEST(Jpeg2000Decoder, CodeStreamsAndFilesAtEightAndTwelveBits) {
     EXPECT_EQ(picture.width, w);
     EXPECT_EQ(picture.height, h);
     ASSERT_EQ(picture.bytes_per_pixel, tc.bytes_per_pixel);
-    const int sample_bytes = tc.precision > 8 ? 2 : 1;
-    const int channels = tc.bytes_per_pixel / sample_bytes;
+    ASSERT_EQ(picture.pixels.size(), static_cast<size_t>(w * h * tc.bytes_per_pixel));
+    EXPECT_EQ(picture.file_bits_per_pixel, tc.file_bits_per_pixel);
     for (int y = 0; y < h; ++y)
       for (int x = 0; x < w; ++x)
-        for (int c = 0; c < channels; ++c) {
-          const int component = tc.components == 1 ? 0 : c;
-          if (sample_bytes == 1) {
-            ASSERT_EQ(at(picture, x, y, c), pattern(x, y, component));
-          } else {
-            const int v = (pattern(x, y, component) << 4) | 1;
-            ASSERT_EQ(at(picture, x, y, 2 * c), v >> 8);
-            ASSERT_EQ(at(picture, x, y, 2 * c + 1), v & 0xFF);
-          }
+        for (int c = 0; c < tc.bytes_per_pixel; ++c) {
+          // Gray fills the three colour channels; its alpha is the second component.
+          const int component = tc.components <= 2 ? (c < 3 ? 0 : 1) : c;
+          ASSERT_EQ(at(picture, x, y, c), j2k_sample_in_8_bits(x, y, component, tc.precision))
+              << x << "," << y << "," << c;
         }
   }
 }
@@ -322,6 +333,62 @@ TEST(Jpeg2000Decoder, RefusedPictures) {
     ASSERT_FALSE(tc.bytes.empty());
     DecodedPictureC picture;
     EXPECT_FALSE(decode_jpeg2000(tc.bytes.data(), tc.bytes.size(), picture));
+    EXPECT_TRUE(picture.pixels.empty());
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// Each decoder asks the gate once, with the size and bytes per pixel it will
+// decode to, before the pixels are decoded; a gate that refuses fails the decode.
+TEST(PictureDecoders, GateIsAskedTheDecodedSizeAndMayRefuse) {
+  using DecodeT = std::function<bool(const PictureSizeGateT&, DecodedPictureC&)>;
+  auto png_decode = [](std::vector<uint8_t> file) -> DecodeT {
+    return [stored = fixtures::without_signature(file)](const PictureSizeGateT& gate, DecodedPictureC& picture) {
+      PngHeaderC header;
+      return read_png(stored.data(), stored.size(), picture, header, gate);
+    };
+  };
+  auto jpeg_decode = [](std::vector<uint8_t> file) -> DecodeT {
+    return [file](const PictureSizeGateT& gate, DecodedPictureC& picture) {
+      return decode_jpeg(file.data(), file.size(), picture, gate);
+    };
+  };
+  auto j2k_decode = [](std::vector<uint8_t> file) -> DecodeT {
+    return [file](const PictureSizeGateT& gate, DecodedPictureC& picture) {
+      return decode_jpeg2000(file.data(), file.size(), picture, gate);
+    };
+  };
+  struct CaseC {
+    std::string name;
+    DecodeT decode;
+    int width, height, bytes_per_pixel;
+  };
+  const std::vector<CaseC> cases = {
+      {"png gray", png_decode(fixtures::png(7, 5, PNG_COLOR_TYPE_GRAY, 1)), 7, 5, 3},
+      {"png 16-bit rgba", png_decode(fixtures::png16(7, 5, PNG_COLOR_TYPE_RGB_ALPHA, 4)), 7, 5, 4},
+      {"png palette with transparency", png_decode(fixtures::palette_png(6, 3, true)), 6, 3, 4},
+      {"jpeg", jpeg_decode(fixtures::jpeg(8, 6, 3)), 8, 6, 3},
+      {"jpeg-2000 gray 16", j2k_decode(fixtures::jpeg2000(9, 7, 1, 16, true, OPJ_CLRSPC_GRAY)), 9, 7, 3},
+      {"jpeg-2000 rgba 12", j2k_decode(fixtures::jpeg2000(9, 7, 4, 12, false)), 9, 7, 4},
+  };
+  for (const CaseC& tc : cases) {
+    SCOPED_TRACE(tc.name);
+    std::vector<std::vector<int32_t>> asked;
+    const PictureSizeGateT taking = [&](int32_t w, int32_t h, int32_t bpp) {
+      asked.push_back({w, h, bpp});
+      return true;
+    };
+    DecodedPictureC picture;
+    ASSERT_TRUE(tc.decode(taking, picture));
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(asked[0], (std::vector<int32_t>{tc.width, tc.height, tc.bytes_per_pixel}));
+    EXPECT_EQ(picture.bytes_per_pixel, tc.bytes_per_pixel);
+
+    const PictureSizeGateT refusing = [](int32_t, int32_t, int32_t) { return false; };
+    EXPECT_FALSE(tc.decode(refusing, picture));
     EXPECT_TRUE(picture.pixels.empty());
   }
 }

@@ -112,9 +112,13 @@ TEST(PictureImporter, JpegAndJpeg2000Results) {
   EXPECT_EQ(gray->get_pixel_bits(), 24);
   auto jp2 = jpg_from(fixtures::jpeg2000(16, 16, 3, 8, true));
   EXPECT_EQ(std::string(jp2->get_info()).rfind("RGB 16x16x24 | ", 0), 0u);
+  // Deeper samples: 8-bit buffers and textures, the line gives the file's bits per pixel.
   auto deep = jpg_from(fixtures::jpeg2000(9, 7, 3, 12, false));
-  EXPECT_EQ(deep->get_pixel_bits(), 48);
-  EXPECT_EQ(std::string(deep->get_info()).rfind("? 9x7x48 | ", 0), 0u);
+  EXPECT_EQ(deep->get_pixel_bits(), 24);
+  EXPECT_EQ(std::string(deep->get_info()).rfind("RGB 9x7x48 | ", 0), 0u) << deep->get_info();
+  auto deep_gray_alpha = jpg_from(fixtures::jpeg2000(9, 7, 2, 16, false));
+  EXPECT_EQ(deep_gray_alpha->get_pixel_bits(), 32);
+  EXPECT_EQ(std::string(deep_gray_alpha->get_info()).rfind("RGBA 9x7x64 | ", 0), 0u) << deep_gray_alpha->get_info();
 }
 
 TEST(PictureImporter, SaveAndLoadRoundTrip) {
