@@ -116,8 +116,8 @@ TEST_F(EffectBillboardWithTrailTest, TrailStepsAreClampedOrSkipped) {
 
 TEST(EffectBillboardWithTrailUnderBillboardTest, TheNodesTurnStaysInTheTrailAndTheMesh) {
   StartEngine();
-  RecordingEffectGl gl;
-  ScopedEffectGl scoped{gl};
+  RecordingGl gl;
+  ScopedGlApi scoped{gl};
   RefPtr<SmartVector3fDataContainer> vertices(new SmartVector3fDataContainer(1));
   RefPtr<TriMesh> mesh(new TriMesh(1, vertices, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
                                    nullptr, 0, nullptr, nullptr));
@@ -139,9 +139,9 @@ TEST(EffectBillboardWithTrailUnderBillboardTest, TheNodesTurnStaysInTheTrailAndT
 
   effect->Draw();
   // Nothing moves: the trail has no length and stays where the mesh is drawn.
-  const std::vector<EffectGlCall> ends = gl.Named("Vertex3f");
+  const std::vector<GlCall> ends = gl.Named("Vertex3f");
   ASSERT_EQ(ends.size(), 2u);
-  for (const EffectGlCall& end : ends) ExpectNear(Vector3(end.args[0], end.args[1], end.args[2]), Vector3(5, 0, 0));
+  for (const GlCall& end : ends) ExpectNear(Vector3(end.args[0], end.args[1], end.args[2]), Vector3(5, 0, 0));
   // Every world matrix is left as it was drawn, for the mesh's later passes.
   ExpectNear(Vector3(mesh->world_matrix_with_offset(0, 3), mesh->world_matrix_with_offset(1, 3),
                      mesh->world_matrix_with_offset(2, 3)),
