@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -233,6 +235,28 @@ TEST_F(ShaderTest, OpenGLCameraViewportFrustumAndStream) {
   EXPECT_TRUE(renderer.IsDerived(Renderer::TYPE));
   EXPECT_EQ(320, renderer.GetWidth());
   EXPECT_EQ(200, renderer.GetHeight());
+}
+
+TEST_F(ShaderTest, OpenGLCameraLoadsNoFrustumGlWouldRefuse) {
+  struct Case {
+    float near_value, far_value, left, right, top, bottom;
+  };
+  const float inf = std::numeric_limits<float>::infinity();
+  const Case cases[] = {
+      {0.0f, 10.0f, -1, 1, 1, -1},  {-1.0f, 10.0f, -1, 1, 1, -1},
+      {1.0f, -10.0f, -1, 1, 1, -1}, {2.0f, 2.0f, -1, 1, 1, -1},
+      {1.0f, 10.0f, 1, 1, 1, -1},   {1.0f, 10.0f, -1, 1, 1, 1},
+      {1.0f, inf, -1, 1, 1, -1},    {1.0f, 10.0f, std::nanf(""), 1, 1, -1},
+  };
+  RecordingGl gl;
+  ScopedGlApi use(gl);
+  RefPtr<OpenGLCamera> camera(new OpenGLCamera());
+  for (const Case& c : cases) {
+    camera->SetFrustum(c.near_value, c.far_value, c.left, c.right, c.top, c.bottom);
+    gl.calls.clear();
+    camera->ApplyFrustum();
+    EXPECT_EQ("MatrixMode LoadIdentity", gl.Names()) << c.near_value << " " << c.far_value << " " << c.left;
+  }
 }
 
 TEST_F(ShaderTest, EffectModelStreamsAndDrawsOnlyForMeshes) {
