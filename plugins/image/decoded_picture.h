@@ -22,7 +22,8 @@ struct DecodedPictureC {
 // refuses the picture. An empty gate takes every picture.
 using PictureSizeGateT = std::function<bool(int32_t width, int32_t height, int32_t bytes_per_pixel)>;
 
-// True when the gate is empty or takes the picture.
+// True when the gate is empty or takes the picture; for sizes that
+// picture_size_fits has taken already.
 inline bool gate_takes(const PictureSizeGateT& gate, uint64_t width, uint64_t height, uint64_t bytes_per_pixel) {
   return !gate ||
          gate(static_cast<int32_t>(width), static_cast<int32_t>(height), static_cast<int32_t>(bytes_per_pixel));
