@@ -7,14 +7,7 @@
 #include <cstddef>
 #include <functional>
 
-#if defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define SF_TEST_ASAN 1
-#endif
-#endif
-#if defined(__SANITIZE_ADDRESS__)
-#define SF_TEST_ASAN 1
-#endif
+#include "tests/support/sanitizer_build.h"
 
 namespace test_support {
 

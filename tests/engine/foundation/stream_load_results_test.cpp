@@ -14,14 +14,7 @@
 #include "engine/startup/engine_startup.h"
 #include "tests/engine/foundation/engine_test_classes.h"
 
-#if defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define SF_TEST_ASAN 1
-#endif
-#endif
-#if defined(__SANITIZE_ADDRESS__)
-#define SF_TEST_ASAN 1
-#endif
+#include "tests/support/sanitizer_build.h"
 #ifdef SF_TEST_ASAN
 #if __has_include(<sanitizer/allocator_interface.h>)
 #include <sanitizer/allocator_interface.h>
