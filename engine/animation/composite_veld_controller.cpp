@@ -53,7 +53,7 @@ int CompositeVeldController::ExportHostParameters(PlayerContext*) {
 
 Controller* CompositeVeldController::GetChild(int axis) const {
   const auto& children = GetChildren();
-  return axis >= 0 && static_cast<std::size_t>(axis) < children.size() ? children[axis] : nullptr;
+  return axis >= 0 && static_cast<std::size_t>(axis) < children.size() ? children[axis].Get() : nullptr;
 }
 
 VeldKeyList* CompositeVeldController::GetKeysOf(int axis) const {

@@ -2,11 +2,12 @@
 
 #include "engine/foundation/object.h"
 #include "engine/foundation/vector3.h"
+#include "engine/foundation/weak_link.h"
 
 class Spatial;
 
 // A target node to be reached by an effector node, with a weight. The nodes
-// are held without references.
+// are held by weak links.
 class IKGoal : public Object {
  public:
   static const TypeRecord TYPE;
@@ -42,7 +43,7 @@ class IKGoal : public Object {
   ~IKGoal() override;
 
  private:
-  Spatial* m_target = nullptr;
-  Spatial* m_effector = nullptr;
+  WeakLink<Spatial> m_target;
+  WeakLink<Spatial> m_effector;
   float m_weight = 1.0f;
 };

@@ -5,13 +5,14 @@
 #include "engine/foundation/object.h"
 #include "engine/foundation/ref_ptr.h"
 #include "engine/foundation/vector3.h"
+#include "engine/foundation/weak_link.h"
 
 class IKGoal;
 class Spatial;
 
 // One node of an inverse-kinematics chain: the local axes it may slide along
 // and turn about, with limits and damping, and the solver's one-axis steps.
-// The node is held without a reference.
+// The node is held by a weak link.
 class IKJoint : public Object {
  public:
   static const TypeRecord TYPE;
@@ -63,5 +64,5 @@ class IKJoint : public Object {
  private:
   void UpdateWorld(bool with_scale);
 
-  Spatial* m_object;
+  WeakLink<Spatial> m_object;
 };

@@ -140,7 +140,7 @@ void SkinController::Load(Stream& stream, StreamLink& link) {
 
 void SkinController::Link(Stream& stream, StreamLink& link) {
   Controller::Link(stream, link);
-  for (Spatial*& bone : m_bones) bone = stream.ResolveLink<Spatial>(link);
+  for (WeakLink<Spatial>& bone : m_bones) bone = stream.ResolveLink<Spatial>(link);
 }
 
 bool SkinController::Register(Stream& stream) {

@@ -4,6 +4,7 @@
 
 #include "engine/foundation/controller.h"
 #include "engine/foundation/vector3.h"
+#include "engine/foundation/weak_link.h"
 
 class Geometry;
 class Spatial;
@@ -12,7 +13,7 @@ class Spatial;
 // sum of its offsets carried by the bones' world matrices; the others follow
 // the geometry's own world matrix from their first-seen positions. The result
 // is in world space, so the geometry is drawn with an identity model matrix.
-// Bones are held without references.
+// Bones are held by weak links.
 class SkinController : public Controller {
  public:
   static const TypeRecord TYPE;
@@ -57,7 +58,7 @@ class SkinController : public Controller {
  private:
   int TotalInfluences() const;
 
-  std::vector<Spatial*> m_bones;
+  std::vector<WeakLink<Spatial>> m_bones;
   std::vector<std::vector<Influence>> m_influences;
   bool m_prepared = false;
   std::vector<bool> m_influenced;

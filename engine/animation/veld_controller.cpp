@@ -82,7 +82,7 @@ void VeldController::Load(Stream& stream, StreamLink& link) {
 
 void VeldController::Link(Stream& stream, StreamLink& link) {
   Controller::Link(stream, link);
-  for (Controller*& child : m_children) child = stream.ResolveLink<Controller>(link);
+  for (WeakLink<Controller>& child : m_children) child = stream.ResolveLink<Controller>(link);
 }
 
 bool VeldController::Register(Stream& stream) {

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "engine/foundation/controller.h"
+#include "engine/foundation/weak_link.h"
 
 class AnimControllerC;
 class ParamC;
@@ -66,8 +67,9 @@ class VeldController : public Controller {
   // Name of the object the controller (through any composite) animates, or null.
   virtual const char* GetTrackName() const;
 
-  std::vector<Controller*>& GetChildren() { return m_children; }
-  const std::vector<Controller*>& GetChildren() const { return m_children; }
+  // Sub-controllers, held by weak links.
+  std::vector<WeakLink<Controller>>& GetChildren() { return m_children; }
+  const std::vector<WeakLink<Controller>>& GetChildren() const { return m_children; }
 
   // The parameter bound under the pair in the current record's registry, or null.
   static ParamC* FindHostParameter(int32_t object_id, int32_t param_id);
@@ -98,5 +100,5 @@ class VeldController : public Controller {
   int32_t m_out_of_range[2] = {0, 0};
   uint8_t m_exposed = 1;
   int32_t m_param_id = 0;
-  std::vector<Controller*> m_children;
+  std::vector<WeakLink<Controller>> m_children;
 };

@@ -2,9 +2,10 @@
 
 #include "engine/foundation/object.h"
 #include "engine/foundation/ref_ptr.h"
+#include "engine/foundation/weak_link.h"
 
-// Abstract base of every engine controller: animates one Object (held by a
-// plain pointer), holds the next controller of the same object's chain by a
+// Abstract base of every engine controller: animates one Object (a weak
+// link: the object owns its controllers), holds the next controller of the same object's chain by a
 // counted reference, and carries the timing of the classic controllers.
 class Controller : public Object {
  public:
@@ -30,7 +31,7 @@ class Controller : public Object {
   Object* FindByName(const char* name) override;
   void CollectByName(const char* name, std::vector<Object*>& found) override;
 
-  // Stores the controlled object without counting it.
+  // Stores the controlled object without counting it; it reads null once the object has gone.
   virtual void SetObject(Object* object);
   // Advances to the time (seconds) and writes the controlled values.
   virtual bool Update(float time) = 0;
@@ -73,7 +74,7 @@ class Controller : public Object {
   float m_max_time = 0.0f;
   float m_phase = 0.0f;
   float m_frequency = 1.0f;
-  Object* m_object = nullptr;
+  WeakLink<Object> m_object;
   RefPtr<Controller> m_next;
   uint8_t m_active = 1;
   int m_mode = MODE_TRANSFORM;

@@ -9,6 +9,7 @@
 #include "engine/foundation/stream.h"
 #include "engine/foundation/stream_factory_map.h"
 #include "engine/foundation/string_tree.h"
+#include "engine/foundation/weak_link.h"
 
 const TypeRecord Object::TYPE("QsgObject", nullptr);
 
@@ -25,13 +26,30 @@ Object::Object() : m_id(ObjectIdAllocator::Allocate()) {
 }
 
 void DestroyObject(Object* object) {
+  // Weak links read null for the whole of the destruction.
+  object->ClearWeakAnchor();
   delete object;
 }
 
+WeakAnchor* HoldWeakAnchor(Object* object) {
+  if (object == nullptr) return nullptr;
+  if (object->m_anchor == nullptr) object->m_anchor = new WeakAnchor(object);
+  object->m_anchor->Hold();
+  return object->m_anchor;
+}
+
+void Object::ClearWeakAnchor() {
+  if (m_anchor == nullptr) return;
+  WeakAnchor* anchor = m_anchor;
+  m_anchor = nullptr;
+  anchor->Clear();
+}
+
 Object::~Object() {
+  ClearWeakAnchor();
   // Controllers that still point back at this object forget it before the chain is released.
   for (Controller* c = m_first_controller; c != nullptr; c = c->m_next) {
-    if (c->m_object == this) c->SetObject(nullptr);
+    if (c->m_object.WasSetTo(this)) c->SetObject(nullptr);
   }
   m_first_controller = nullptr;
   --GetEngineState().live_objects;

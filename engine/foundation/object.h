@@ -17,6 +17,7 @@ class PlayerContext;
 class Stream;
 class StreamLink;
 class StringTree;
+class WeakAnchor;
 
 // What a user-data field holds, recorded when the owner enters it, so that a
 // writer can refuse a field of another kind or size.
@@ -114,6 +115,7 @@ class Object {
  protected:
   // Only the release that brings the count to 0 frees an object.
   friend void DestroyObject(Object* object);
+  friend WeakAnchor* HoldWeakAnchor(Object* object);
   virtual ~Object();
   // What constructors use to enter their animatable fields; a key present keeps its first entry.
   template <class T>
@@ -136,6 +138,8 @@ class Object {
     int key;
     UserDataField field;
   };
+  // Tells the weak links to this object that it has gone.
+  void ClearWeakAnchor();
   // Adds the entry unless the key is present; whether it was added.
   bool EnterUserData(int key, const UserDataField& field);
   const UserDataEntry* FindUserData(int key) const;
@@ -155,4 +159,6 @@ class Object {
   // A few entries an object: a list searched in turn.
   std::vector<UserDataEntry> m_user_data;
   std::unique_ptr<char[]> m_name;
+  // Shared with the weak links to this object; made when the first is set.
+  WeakAnchor* m_anchor = nullptr;
 };

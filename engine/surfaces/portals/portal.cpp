@@ -15,6 +15,10 @@ Portal::Portal(std::vector<Vector3> model_vertices, ConvexRegion* adjacent, bool
   m_world_vertices = m_model_vertices;
 }
 
+void Portal::SetAdjacentRegion(ConvexRegion* region) {
+  m_adjacent = region;
+}
+
 int Portal::RegisterStreamFactory() {
   return ::RegisterStreamFactory(TYPE, &Portal::CreateFromStream, nullptr);
 }

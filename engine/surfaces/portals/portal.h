@@ -5,12 +5,13 @@
 #include "engine/foundation/matrix4.h"
 #include "engine/foundation/object.h"
 #include "engine/foundation/vector3.h"
+#include "engine/foundation/weak_link.h"
 
 class ConvexRegion;
 class Renderer;
 
 // A convex polygon (door, window) in the model space of the region that
-// holds it, leading to an adjacent region. The adjacent region is a plain
+// holds it, leading to an adjacent region. The adjacent region is a weak
 // link, not a counted reference: regions and portals form cycles.
 class Portal : public Object {
  public:
@@ -41,7 +42,7 @@ class Portal : public Object {
   const std::vector<Vector3>& GetModelVertices() const { return m_model_vertices; }
   const std::vector<Vector3>& GetWorldVertices() const { return m_world_vertices; }
   ConvexRegion* GetAdjacentRegion() const { return m_adjacent; }
-  void SetAdjacentRegion(ConvexRegion* region) { m_adjacent = region; }
+  void SetAdjacentRegion(ConvexRegion* region);
 
   bool open = false;
 
@@ -51,5 +52,5 @@ class Portal : public Object {
  private:
   std::vector<Vector3> m_model_vertices;
   std::vector<Vector3> m_world_vertices;
-  ConvexRegion* m_adjacent = nullptr;
+  WeakLink<ConvexRegion> m_adjacent;
 };
