@@ -6,7 +6,10 @@
 
 #include <cstdint>
 #include <cstring>
+#include <fstream>
 #include <functional>
+#include <iterator>
+#include <string>
 #include <vector>
 
 #include "engine/animation/euler_veld_controller.h"
@@ -229,6 +232,40 @@ TEST_F(HeldLinksTest, ALinkToAnObjectOfAnotherClassRefusesTheStream) {
     const std::vector<uint8_t> scene = SaveBytes(root);
     EXPECT_TRUE(with_other_as(0x7ffffff0u, scene)) << "an ID of its own";
     EXPECT_FALSE(with_other_as(lone_id, scene));
+  }
+}
+
+// The streams the fuzzer first found this with, whole: each loads with one top
+// level object whose joints or bones point at objects the load freed.
+TEST_F(HeldLinksTest, FoundStreamsRegisterUpdateAndDrawWithoutFollowingAGoneLink) {
+  for (const char* name : {"ik_joint_register", "skin_bone"}) {
+    SCOPED_TRACE(name);
+    std::ifstream file(std::string(SF_SCENE_GRAPH_CORPUS) + "/" + name, std::ios::binary);
+    ASSERT_TRUE(file.good());
+    const std::vector<uint8_t> data((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    ASSERT_GT(data.size(), 65536u);
+    std::vector<RefPtr<Object>> tops;
+    {
+      Stream stream;
+      ASSERT_TRUE(stream.LoadFromMemory(0, static_cast<int>(data.size()), data.data()));
+      ASSERT_GE(stream.GetTopLevelCount(), 1);
+      stream.RegisterAll();
+      stream.PostLoadAll();
+      stream.ClearRegistration();
+      for (int i = 0; i < stream.GetTopLevelCount(); ++i) tops.emplace_back(stream.GetTopLevel(i));
+    }
+    RecordingRenderer renderer;
+    RefPtr<Camera> camera(new Camera());
+    renderer.SetCamera(camera);
+    for (const RefPtr<Object>& top : tops) {
+      Spatial* root = top->CastTo<Spatial>();
+      if (root == nullptr) continue;
+      root->UpdatePreprocessControllers(0.5f);
+      root->UpdateWorldState(0.5f);
+      root->ComputeWorldBound();
+      root->UpdatePostprocessControllers(0.5f);
+      renderer.DrawScene(root);
+    }
   }
 }
 
