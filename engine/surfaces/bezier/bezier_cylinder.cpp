@@ -79,8 +79,8 @@ int BezierCylinder::RegisterStreamFactory() {
 
 void BezierCylinder::Load(Stream& stream, StreamLink& link) {
   BezierPatch::Load(stream, link);
+  // Any level loads; one outside 0..MAX_CYLINDER_LEVEL counts no vertices and tessellates nothing.
   stream.Read(m_cylinder_level);
-  if (m_cylinder_level < 0 || m_cylinder_level > MAX_CYLINDER_LEVEL) stream.Fail();
 }
 
 void BezierCylinder::Save(Stream& stream) const {

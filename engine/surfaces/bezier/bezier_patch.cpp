@@ -84,6 +84,7 @@ bool BezierPatch::OpenOutput(int level, int control_quantity, const Vector3* poi
   if (!IndicesWithin(control_quantity)) return false;
   if (target.GetPrimitiveType() != TriMesh::PT_TRIANGLES) return false;
   const int count = GetVertexQuantity(level);
+  if (count <= 0) return false;
   const int64_t first_index = 3 * static_cast<int64_t>(triangle_start);
   const int64_t index_count = 3 * static_cast<int64_t>(GetTriangleQuantity(level));
   SmartIntDataContainer* indices = target.GetIndices();

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <functional>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -354,20 +355,22 @@ TEST_F(BezierPatchTest, StreamRecordsKeepTheirFieldsAndRefuseShortOnes) {
   EXPECT_EQ((std::vector<int32_t>{7, 6, 5, 4, 3, 2, 1, 0, 42}), cylinder->GetIndices());
   EXPECT_EQ(12, static_cast<BezierCylinder*>(cylinder.Get())->GetCylinderLevel());
 
-  struct Bad {
-    const char* name;
-    int degree;
-    std::vector<int32_t> indices;
-    int32_t cylinder_level;
-  };
-  const Bad bad[] = {
-      {"cylinder level below 0", 2, Identity(6), -1},
-      {"cylinder level above 12", 2, Identity(6), 13},
-  };
-  for (const Bad& b : bad) {
-    bool loaded = true;
-    EXPECT_FALSE(LoadCylinder(b.degree, b.indices, b.cylinder_level, &loaded)) << b.name;
-    EXPECT_FALSE(loaded) << b.name;
+  // A cylinder level outside 0..12 loads as it is; the patch counts nothing and tessellates nothing.
+  const Controls six(6, 5u);
+  for (const int32_t level : {-1, 13, 31, std::numeric_limits<int32_t>::min()}) {
+    SCOPED_TRACE(level);
+    bool loaded = false;
+    RefPtr<BezierPatch> patch = LoadCylinder(2, Identity(6), level, &loaded);
+    ASSERT_TRUE(loaded);
+    ASSERT_TRUE(patch);
+    EXPECT_EQ(level, static_cast<BezierCylinder*>(patch.Get())->GetCylinderLevel());
+    EXPECT_EQ(0, patch->GetVertexQuantity(1));
+    EXPECT_EQ(0, patch->GetTriangleQuantity(1));
+    RefPtr<TriMesh> target = Target(64, 64);
+    int vs = 0, ts = 0;
+    EXPECT_FALSE(patch->Tessellate(1, 6, six.points.data(), nullptr, nullptr, *target, vs, ts));
+    EXPECT_EQ(0, vs);
+    EXPECT_EQ(0, ts);
   }
 
   // Fewer indices than the class reads: the record loads as it is, and the patch tessellates nothing.
