@@ -168,6 +168,14 @@ void TriMesh::GetTriangleIndices(int i, int& i0, int& i1, int& i2) const {
   i2 = (*m_indices)[at + 2];
 }
 
+int TriMesh::GetReadableTriangleCount() const {
+  if (!m_indices || m_triangle_quantity <= 0) return 0;
+  const int held = m_indices->GetQuantity();
+  if (m_primitive_type == PT_TRIANGLES) return std::min(m_triangle_quantity, held / 3);
+  if (m_primitive_type == PT_TRIANGLE_STRIP) return std::min(m_triangle_quantity, std::max(0, held - 2));
+  return 0;
+}
+
 void TriMesh::GetTriangle(int i, Vector3& a, Vector3& b, Vector3& c) const {
   int i0 = -1;
   int i1 = -1;
@@ -303,7 +311,8 @@ void TriMesh::Pick(const Vector3& origin, const Vector3& direction, std::vector<
   const Vector3 model_direction = Vector3::MultiplyMatrix(direction, world_rotate) / world_scale;
   const auto finite = [](const Vector3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); };
   if (!finite(model_origin) || !finite(model_direction)) return;
-  for (int i = 0; i < m_triangle_quantity; ++i) {
+  const int triangles = GetReadableTriangleCount();
+  for (int i = 0; i < triangles; ++i) {
     Vector3 a(0.0f, 0.0f, 0.0f), b(0.0f, 0.0f, 0.0f), c(0.0f, 0.0f, 0.0f);
     int i0 = -1, i1 = -1, i2 = -1;
     GetTriangleIndices(i, i0, i1, i2);

@@ -83,6 +83,8 @@ class TriMesh : public Geometry {
   void GetTriangleIndices(int i, int& i0, int& i1, int& i2) const;
 
   int GetTriangleQuantity() const { return m_triangle_quantity; }
+  // The triangles the index list really holds, at most the stored quantity (0 for other primitive types).
+  int GetReadableTriangleCount() const;
   // For meshes that show a prefix of their triangles (levels of detail).
   void SetTriangleQuantity(int quantity) { m_triangle_quantity = quantity; }
   int32_t GetPrimitiveType() const { return m_primitive_type; }

@@ -237,13 +237,7 @@ void BumpMap::ComputeLightVectors(TriMesh* mesh) {
   const int count = std::min(
       {positions->GetElementCount(), normals->GetElementCount(), uvs->GetElementCount(), colors->GetElementCount()});
   for (int v = 0; v < colors->GetElementCount(); ++v) (*colors)[v] = ColorRGB(0.0f, 0.0f, 0.0f);
-  // No more triangles than the index list holds.
-  int triangles = 0;
-  if (mesh->GetPrimitiveType() == TriMesh::PT_TRIANGLES) {
-    triangles = std::min(mesh->GetTriangleQuantity(), indices->GetElementCount() / 3);
-  } else if (mesh->GetPrimitiveType() == TriMesh::PT_TRIANGLE_STRIP) {
-    triangles = std::min(mesh->GetTriangleQuantity(), indices->GetElementCount() - 2);
-  }
+  const int triangles = mesh->GetReadableTriangleCount();
   const ColorRGB up(0.0f, 0.0f, 1.0f);
   for (int t = 0; t < triangles; ++t) {
     int corner[3] = {-1, -1, -1};

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <limits>
 #include <memory>
 #include <vector>
 
@@ -458,6 +459,45 @@ TEST_F(SceneGraphTest, NonFiniteScalesAndRaysPickNothing) {
   float t = 0, w0 = 0, w1 = 0, w2 = 0;
   EXPECT_FALSE(TriMesh::IntersectRayTriangle(Vector3(nan, 0, 0), Vector3(1, 0, 0), Vector3(0.25f, 0.25f, 5),
                                              Vector3(0, 0, -1), Vector3(0, 1, 0), t, w0, w1, w2));
+}
+
+// A stored triangle count past what the index list holds (a damaged stream) is
+// walked only as far as the list goes, by picking and by the light vectors.
+TEST_F(SceneGraphTest, ReadableTrianglesStopAtTheIndexList) {
+  struct Case {
+    const char* what;
+    int type;
+    int quantity;
+    int indices;
+    int readable;
+  };
+  const int huge = std::numeric_limits<int>::max();
+  const Case cases[] = {
+      {"list", TriMesh::PT_TRIANGLES, 2, 6, 2},
+      {"list, huge count", TriMesh::PT_TRIANGLES, huge, 7, 2},
+      {"strip", TriMesh::PT_TRIANGLE_STRIP, 2, 4, 2},
+      {"strip, huge count", TriMesh::PT_TRIANGLE_STRIP, huge, 5, 3},
+      {"strip of two", TriMesh::PT_TRIANGLE_STRIP, 1, 2, 0},
+      {"negative count", TriMesh::PT_TRIANGLES, -5, 6, 0},
+      {"lines", TriMesh::PT_LINES, 2, 6, 0},
+  };
+  RefPtr<SmartVector3fDataContainer> vertices(new SmartVector3fDataContainer(3));
+  (*vertices)[1] = Vector3(1, 0, 0);
+  (*vertices)[2] = Vector3(0, 1, 0);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    RefPtr<SmartIntDataContainer> indices(new SmartIntDataContainer(c.indices));
+    for (int i = 0; i < c.indices; ++i) (*indices)[i] = i % 3;
+    RefPtr<TriMesh> mesh(new TriMesh(3, vertices, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                                     nullptr, nullptr, c.quantity, indices, nullptr));
+    mesh->SetPrimitiveType(c.type);
+    EXPECT_EQ(c.readable, mesh->GetReadableTriangleCount());
+    mesh->UpdateWorldState(0.0f);
+    std::vector<PickRecord*> results;
+    mesh->Pick(Vector3(0.25f, 0.25f, 5), Vector3(0, 0, -1), results);
+    EXPECT_LE(results.size(), static_cast<std::size_t>(c.readable));
+    for (PickRecord* r : results) delete r;
+  }
 }
 
 TEST_F(SceneGraphTest, StringTreesDescribeTheGraph) {
