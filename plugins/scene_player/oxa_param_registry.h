@@ -74,8 +74,9 @@ class OxaParamRegistryC : public EditableC {
   using BindingKey = std::pair<std::int32_t, std::int32_t>;
   struct BindingKeyHash {
     std::size_t operator()(const BindingKey& k) const {
-      return std::hash<std::int64_t>()((static_cast<std::int64_t>(k.first) << 32) ^
-                                       static_cast<std::uint32_t>(k.second));
+      // Shifted unsigned: the IDs come from scene streams and may be negative.
+      return std::hash<std::uint64_t>()((std::uint64_t{static_cast<std::uint32_t>(k.first)} << 32) |
+                                        static_cast<std::uint32_t>(k.second));
     }
   };
 

@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <limits>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "core/document/memory_chunk_reader.h"
@@ -47,6 +51,31 @@ TEST(OxaParamRegistry, GroupsByNameBindingsAndFlags) {
   r->bind_parameter(4, 11, 1000, MakeFloat("c", 3.0f), true);
   r->update_group_flags();
   EXPECT_EQ(r->find_group(1000)->get_flags() & OxaParamGroupC::FLAG_NOT_EXPOSED, 0u);
+}
+
+// Object and parameter IDs come from scene streams, so any value can reach the
+// registry: each binds and is found again under its own pair only.
+TEST(OxaParamRegistry, AnyIdPairBindsAndIsFound) {
+  const std::int32_t lowest = std::numeric_limits<std::int32_t>::min();
+  const std::int32_t highest = std::numeric_limits<std::int32_t>::max();
+  const std::pair<std::int32_t, std::int32_t> keys[] = {
+      {-1073741657, 0}, {-1, -1}, {lowest, 7}, {7, lowest}, {highest, -1}, {0, highest}, {5, 0},
+  };
+  ReleasablePtr<OxaParamRegistryC> r(new OxaParamRegistryC());
+  const int group = r->find_or_add_group("Hostile");
+  std::vector<std::string> names;
+  for (const auto& [object_id, param_id] : keys) {
+    names.push_back(std::to_string(object_id) + "/" + std::to_string(param_id));
+    ASSERT_EQ(r->bind_parameter(object_id, param_id, group, MakeFloat(names.back().c_str(), 0.0f), true),
+              static_cast<int>(names.size()) - 1);
+  }
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    const ParamC* found = r->find_parameter(keys[i].first, keys[i].second);
+    ASSERT_NE(found, nullptr) << names[i];
+    EXPECT_EQ(names[i], found->get_name());
+  }
+  EXPECT_EQ(r->find_parameter(-1073741657, 1), nullptr);
+  EXPECT_EQ(r->find_parameter(lowest, lowest), nullptr);
 }
 
 TEST(OxaParamRegistry, SavedRegistryLoadsBackWhole) {
