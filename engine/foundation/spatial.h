@@ -56,6 +56,9 @@ class Spatial : public Object {
   virtual void UpdateWorldState(float time);
   virtual void ComputeWorldBound() = 0;
   virtual void PassRenderStates(RenderStateStack& stack) = 0;
+  // The spatials this one holds a count on besides a node's children (the
+  // object an effect node draws), as slots that may be cleared.
+  virtual void GetHeldSpatials(std::vector<RefPtr<Spatial>*>& held) { (void)held; }
 
   // Propagates render states into the subtree; null means "from outside":
   // a stack is made and the ancestors' states are pushed first, and nothing is

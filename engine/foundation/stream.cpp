@@ -4,11 +4,14 @@
 #include <cstdio>
 #include <cstring>
 #include <limits>
+#include <unordered_map>
 #include <utility>
 
 #include "engine/foundation/controller.h"
 #include "engine/foundation/geometry.h"
+#include "engine/foundation/node.h"
 #include "engine/foundation/smart_data_container.h"
+#include "engine/foundation/spatial.h"
 #include "engine/foundation/stream_factory_map.h"
 
 const char Stream::TOP_LEVEL[] = "Top Level";
@@ -111,6 +114,7 @@ bool Stream::LoadFromMemory(int start_offset, int size, const uint8_t* data) {
     LinkAll();
     BreakControllerCycles();
     FixControllerBackLinks();
+    BreakHeldSpatialCycles();
     ok = !m_link_failed && LinkDepthWithinLimit();
   }
   if (!ok) ClearTopLevel();
@@ -274,6 +278,66 @@ void Stream::FixControllerBackLinks() {
     }
     if (!held) c->SetObject(nullptr);
   }
+}
+
+void Stream::BreakHeldSpatialCycles() {
+  // Children and the spatials that effect nodes hold all carry counts. Node
+  // links alone form a forest, but a held spatial may lead back to the node
+  // that holds it, and the objects on such a loop would never be freed (nor
+  // their drawing end). One depth-first walk without recursion, in read
+  // order; a link back into the current path is cut and the load fails.
+  enum : uint8_t { kOnPath = 1, kDone = 2 };
+  struct Frame {
+    Spatial* spatial;
+    std::vector<RefPtr<Spatial>*> held;
+    int next_child;
+    std::size_t next_held;
+  };
+  std::unordered_map<const Spatial*, uint8_t> state;
+  std::vector<Frame> path;
+  const auto enter = [&](Spatial* spatial) {
+    state[spatial] = kOnPath;
+    path.push_back(Frame{spatial, {}, 0, 0});
+    spatial->GetHeldSpatials(path.back().held);
+  };
+  m_address_map.ForEach([&](StreamLink& link) {
+    Spatial* root = link.GetObject()->CastTo<Spatial>();
+    if (root == nullptr || state.count(root) != 0) return;
+    enter(root);
+    while (!path.empty()) {
+      Frame& top = path.back();
+      Node* node = top.spatial->CastTo<Node>();
+      Spatial* target = nullptr;
+      bool cut = false;
+      if (node != nullptr && top.next_child < node->GetQuantity()) {
+        const int i = top.next_child++;
+        target = node->GetChild(i).Get();
+        if (target == nullptr) continue;
+        const auto found = state.find(target);
+        if (found == state.end()) {
+          enter(target);
+        } else if (found->second == kOnPath) {
+          cut = true;
+          node->DetachChildAt(i);
+        }
+      } else if (top.next_held < top.held.size()) {
+        RefPtr<Spatial>& slot = *top.held[top.next_held++];
+        target = slot.Get();
+        if (target == nullptr) continue;
+        const auto found = state.find(target);
+        if (found == state.end()) {
+          enter(target);
+        } else if (found->second == kOnPath) {
+          cut = true;
+          slot = nullptr;
+        }
+      } else {
+        state[top.spatial] = kDone;
+        path.pop_back();
+      }
+      if (cut) RefuseLink();
+    }
+  });
 }
 
 bool Stream::LinkDepthWithinLimit() {

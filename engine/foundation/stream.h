@@ -158,6 +158,7 @@ class Stream {
   void LinkAll();
   void BreakControllerCycles();
   void FixControllerBackLinks();
+  void BreakHeldSpatialCycles();
   bool LinkDepthWithinLimit();
   // Runs visit on every registered object, holding those already counted.
   template <class Visit>

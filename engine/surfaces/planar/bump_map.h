@@ -31,6 +31,7 @@ class BumpMap : public Node, public BumpLightSource {
   Object* FindByName(const char* name) override;
   void CollectByName(const char* name, std::vector<Object*>& found) override;
   void Draw(Renderer& renderer) override;
+  void GetHeldSpatials(std::vector<RefPtr<Spatial>*>& held) override { held.push_back(&m_object); }
   void ComputeWorldBound() override;
 
   // Writes the light's direction at each vertex, in the vertex's tangent

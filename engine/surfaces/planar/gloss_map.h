@@ -30,6 +30,7 @@ class GlossMap : public Node {
   Object* FindByName(const char* name) override;
   void CollectByName(const char* name, std::vector<Object*>& found) override;
   void Draw(Renderer& renderer) override;
+  void GetHeldSpatials(std::vector<RefPtr<Spatial>*>& held) override { held.push_back(&m_object); }
   void ComputeWorldBound() override;
 
   Spatial* GetObject() const { return m_object; }

@@ -28,6 +28,7 @@ class PlanarReflection : public Node {
   Object* FindByName(const char* name) override;
   void CollectByName(const char* name, std::vector<Object*>& found) override;
   void Draw(Renderer& renderer) override;
+  void GetHeldSpatials(std::vector<RefPtr<Spatial>*>& held) override { held.push_back(&m_reflected); }
   void ComputeWorldBound() override;
 
   Spatial* GetReflected() const { return m_reflected; }

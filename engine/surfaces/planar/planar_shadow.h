@@ -29,6 +29,7 @@ class PlanarShadow : public Node {
   Object* FindByName(const char* name) override;
   void CollectByName(const char* name, std::vector<Object*>& found) override;
   void Draw(Renderer& renderer) override;
+  void GetHeldSpatials(std::vector<RefPtr<Spatial>*>& held) override { held.push_back(&m_caster); }
   void ComputeWorldBound() override;
 
   Spatial* GetCaster() const { return m_caster; }

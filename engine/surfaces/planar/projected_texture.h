@@ -33,6 +33,7 @@ class ProjectedTexture : public Node {
   Object* FindByName(const char* name) override;
   void CollectByName(const char* name, std::vector<Object*>& found) override;
   void Draw(Renderer& renderer) override;
+  void GetHeldSpatials(std::vector<RefPtr<Spatial>*>& held) override { held.push_back(&m_subject); }
   void ComputeWorldBound() override;
 
   Spatial* GetSubject() const { return m_subject; }

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
+#include <string>
+#include <vector>
 
 #include "engine/foundation/ambient_light.h"
 #include "engine/foundation/directional_light.h"
@@ -11,6 +14,7 @@
 #include "engine/foundation/smart_int_data_container.h"
 #include "engine/foundation/smart_vector2f_data_container.h"
 #include "engine/foundation/smart_vector3f_data_container.h"
+#include "engine/foundation/stream.h"
 #include "engine/foundation/stream_factory_map.h"
 #include "engine/foundation/tri_mesh.h"
 #include "engine/render/multi_pass.h"
@@ -19,6 +23,7 @@
 #include "engine/surfaces/planar/gloss_map.h"
 #include "engine/surfaces/planar/planar_reflection.h"
 #include "engine/surfaces/planar/planar_shadow.h"
+#include "engine/surfaces/planar/projected_texture.h"
 #include "tests/engine/surfaces/surface_test_support.h"
 
 namespace {
@@ -312,3 +317,54 @@ TEST_F(PlanarNodesTest, GlossAndBumpMapsRoundTrip) {
 }
 
 }  // namespace
+
+// An effect node holds a count on the object it draws. A stream in which that
+// object is the effect node's own ancestor is refused, and nothing it made
+// stays alive; an object elsewhere in the graph is kept.
+TEST_F(PlanarNodesTest, StreamsWhoseEffectNodeHoldsItsAncestorAreRefused) {
+  using MakeEffect = Node* (*)(Spatial * held);
+  const struct {
+    const char* name;
+    MakeEffect make;
+  } kinds[] = {
+      {"gloss map", [](Spatial* held) -> Node* { return new GlossMap(held, nullptr, 0); }},
+      {"bump map", [](Spatial* held) -> Node* { return new BumpMap(held, nullptr, nullptr, false); }},
+      {"planar shadow", [](Spatial* held) -> Node* { return new PlanarShadow(held, nullptr, nullptr); }},
+      {"planar reflection", [](Spatial* held) -> Node* { return new PlanarReflection(held, nullptr, 0.5f); }},
+      {"projected texture", [](Spatial* held) -> Node* { return new ProjectedTexture(held, nullptr, nullptr); }},
+  };
+  enum class Held { kRoot, kParent, kSibling };
+  for (const auto& kind : kinds) {
+    for (const Held held : {Held::kRoot, Held::kParent, Held::kSibling}) {
+      SCOPED_TRACE(std::string(kind.name) + " holding " +
+                   (held == Held::kRoot     ? "the root"
+                    : held == Held::kParent ? "its parent"
+                                            : "a sibling"));
+      const int live = Object::GetLiveObjectCount();
+      std::vector<uint8_t> data;
+      {
+        RefPtr<Node> root(new Node());
+        RefPtr<Node> parent(new Node());
+        RefPtr<TriMesh> sibling = Floor();
+        root->AttachChild(parent);
+        parent->AttachChild(sibling);
+        Spatial* target = held == Held::kRoot     ? static_cast<Spatial*>(root.Get())
+                          : held == Held::kParent ? static_cast<Spatial*>(parent.Get())
+                                                  : static_cast<Spatial*>(sibling.Get());
+        RefPtr<Node> effect(kind.make(target));
+        parent->AttachChild(effect);
+        Stream out;
+        out.AddTopLevel(root);
+        ASSERT_TRUE(out.SaveToBuffer(data));
+        parent->DetachChild(effect);  // no loop left in memory
+      }
+      ASSERT_EQ(live, Object::GetLiveObjectCount());
+      {
+        Stream in;
+        const bool loaded = in.LoadFromMemory(0, static_cast<int>(data.size()), data.data());
+        EXPECT_EQ(held == Held::kSibling, loaded);
+      }
+      EXPECT_EQ(live, Object::GetLiveObjectCount());
+    }
+  }
+}
