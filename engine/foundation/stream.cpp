@@ -300,6 +300,16 @@ void Stream::BreakHeldSpatialCycles() {
     path.push_back(Frame{spatial, {}, 0, 0});
     spatial->GetHeldSpatials(path.back().held);
   };
+  // Enters a target not met before; true when it lies on the path (the link closes a loop).
+  const auto closes_loop = [&](Spatial* target) {
+    if (target == nullptr) return false;
+    const auto found = state.find(target);
+    if (found == state.end()) {
+      enter(target);
+      return false;
+    }
+    return found->second == kOnPath;
+  };
   m_address_map.ForEach([&](StreamLink& link) {
     Spatial* root = link.GetObject()->CastTo<Spatial>();
     if (root == nullptr || state.count(root) != 0) return;
@@ -307,35 +317,22 @@ void Stream::BreakHeldSpatialCycles() {
     while (!path.empty()) {
       Frame& top = path.back();
       Node* node = top.spatial->CastTo<Node>();
-      Spatial* target = nullptr;
-      bool cut = false;
       if (node != nullptr && top.next_child < node->GetQuantity()) {
         const int i = top.next_child++;
-        target = node->GetChild(i).Get();
-        if (target == nullptr) continue;
-        const auto found = state.find(target);
-        if (found == state.end()) {
-          enter(target);
-        } else if (found->second == kOnPath) {
-          cut = true;
+        if (closes_loop(node->GetChild(i).Get())) {
           node->DetachChildAt(i);
+          RefuseLink();
         }
       } else if (top.next_held < top.held.size()) {
         RefPtr<Spatial>& slot = *top.held[top.next_held++];
-        target = slot.Get();
-        if (target == nullptr) continue;
-        const auto found = state.find(target);
-        if (found == state.end()) {
-          enter(target);
-        } else if (found->second == kOnPath) {
-          cut = true;
+        if (closes_loop(slot.Get())) {
           slot = nullptr;
+          RefuseLink();
         }
       } else {
         state[top.spatial] = kDone;
         path.pop_back();
       }
-      if (cut) RefuseLink();
     }
   });
 }

@@ -17,15 +17,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   (void)started;
   if (size > (1u << 20)) return 0;
   // Only what the top level holds outlives the stream, as in a player.
-  std::vector<RefPtr<Object>> tops;
-  {
-    Stream stream;
-    stream.LoadFromMemory(0, static_cast<int>(size), data);
-    stream.RegisterAll();
-    stream.PostLoadAll();
-    stream.ClearRegistration();
-    for (int i = 0; i < stream.GetTopLevelCount(); ++i) tops.emplace_back(stream.GetTopLevel(i));
-  }
+  const std::vector<RefPtr<Object>> tops = LoadTopLevelAsAPlayer(data, size);
   RecordingRenderer renderer;
   RefPtr<Camera> camera(new Camera());
   renderer.SetCamera(camera);

@@ -4,6 +4,7 @@
 // a controller with a mode that counts its updates, an effect that counts its
 // hooks, and image importables of both kinds.
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -32,6 +33,19 @@
 #include "engine/foundation/wireframe_state.h"
 #include "engine/foundation/z_buffer_state.h"
 #include "engine/startup/engine_startup.h"
+
+// Loads a scene stream as a player does: register, post-load, and keep only
+// what the top level holds; empty when the load fails.
+inline std::vector<RefPtr<Object>> LoadTopLevelAsAPlayer(const uint8_t* data, std::size_t size) {
+  std::vector<RefPtr<Object>> tops;
+  Stream stream;
+  stream.LoadFromMemory(0, static_cast<int>(size), data);
+  stream.RegisterAll();
+  stream.PostLoadAll();
+  stream.ClearRegistration();
+  for (int i = 0; i < stream.GetTopLevelCount(); ++i) tops.emplace_back(stream.GetTopLevel(i));
+  return tops;
+}
 
 // Records the name of every drawing and state call, with the object's name
 // where it has one ("DrawTriMesh mesh", "SetCullState", ...).

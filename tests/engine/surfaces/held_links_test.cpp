@@ -244,16 +244,8 @@ TEST_F(HeldLinksTest, FoundStreamsRegisterUpdateAndDrawWithoutFollowingAGoneLink
     ASSERT_TRUE(file.good());
     const std::vector<uint8_t> data((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
     ASSERT_GT(data.size(), 65536u);
-    std::vector<RefPtr<Object>> tops;
-    {
-      Stream stream;
-      ASSERT_TRUE(stream.LoadFromMemory(0, static_cast<int>(data.size()), data.data()));
-      ASSERT_GE(stream.GetTopLevelCount(), 1);
-      stream.RegisterAll();
-      stream.PostLoadAll();
-      stream.ClearRegistration();
-      for (int i = 0; i < stream.GetTopLevelCount(); ++i) tops.emplace_back(stream.GetTopLevel(i));
-    }
+    const std::vector<RefPtr<Object>> tops = LoadTopLevelAsAPlayer(data.data(), data.size());
+    ASSERT_FALSE(tops.empty());
     RecordingRenderer renderer;
     RefPtr<Camera> camera(new Camera());
     renderer.SetCamera(camera);
