@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "core/device/gl_projection_limits.h"
 #include "core/params/float_to_int.h"
 
 namespace viewport_math {
@@ -12,19 +13,16 @@ bool finite(double value) {
   return std::isfinite(value);
 }
 
-// What glOrtho accepts, taken at the single precision GL keeps: finite, with width, height and depth.
 bool loadable_box(const BoundsC& b) {
-  const float v[6] = {static_cast<float>(b.left), static_cast<float>(b.right),      static_cast<float>(b.bottom),
-                      static_cast<float>(b.top),  static_cast<float>(b.near_plane), static_cast<float>(b.far_plane)};
-  for (const float x : v) {
-    if (!std::isfinite(x)) return false;
-  }
-  return v[0] != v[1] && v[2] != v[3] && v[4] != v[5];
+  return gl_ortho_loadable(static_cast<float>(b.left), static_cast<float>(b.right), static_cast<float>(b.bottom),
+                           static_cast<float>(b.top), static_cast<float>(b.near_plane),
+                           static_cast<float>(b.far_plane));
 }
 
-// glFrustum also needs both planes in front of the eye.
 bool loadable_frustum(const BoundsC& b) {
-  return loadable_box(b) && static_cast<float>(b.near_plane) > 0.0F && static_cast<float>(b.far_plane) > 0.0F;
+  return gl_frustum_loadable(static_cast<float>(b.left), static_cast<float>(b.right), static_cast<float>(b.bottom),
+                             static_cast<float>(b.top), static_cast<float>(b.near_plane),
+                             static_cast<float>(b.far_plane));
 }
 
 }  // namespace

@@ -2,8 +2,7 @@
 
 #include <GL/glew.h>
 
-#include <cmath>
-
+#include "core/device/gl_projection_limits.h"
 #include "engine/foundation/stream.h"
 #include "engine/foundation/stream_factory_map.h"
 #include "engine/foundation/string_tree.h"
@@ -11,18 +10,6 @@
 #include "engine/render/render_registry.h"
 
 const TypeRecord OpenGLCamera::TYPE("QsgOpenGLCamera", &Camera::TYPE);
-
-namespace {
-
-// What glFrustum accepts: finite extents of some width and height, 0 < near, 0 < far, near != far.
-bool FrustumLoadable(float left, float right, float bottom, float top, float near_value, float far_value) {
-  for (const float v : {left, right, bottom, top, near_value, far_value}) {
-    if (!std::isfinite(v)) return false;
-  }
-  return left != right && bottom != top && near_value > 0.0f && far_value > 0.0f && near_value != far_value;
-}
-
-}  // namespace
 
 OpenGLCamera::OpenGLCamera(float scale_x, float scale_y) : viewport_scale_x(scale_x), viewport_scale_y(scale_y) {
   ApplyFrustum();
@@ -75,7 +62,8 @@ void OpenGLCamera::ApplyFrustum() {
   gl.MatrixMode(GL_PROJECTION);
   gl.LoadIdentity();
   // GL refuses a frustum it cannot project and leaves its error pending; the identity stays loaded instead.
-  if (FrustumLoadable(m_frustum_left, m_frustum_right, m_frustum_bottom, m_frustum_top, near_distance, far_distance)) {
+  if (gl_frustum_loadable(m_frustum_left, m_frustum_right, m_frustum_bottom, m_frustum_top, near_distance,
+                          far_distance)) {
     gl.Frustum(m_frustum_left, m_frustum_right, m_frustum_bottom, m_frustum_top, near_distance, far_distance);
   }
 }

@@ -50,6 +50,18 @@ RefPtr<TriMesh> Leaf(const char* name) {
   return leaf;
 }
 
+// The triangle (0, 0, 0), (1, 0, 0), (0, 1, 0); its index list names the
+// corners in turn, index_count entries long.
+RefPtr<TriMesh> UnitTriangle(int triangle_quantity = 1, int index_count = 3) {
+  RefPtr<SmartVector3fDataContainer> vertices(new SmartVector3fDataContainer(3));
+  (*vertices)[1] = Vector3(1, 0, 0);
+  (*vertices)[2] = Vector3(0, 1, 0);
+  RefPtr<SmartIntDataContainer> indices(new SmartIntDataContainer(index_count));
+  for (int i = 0; i < index_count; ++i) (*indices)[i] = i % 3;
+  return new TriMesh(3, vertices, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                     triangle_quantity, indices, nullptr);
+}
+
 class SceneGraphTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() { StartEngine(); }
@@ -392,15 +404,7 @@ TEST_F(SceneGraphTest, CarrierNodesMoveAndAimTheirCameraAndLight) {
 
 TEST_F(SceneGraphTest, NodesPickThroughTheirBoundsDownToTriangles) {
   RefPtr<Node> root(new Node(1, 1));
-  RefPtr<SmartVector3fDataContainer> vertices(new SmartVector3fDataContainer(3));
-  (*vertices)[0] = Vector3(0, 0, 0);
-  (*vertices)[1] = Vector3(1, 0, 0);
-  (*vertices)[2] = Vector3(0, 1, 0);
-  RefPtr<SmartIntDataContainer> indices(new SmartIntDataContainer(3));
-  (*indices)[1] = 1;
-  (*indices)[2] = 2;
-  RefPtr<TriMesh> mesh(new TriMesh(3, vertices, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
-                                   nullptr, 1, indices, nullptr));
+  RefPtr<TriMesh> mesh = UnitTriangle();
   root->SetChild(0, mesh);
   root->UpdateWorldState(0.0f);
   root->ComputeWorldBound();
@@ -419,14 +423,7 @@ TEST_F(SceneGraphTest, NodesPickThroughTheirBoundsDownToTriangles) {
 }
 
 TEST_F(SceneGraphTest, NonFiniteScalesAndRaysPickNothing) {
-  RefPtr<SmartVector3fDataContainer> vertices(new SmartVector3fDataContainer(3));
-  (*vertices)[1] = Vector3(1, 0, 0);
-  (*vertices)[2] = Vector3(0, 1, 0);
-  RefPtr<SmartIntDataContainer> indices(new SmartIntDataContainer(3));
-  (*indices)[1] = 1;
-  (*indices)[2] = 2;
-  RefPtr<TriMesh> mesh(new TriMesh(3, vertices, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
-                                   nullptr, 1, indices, nullptr));
+  RefPtr<TriMesh> mesh = UnitTriangle();
   const float nan = std::nanf("");
   const float inf = INFINITY;
   struct Case {
@@ -481,15 +478,9 @@ TEST_F(SceneGraphTest, ReadableTrianglesStopAtTheIndexList) {
       {"negative count", TriMesh::PT_TRIANGLES, -5, 6, 0},
       {"lines", TriMesh::PT_LINES, 2, 6, 0},
   };
-  RefPtr<SmartVector3fDataContainer> vertices(new SmartVector3fDataContainer(3));
-  (*vertices)[1] = Vector3(1, 0, 0);
-  (*vertices)[2] = Vector3(0, 1, 0);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    RefPtr<SmartIntDataContainer> indices(new SmartIntDataContainer(c.indices));
-    for (int i = 0; i < c.indices; ++i) (*indices)[i] = i % 3;
-    RefPtr<TriMesh> mesh(new TriMesh(3, vertices, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
-                                     nullptr, nullptr, c.quantity, indices, nullptr));
+    RefPtr<TriMesh> mesh = UnitTriangle(c.quantity, c.indices);
     mesh->SetPrimitiveType(c.type);
     EXPECT_EQ(c.readable, mesh->GetReadableTriangleCount());
     mesh->UpdateWorldState(0.0f);
