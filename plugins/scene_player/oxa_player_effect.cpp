@@ -273,6 +273,9 @@ void OxaPlayerEffectC::render(std::int32_t time, DeviceListC* devices, TimeBaseC
   record.set_ticks(time);
   {
     ScopedPlayerContext pushed(&record);
+    const std::shared_ptr<SceneBudget>& scene_budget = m_scene->get_budget();
+    scene_budget->BeginFrame();
+    const ScopedSceneBudget budget(scene_budget);
     draw_scene(time, time_base, viewport);
   }
   glPopAttrib();

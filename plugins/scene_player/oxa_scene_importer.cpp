@@ -76,6 +76,7 @@ int OxaSceneImporterC::load(ChunkReaderC* reader) {
   m_cameras.clear();
   PlayerContext record(PlayerContext::CONTEXT_LOAD);
   ScopedPlayerContext pushed(&record);
+  const ScopedSceneBudget budget(m_budget);
   int r;
   while ((r = reader->open_chunk()) == CHUNK_OK) {
     const std::uint32_t id = reader->get_chunk_id();
@@ -85,7 +86,10 @@ int OxaSceneImporterC::load(ChunkReaderC* reader) {
       std::string name;
       result = reader->read_string(name);
       for (int i = 0; result == CHUNK_OK && i < 4; ++i) result = reader->read_i32(m_words[i]);
-      if (result == CHUNK_OK) m_file_name = name;
+      if (result == CHUNK_OK) {
+        m_file_name = name;
+        m_budget->SetFileName(name);
+      }
     } else if (id == CHUNK_STREAM && version == CHUNK_VERSION) {
       result = load_stream(reader);
     }
@@ -159,6 +163,7 @@ bool OxaSceneImporterC::load_file(const char* file_name, void* context) {
   m_root = nullptr;
   m_cameras.clear();
   m_file_name = file_name != nullptr ? file_name : "";
+  const ScopedSceneBudget budget(get_budget());
   Node* root = nullptr;
   {
     Stream stream;
@@ -180,6 +185,11 @@ bool OxaSceneImporterC::load_file(const char* file_name, void* context) {
     stream.ClearRegistration();
   }
   return refresh_cameras();
+}
+
+const std::shared_ptr<SceneBudget>& OxaSceneImporterC::get_budget() {
+  if (m_budget->GetFileName() != m_file_name) m_budget->SetFileName(m_file_name);
+  return m_budget;
 }
 
 void OxaSceneImporterC::set_root(Node* root, const char* file_name) {
@@ -209,6 +219,7 @@ void OxaSceneImporterC::initialize(int, DeviceListC*, TimeBaseC* time_base) {
   if (m_root) stream.AddTopLevel(m_root.Get());
   PlayerContext record;
   ScopedPlayerContext pushed(&record);
+  const ScopedSceneBudget budget(get_budget());
   stream.RegisterAll();
   stream.ClearRegistration();
 }

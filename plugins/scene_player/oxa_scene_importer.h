@@ -7,12 +7,14 @@
 // the camera list and the references are not counted.
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "core/document/importable.h"
 #include "engine/foundation/node.h"
 #include "engine/foundation/ref_ptr.h"
+#include "engine/foundation/scene_budget.h"
 
 class CameraNode;
 class FileHandleC;
@@ -67,6 +69,8 @@ class OxaSceneImporterC : public ImportableC {
   // Every camera node under the root, depth first; always true.
   bool refresh_cameras();
   const RefPtr<Node>& get_root() const { return m_root; }
+  // What the scene may build beyond its stored bytes; named after its file.
+  const std::shared_ptr<SceneBudget>& get_budget();
   // Makes the node the root (editor and tests) and refreshes the cameras.
   void set_root(Node* root, const char* file_name);
   int get_camera_count() const { return static_cast<int>(m_cameras.size()); }
@@ -85,4 +89,5 @@ class OxaSceneImporterC : public ImportableC {
   RefPtr<Node> m_root;
   std::vector<CameraNode*> m_cameras;
   std::string m_info;
+  std::shared_ptr<SceneBudget> m_budget = std::make_shared<SceneBudget>();
 };

@@ -1,0 +1,87 @@
+#include "engine/foundation/scene_budget.h"
+
+#include <algorithm>
+#include <limits>
+
+#include "platform/debug_output.h"
+
+namespace {
+
+std::atomic<std::size_t> g_total_limit{SceneBudget::TOTAL_BYTE_LIMIT};
+std::atomic<std::size_t> g_total_in_use{0};
+thread_local const std::shared_ptr<SceneBudget>* t_current = nullptr;
+
+// Adds the bytes to the count unless that would pass the limit.
+bool TryAdd(std::atomic<std::size_t>& in_use, std::size_t limit, std::size_t bytes) {
+  std::size_t used = in_use.load();
+  do {
+    if (bytes > limit || used > limit - bytes) return false;
+  } while (!in_use.compare_exchange_weak(used, used + bytes));
+  return true;
+}
+
+const char* NameOf(const std::string& file_name) {
+  return file_name.empty() ? "(unnamed)" : file_name.c_str();
+}
+
+}  // namespace
+
+SceneBudget::SceneBudget(std::string file_name) : m_file_name(std::move(file_name)) {}
+
+const std::shared_ptr<SceneBudget>& SceneBudget::Current() {
+  if (t_current != nullptr) return *t_current;
+  static const std::shared_ptr<SceneBudget> process = [] {
+    auto budget = std::make_shared<SceneBudget>();
+    budget->SetFrameVertexLimit(std::numeric_limits<std::size_t>::max());
+    return budget;
+  }();
+  return process;
+}
+
+bool SceneBudget::TakeBytes(std::size_t bytes) {
+  if (bytes == 0) return true;
+  if (TryAdd(m_bytes_in_use, m_byte_limit.load(), bytes)) {
+    if (TryAdd(g_total_in_use, g_total_limit.load(), bytes)) return true;
+    m_bytes_in_use.fetch_sub(bytes);
+  }
+  if (!m_bytes_reported.exchange(true)) {
+    platform::debug_outputf("Scene '%s': what it builds past %zu MB of memory is left out.\n", NameOf(m_file_name),
+                            std::min(m_byte_limit.load(), g_total_limit.load()) >> 20);
+  }
+  return false;
+}
+
+void SceneBudget::GiveBackBytes(std::size_t bytes) {
+  m_bytes_in_use.fetch_sub(bytes);
+  g_total_in_use.fetch_sub(bytes);
+}
+
+bool SceneBudget::TakeFrameVertices(std::size_t count) {
+  if (count <= m_frame_vertex_limit && m_frame_vertices <= m_frame_vertex_limit - count) {
+    m_frame_vertices += count;
+    return true;
+  }
+  if (!m_vertices_reported) {
+    m_vertices_reported = true;
+    platform::debug_outputf("Scene '%s': effects past %zu vertices a frame draw nothing.\n", NameOf(m_file_name),
+                            m_frame_vertex_limit);
+  }
+  return false;
+}
+
+std::size_t SceneBudget::GetTotalBytesInUse() {
+  return g_total_in_use.load();
+}
+
+std::size_t SceneBudget::SetTotalByteLimit(std::size_t limit) {
+  return g_total_limit.exchange(limit);
+}
+
+ScopedSceneBudget::ScopedSceneBudget(std::shared_ptr<SceneBudget> budget)
+    : m_budget(std::move(budget)), m_previous(t_current) {
+  if (m_budget) t_current = &m_budget;
+}
+
+ScopedSceneBudget::~ScopedSceneBudget() {
+  t_current = m_previous;
+}

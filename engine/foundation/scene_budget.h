@@ -1,0 +1,78 @@
+#pragma once
+// What a loaded scene may build beyond its stored bytes: the memory that
+// effects, surfaces and animation derive from stream values (fields, grids,
+// histories, tessellations, index repairs), and the vertices its effects
+// generate in one frame. Each scene has its own budget, and the bytes of all
+// scenes together also stay within one process-wide total. An object refused
+// goes without and draws nothing; the first refusal of each kind writes one
+// line naming the scene file.
+//
+// Ownership: whoever holds a scene holds its budget through a shared pointer;
+// a SceneCharge keeps the budget it took from alive until it gives the bytes
+// back. Code outside any scene's scope charges a budget of the process that
+// counts bytes but no vertices.
+
+#include <atomic>
+#include <cstddef>
+#include <memory>
+#include <string>
+#include <utility>
+
+class SceneBudget {
+ public:
+  static constexpr std::size_t DEFAULT_BYTE_LIMIT = std::size_t{256} << 20;
+  static constexpr std::size_t TOTAL_BYTE_LIMIT = std::size_t{512} << 20;
+  static constexpr std::size_t DEFAULT_FRAME_VERTEX_LIMIT = std::size_t{1} << 20;
+
+  explicit SceneBudget(std::string file_name = std::string());
+  SceneBudget(const SceneBudget&) = delete;
+  SceneBudget& operator=(const SceneBudget&) = delete;
+
+  // The budget of the innermost ScopedSceneBudget of this thread, else the
+  // process's own.
+  static const std::shared_ptr<SceneBudget>& Current();
+
+  const std::string& GetFileName() const { return m_file_name; }
+  void SetFileName(std::string file_name) { m_file_name = std::move(file_name); }
+
+  // Takes the bytes when they fit in this scene's limit and in the process
+  // total; false (and one line the first time) when they do not.
+  bool TakeBytes(std::size_t bytes);
+  void GiveBackBytes(std::size_t bytes);
+  // Counts vertices generated in the current frame; false (and one line the
+  // first time) once the frame's limit would be passed.
+  bool TakeFrameVertices(std::size_t count);
+  // Starts a frame: its vertex count goes back to zero.
+  void BeginFrame() { m_frame_vertices = 0; }
+
+  std::size_t GetBytesInUse() const { return m_bytes_in_use.load(); }
+  std::size_t GetFrameVertices() const { return m_frame_vertices; }
+  static std::size_t GetTotalBytesInUse();
+
+  // Limits changed by tests; each answers the old value.
+  std::size_t SetByteLimit(std::size_t limit) { return m_byte_limit.exchange(limit); }
+  std::size_t SetFrameVertexLimit(std::size_t limit) { return std::exchange(m_frame_vertex_limit, limit); }
+  static std::size_t SetTotalByteLimit(std::size_t limit);
+
+ private:
+  std::string m_file_name;
+  std::atomic<std::size_t> m_byte_limit{DEFAULT_BYTE_LIMIT};
+  std::atomic<std::size_t> m_bytes_in_use{0};
+  std::size_t m_frame_vertex_limit = DEFAULT_FRAME_VERTEX_LIMIT;
+  std::size_t m_frame_vertices = 0;
+  std::atomic<bool> m_bytes_reported{false};
+  bool m_vertices_reported = false;
+};
+
+// Makes a budget the current one of this thread for its lifetime.
+class ScopedSceneBudget {
+ public:
+  explicit ScopedSceneBudget(std::shared_ptr<SceneBudget> budget);
+  ~ScopedSceneBudget();
+  ScopedSceneBudget(const ScopedSceneBudget&) = delete;
+  ScopedSceneBudget& operator=(const ScopedSceneBudget&) = delete;
+
+ private:
+  std::shared_ptr<SceneBudget> m_budget;
+  const std::shared_ptr<SceneBudget>* m_previous;
+};

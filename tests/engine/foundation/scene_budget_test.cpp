@@ -1,0 +1,105 @@
+#include "engine/foundation/scene_budget.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "engine/foundation/scene_charge.h"
+#include "platform/debug_output.h"
+
+namespace {
+
+constexpr std::size_t MB = std::size_t{1} << 20;
+
+int CountLines(const std::string& text, const std::string& part) {
+  int count = 0;
+  for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++count;
+  return count;
+}
+
+TEST(SceneBudget, ChargesStayWithinTheSceneAndTheProcess) {
+  const auto a = std::make_shared<SceneBudget>("a.oxa");
+  const auto b = std::make_shared<SceneBudget>("b.oxa");
+  a->SetByteLimit(10 * MB);
+  b->SetByteLimit(10 * MB);
+  const std::size_t old_total = SceneBudget::SetTotalByteLimit(SceneBudget::GetTotalBytesInUse() + 15 * MB);
+  platform::DebugOutputCapture capture;
+  {
+    SceneCharge first;
+    SceneCharge second;
+    SceneCharge third;
+    {
+      const ScopedSceneBudget scope(a);
+      EXPECT_TRUE(first.Hold(8 * MB));
+      EXPECT_FALSE(second.Hold(3 * MB)) << "past the scene's own limit";
+      EXPECT_EQ(second.GetBytes(), 0u);
+      EXPECT_TRUE(second.Hold(2 * MB));
+      EXPECT_EQ(a->GetBytesInUse(), 10 * MB);
+    }
+    {
+      const ScopedSceneBudget scope(b);
+      EXPECT_FALSE(third.Hold(6 * MB)) << "past the process total";
+      EXPECT_TRUE(third.Hold(5 * MB));
+      EXPECT_FALSE(third.Hold(SIZE_MAX)) << "a refused resize holds nothing";
+      EXPECT_EQ(b->GetBytesInUse(), 0u);
+      EXPECT_TRUE(third.Hold(5 * MB));
+    }
+    first.Hold(1 * MB);
+    EXPECT_EQ(a->GetBytesInUse(), 3 * MB) << "a charge keeps the budget it took from";
+  }
+  EXPECT_EQ(a->GetBytesInUse(), 0u);
+  EXPECT_EQ(b->GetBytesInUse(), 0u);
+  SceneBudget::SetTotalByteLimit(old_total);
+  const std::string text = capture.text();
+  EXPECT_EQ(CountLines(text, "Scene 'a.oxa'"), 1) << text;
+  EXPECT_EQ(CountLines(text, "Scene 'b.oxa'"), 1) << text;
+}
+
+TEST(SceneBudget, FrameVerticesCountUntilTheNextFrame) {
+  const auto budget = std::make_shared<SceneBudget>("v.oxa");
+  budget->SetFrameVertexLimit(100);
+  platform::DebugOutputCapture capture;
+  const ScopedSceneBudget scope(budget);
+  SceneBudget& current = *SceneBudget::Current();
+  EXPECT_TRUE(current.TakeFrameVertices(60));
+  EXPECT_TRUE(current.TakeFrameVertices(40));
+  EXPECT_FALSE(current.TakeFrameVertices(1));
+  EXPECT_FALSE(current.TakeFrameVertices(SIZE_MAX));
+  current.BeginFrame();
+  EXPECT_TRUE(current.TakeFrameVertices(100));
+  EXPECT_FALSE(current.TakeFrameVertices(1));
+  EXPECT_EQ(CountLines(capture.text(), "Scene 'v.oxa'"), 1);
+}
+
+TEST(SceneBudget, OutsideAnySceneOnlyBytesCount) {
+  SceneBudget& process = *SceneBudget::Current();
+  EXPECT_TRUE(process.TakeFrameVertices(SIZE_MAX / 2));
+  EXPECT_TRUE(process.TakeFrameVertices(SIZE_MAX / 2));
+  SceneCharge charge;
+  EXPECT_FALSE(charge.Hold(SceneBudget::DEFAULT_BYTE_LIMIT + 1));
+}
+
+TEST(SceneBudget, ResizeChargedEmptiesWhatItCannotHold) {
+  const auto budget = std::make_shared<SceneBudget>("r.oxa");
+  budget->SetByteLimit(1000);
+  platform::DebugOutputCapture capture;
+  const ScopedSceneBudget scope(budget);
+  SceneCharge charge;
+  std::vector<std::uint32_t> values(10, 7);
+  struct Case {
+    std::size_t count;
+    bool fits;
+    std::size_t held;
+  } cases[] = {{250, true, 1000}, {251, false, 0}, {SIZE_MAX / 2, false, 0}, {3, true, 12}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.count);
+    EXPECT_EQ(ResizeCharged(values, c.count, charge), c.fits);
+    EXPECT_EQ(values.size(), c.fits ? c.count : 0u);
+    EXPECT_EQ(charge.GetBytes(), c.held);
+    EXPECT_EQ(budget->GetBytesInUse(), c.held);
+  }
+}
+
+}  // namespace
