@@ -107,6 +107,35 @@ TEST(OxaParamRegistry, SavedRegistryLoadsBackWhole) {
   EXPECT_EQ(writer.get_data(), expected);
 }
 
+// Counts the chunks a load opens; past a hundred it answers a read error, so
+// a loop that would go on past the chunks present ends at once and shows.
+class CountingChunkReaderC : public MemoryChunkReaderC {
+ public:
+  int open_chunk() override {
+    if (++m_opened > 100) return CHUNK_READ_ERROR;
+    return MemoryChunkReaderC::open_chunk();
+  }
+  long get_opened() const { return m_opened; }
+
+ private:
+  long m_opened = 0;
+};
+
+// Where the four bytes of a chunk header's id stand, from the given offset on.
+std::size_t FindChunk(const std::vector<uint8_t>& bytes, std::uint32_t id, std::size_t from) {
+  for (std::size_t i = from; i + 12 <= bytes.size(); ++i) {
+    if (bytes[i] == (id & 0xFF) && bytes[i + 1] == ((id >> 8) & 0xFF) && bytes[i + 2] == 0 && bytes[i + 3] == 0 &&
+        bytes[i + 4] == 1) {
+      return i;
+    }
+  }
+  return 0;
+}
+
+void PutU32(std::vector<uint8_t>& bytes, std::size_t at, std::uint32_t value) {
+  for (int i = 0; i < 4; ++i) bytes[at + i] = static_cast<uint8_t>(value >> (8 * i));
+}
+
 TEST(OxaParamRegistry, DamagedDataEndsTheLoad) {
   ReleasablePtr<OxaParamRegistryC> r(new OxaParamRegistryC());
   r->bind_parameter(1, 2, r->find_or_add_group("G"), MakeFloat("p", 1.0f), true);
@@ -114,52 +143,54 @@ TEST(OxaParamRegistry, DamagedDataEndsTheLoad) {
   r->save(&writer);
   const std::vector<uint8_t> good = writer.get_data();
   // The group's parameter count: chunk 0x1500 inside the group's own chunk 0x1500.
-  std::size_t count_at = 0;
-  for (std::size_t i = 40; i + 16 <= good.size() && count_at == 0; ++i) {
-    if (good[i] == 0x00 && good[i + 1] == 0x15 && good[i + 2] == 0 && good[i + 3] == 0 && good[i + 4] == 1) {
-      count_at = i + 12;
-    }
-  }
-  ASSERT_NE(count_at, 0u);
+  const std::size_t params_at = FindChunk(good, OxaParamGroupC::CHUNK_PARAMS, 40);
+  ASSERT_NE(params_at, 0u);
+  const std::size_t count_at = params_at + 12;
   ASSERT_EQ(good[count_at], 1) << "one parameter";
   std::vector<uint8_t> huge_count = good;
-  huge_count[count_at] = 0xFF;
-  huge_count[count_at + 1] = 0xFF;
-  huge_count[count_at + 2] = 0xFF;
-  huge_count[count_at + 3] = 0x7F;
+  PutU32(huge_count, count_at, 0x7FFFFFFF);
+  const std::size_t entry_at = FindChunk(good, OxaParamRegistryC::CHUNK_GROUP, 0);
+  ASSERT_NE(entry_at, 0u);
+  const std::size_t first_group_at = FindChunk(good, OxaParamGroupC::CHUNK_GROUP, entry_at + 12);
+  ASSERT_NE(first_group_at, 0u);
 
-  // The status is checked where a chunk the load needs is missing; a cut binding only loses itself.
-  enum Status { SUCCEEDS, FAILS, ANY };
+  // The status is checked where a chunk the load needs is missing, and it is
+  // the answer of the part that met the damage; a cut binding only loses itself.
+  constexpr int ANY = -1;
   struct Case {
     const char* what;
     const std::vector<uint8_t>* bytes;
     std::size_t size;
-    Status status;
+    int status;
     int groups;
+    int params;
     bool parameter_found;
   } cases[] = {
-      {"whole", &good, good.size(), SUCCEEDS, 1, true},
-      {"parameter count past the chunks present", &huge_count, huge_count.size(), SUCCEEDS, 1, true},
-      {"cut inside the last binding", &good, good.size() - 3, ANY, 1, false},
-      {"cut inside the groups", &good, 20, FAILS, 0, false},
+      {"whole", &good, good.size(), CHUNK_OK, 1, 1, true},
+      {"parameter count past the chunks present", &huge_count, huge_count.size(), CHUNK_OK, 1, 1, true},
+      {"cut inside the last binding", &good, good.size() - 3, ANY, 1, 1, false},
+      {"cut before the first group", &good, 20, CHUNK_READ_ERROR, 0, 0, false},
+      {"cut inside the group's name", &good, first_group_at + 16, CHUNK_READ_ERROR, 1, 0, false},
+      {"cut where the group's own chunks begin", &good, first_group_at + 1, CHUNK_END_OF_FILE, 1, 0, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     ReleasablePtr<OxaParamRegistryC> loaded(new OxaParamRegistryC());
-    MemoryChunkReaderC reader;
+    CountingChunkReaderC reader;
     reader.open_memory(c.bytes->data(), c.size, nullptr, 0);
     const int status = loaded->load(&reader);
     if (c.status != ANY) {
-      EXPECT_EQ(status == 0, c.status == SUCCEEDS);
+      EXPECT_EQ(status, c.status);
     }
-    EXPECT_EQ(loaded->get_group_count(), c.groups);
+    EXPECT_LT(reader.get_opened(), 32) << "the load stops where the chunks do";
+    ASSERT_EQ(loaded->get_group_count(), c.groups);
     const ParamC* p = loaded->find_parameter(1, 2);
     ASSERT_EQ(p != nullptr, c.parameter_found);
     if (p != nullptr) {
       EXPECT_STREQ(p->get_name(), "p");
     }
     if (c.groups > 0) {
-      EXPECT_EQ(loaded->get_group(0)->get_param_count(), 1);
+      EXPECT_EQ(loaded->get_group(0)->get_param_count(), c.params);
     }
   }
 }
