@@ -135,13 +135,14 @@ bool TerrainPage::EnsureContainers() {
   if (bytes == 0) return true;
   if (m_containers_charge.Hold(m_containers_charge.GetBytes() + bytes)) {
     try {
-      RefPtr<SmartVector3fDataContainer> vertices(make_vertices ? new SmartVector3fDataContainer(samples)
-                                                                : m_vertices.Get());
-      RefPtr<SmartVector2fDataContainer> texture(make_texture ? new SmartVector2fDataContainer(samples)
-                                                              : m_textures[0].Get());
-      RefPtr<SmartIntDataContainer> index(make_indices ? new SmartIntDataContainer(index_entries) : GetIndices());
-      SetData(m_vertex_quantity, vertices, m_normals, m_colors, texture, m_textures[1], m_textures[2], m_textures[3],
-              m_cgfx_texture, GetTriangleQuantity(), index, GetSmoothingGroups());
+      // Set in place: the model bound stays the blocks' one.
+      if (make_vertices) m_vertices = new SmartVector3fDataContainer(samples);
+      if (make_texture) m_textures[0] = new SmartVector2fDataContainer(samples);
+      if (make_indices) {
+        const RefPtr<SmartIntDataContainer> index(new SmartIntDataContainer(index_entries));
+        SetData(m_vertex_quantity, m_vertices, m_normals, m_colors, m_textures[0], m_textures[1], m_textures[2],
+                m_textures[3], m_cgfx_texture, GetTriangleQuantity(), index, GetSmoothingGroups());
+      }
       return true;
     } catch (const std::bad_alloc&) {
     }

@@ -268,6 +268,8 @@ int CountLines(const std::string& text, const std::string& part) {
 // Particles drawn through the OpenGL renderer: the index entries handed to GL.
 class ParticlesBudgetTest : public ParticlesTest {
  protected:
+  // The renderer below is made after the engine starts.
+  static void SetUpTestSuite() { StartEngine(); }
   void SetUp() override {
     ParticlesTest::SetUp();
     renderer.SetCamera(RefPtr<Camera>(new Camera()));
