@@ -1,8 +1,10 @@
 #include "engine/animation/particle_controller.h"
 
 #include <algorithm>
+#include <new>
 
 #include "engine/animation/particles.h"
+#include "engine/foundation/scene_budget.h"
 #include "engine/foundation/stream.h"
 #include "engine/foundation/stream_factory_map.h"
 #include "engine/foundation/string_tree.h"
@@ -33,9 +35,21 @@ void ParticleController::SetObject(Object* object) {
 }
 
 void ParticleController::ResizePointArrays(int count) {
-  m_motion.Reset(count);
+  m_motion = PointMotion();
   m_system_size_rate = 0.0f;
-  m_size_rates.assign(count > 0 ? static_cast<std::size_t>(count) : 0u, 0.0f);
+  std::vector<float>().swap(m_size_rates);
+  m_arrays_charge.Release();
+  const std::size_t n = count > 0 ? static_cast<std::size_t>(count) : 0u;
+  // Two speeds, two axes and a size rate per point.
+  if (!m_arrays_charge.Hold(ChargeBytes(n, 3 * sizeof(float) + 2 * sizeof(Vector3)))) return;
+  try {
+    m_motion.Reset(count);
+    m_size_rates.assign(n, 0.0f);
+  } catch (const std::bad_alloc&) {
+    m_motion = PointMotion();
+    std::vector<float>().swap(m_size_rates);
+    m_arrays_charge.Release();
+  }
 }
 
 bool ParticleController::Update(float time) {
@@ -57,6 +71,7 @@ void ParticleController::UpdateSystemMotion(float t) {
 void ParticleController::UpdatePointMotion(float t) {
   Particles* particles = GetParticles();
   if (particles == nullptr) return;
+  if (!SceneBudget::Current()->TakeFrameVertices(static_cast<std::size_t>(particles->GetUsableQuantity()))) return;
   const int n = std::min(particles->GetUsableQuantity(), static_cast<int>(m_size_rates.size()));
   std::vector<float>& sizes = particles->GetSizes();
   for (int i = 0; i < n; ++i) sizes[static_cast<std::size_t>(i)] += t * m_size_rates[static_cast<std::size_t>(i)];
@@ -70,6 +85,8 @@ int ParticleController::SavedPointCount() const {
 
 void ParticleController::Load(Stream& stream, StreamLink& link) {
   Controller::Load(stream, link);
+  // The arrays follow the stored points.
+  m_arrays_charge.Release();
   m_motion.Load(stream);
   m_size_rates.assign(static_cast<std::size_t>(m_motion.GetPointCount()), 0.0f);
   stream.Read(m_system_size_rate);

@@ -4,6 +4,7 @@
 
 #include "engine/animation/point_motion.h"
 #include "engine/foundation/controller.h"
+#include "engine/foundation/scene_charge.h"
 
 class Particles;
 
@@ -29,8 +30,11 @@ class ParticleController : public Controller {
   void SetObject(Object* object) override;
   bool Update(float time) override;
 
+  // Arrays for count points, held from the scene's budget; refused (or out
+  // of memory) the controller is left without them and moves no particle.
   virtual void ResizePointArrays(int count);
   virtual void UpdateSystemMotion(float t);
+  // Moves the particles from the frame's vertex budget; past it, none.
   virtual void UpdatePointMotion(float t);
 
   PointMotion& GetMotion() { return m_motion; }
@@ -51,4 +55,5 @@ class ParticleController : public Controller {
   PointMotion m_motion;
   float m_system_size_rate = 0.0f;
   std::vector<float> m_size_rates;
+  SceneCharge m_arrays_charge;
 };

@@ -1,10 +1,12 @@
 #include "engine/animation/particles.h"
 
 #include <algorithm>
+#include <new>
 
 #include "engine/foundation/camera.h"
 #include "engine/foundation/effect_state.h"
 #include "engine/foundation/renderer.h"
+#include "engine/foundation/scene_budget.h"
 #include "engine/foundation/smart_int_data_container.h"
 #include "engine/foundation/stream.h"
 #include "engine/foundation/stream_factory_map.h"
@@ -79,34 +81,57 @@ Object* Particles::CreateFromStream(Stream& stream) {
   return particles;
 }
 
+std::size_t Particles::GetBillboardBytes(int n) const {
+  const std::size_t corners = 4 * static_cast<std::size_t>(std::max(n, 0));
+  const auto copied = [n](const auto* source) {
+    return source != nullptr && source->HasEntries() ? 4 * static_cast<std::size_t>(std::min(n, source->GetQuantity()))
+                                                     : 0u;
+  };
+  std::size_t texture_sets = 0;
+  for (bool use : m_use_texture) texture_sets += use ? 1 : 0;
+  return ChargeBytes(corners, sizeof(Vector3)) + ChargeBytes(copied(m_normals.Get()), sizeof(Vector3)) +
+         ChargeBytes(copied(m_colors.Get()), sizeof(ColorRGB)) + ChargeBytes(corners * texture_sets, sizeof(Vector2)) +
+         ChargeBytes(corners / 4 * 6, sizeof(int32_t));
+}
+
 void Particles::BuildBillboardMesh() {
+  // The previous mesh goes before the new one is charged.
+  m_billboard = nullptr;
+  m_billboard_charge.Release();
   const int n = std::max(m_vertex_quantity, 0);
-  SmartVector3fDataContainer* corners = new SmartVector3fDataContainer(4 * n);
-  SmartVector3fDataContainer* normals = Quadrupled(m_normals.Get(), n);
-  SmartColorRGBDataContainer* colors = Quadrupled(m_colors.Get(), n);
-  SmartVector2fDataContainer* sets[USE_FLAGS];
-  for (int s = 0; s < USE_FLAGS; ++s) {
-    if (!m_use_texture[s]) {
-      sets[s] = new SmartVector2fDataContainer();
-      continue;
+  if (!m_billboard_charge.Hold(GetBillboardBytes(n))) return;
+  try {
+    RefPtr<SmartVector3fDataContainer> corners(new SmartVector3fDataContainer(4 * n));
+    RefPtr<SmartVector3fDataContainer> normals(Quadrupled(m_normals.Get(), n));
+    RefPtr<SmartColorRGBDataContainer> colors(Quadrupled(m_colors.Get(), n));
+    RefPtr<SmartVector2fDataContainer> sets[USE_FLAGS];
+    for (int s = 0; s < USE_FLAGS; ++s) {
+      if (!m_use_texture[s]) {
+        sets[s] = new SmartVector2fDataContainer();
+        continue;
+      }
+      sets[s] = new SmartVector2fDataContainer(4 * n);
+      for (int i = 0; i < n; ++i) {
+        (*sets[s])[4 * i] = Vector2(0.0f, 0.0f);
+        (*sets[s])[4 * i + 1] = Vector2(0.0f, 1.0f);
+        (*sets[s])[4 * i + 2] = Vector2(1.0f, 1.0f);
+        (*sets[s])[4 * i + 3] = Vector2(1.0f, 0.0f);
+      }
     }
-    sets[s] = new SmartVector2fDataContainer(4 * n);
+    RefPtr<SmartIntDataContainer> indices(new SmartIntDataContainer(6 * n));
     for (int i = 0; i < n; ++i) {
-      (*sets[s])[4 * i] = Vector2(0.0f, 0.0f);
-      (*sets[s])[4 * i + 1] = Vector2(0.0f, 1.0f);
-      (*sets[s])[4 * i + 2] = Vector2(1.0f, 1.0f);
-      (*sets[s])[4 * i + 3] = Vector2(1.0f, 0.0f);
+      const int32_t c = 4 * i;
+      const int32_t triangle_pair[6] = {c, c + 1, c + 2, c, c + 2, c + 3};
+      for (int k = 0; k < 6; ++k) (*indices)[6 * i + k] = triangle_pair[k];
     }
+    RefPtr<SmartIntDataContainer> groups(new SmartIntDataContainer());
+    m_billboard = new TriMesh(4 * n, corners, normals, colors, sets[0], sets[1], sets[2], sets[3], sets[4], nullptr,
+                              nullptr, 2 * n, indices, groups);
+    AttachModelEffect(*m_billboard);
+  } catch (const std::bad_alloc&) {
+    m_billboard = nullptr;
+    m_billboard_charge.Release();
   }
-  SmartIntDataContainer* indices = new SmartIntDataContainer(6 * n);
-  for (int i = 0; i < n; ++i) {
-    const int32_t c = 4 * i;
-    const int32_t triangle_pair[6] = {c, c + 1, c + 2, c, c + 2, c + 3};
-    for (int k = 0; k < 6; ++k) (*indices)[6 * i + k] = triangle_pair[k];
-  }
-  m_billboard = new TriMesh(4 * n, corners, normals, colors, sets[0], sets[1], sets[2], sets[3], sets[4], nullptr,
-                            nullptr, 2 * n, indices, new SmartIntDataContainer());
-  AttachModelEffect(*m_billboard);
 }
 
 int Particles::GetUsableQuantity() const {
@@ -144,7 +169,8 @@ void Particles::CopyColorsToBillboard() {
 
 void Particles::Draw(Renderer& renderer) {
   RefPtr<Camera> camera = renderer.GetCamera();
-  if (!camera) return;
+  if (!camera || !m_billboard) return;
+  if (!SceneBudget::Current()->TakeFrameVertices(4 * static_cast<std::size_t>(GetUsableQuantity()))) return;
   UpdateBillboardCorners(*camera);
   ApplyResolvedStates(renderer);
   renderer.DrawParticles(this);

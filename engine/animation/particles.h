@@ -4,6 +4,7 @@
 
 #include "engine/foundation/geometry.h"
 #include "engine/foundation/ref_ptr.h"
+#include "engine/foundation/scene_charge.h"
 #include "engine/foundation/tri_mesh.h"
 
 class Camera;
@@ -32,12 +33,18 @@ class Particles : public Geometry {
   int GetMemorySize() const override;
   int GetStreamSize() const override;
   void PostLoad() override;
+  // Writes the corners from the frame's vertex budget first; without a
+  // billboard mesh or past that budget it draws nothing.
   void Draw(Renderer& renderer) override;
 
-  // The billboard mesh carries the model effect when the render layer has registered it.
+  // The billboard mesh carries the model effect when the render layer has
+  // registered it. Its arrays are held from the scene's budget: refused (or
+  // out of memory), the particles are left without one and draw nothing.
   void BuildBillboardMesh();
   // Writes the corners of the active particles facing the camera.
   void UpdateBillboardCorners(const Camera& camera);
+  // Bytes of the billboard mesh's arrays for n particles.
+  std::size_t GetBillboardBytes(int n) const;
   // The squares through the renderer's mesh draw, with the particles' world
   // matrices and the states already applied; nothing without a drawing effect.
   void DrawBillboard(Renderer& renderer);
@@ -64,5 +71,6 @@ class Particles : public Geometry {
   std::vector<float> m_sizes;
   float m_size_adjust = 0.0f;
   RefPtr<TriMesh> m_billboard;
+  SceneCharge m_billboard_charge;
   bool m_use_texture[USE_FLAGS] = {false, false, false, false, false};
 };

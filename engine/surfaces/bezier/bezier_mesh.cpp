@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <new>
 #include <utility>
 
 #include "engine/foundation/stream.h"
@@ -155,7 +156,7 @@ void BezierMesh::Pick(const Vector3& origin, const Vector3& direction, std::vect
 }
 
 void BezierMesh::Draw(Renderer& renderer) {
-  if (m_inner_mesh) m_inner_mesh->Draw(renderer);
+  if (m_inner_mesh && !m_tessellation_refused) m_inner_mesh->Draw(renderer);
 }
 
 void BezierMesh::UpdateWorldState(float time) {
@@ -185,31 +186,62 @@ bool BezierMesh::SetTessellationLevel(int level) {
   if (!m_inner_mesh) return true;
   const ColorRGB* colors = ControlColors();
   const Vector2* texture = ControlTexture();
-  // Only the arrays the patches fill: a renderer enables every array it is given.
-  RefPtr<SmartVector3fDataContainer> positions;
-  RefPtr<SmartVector3fDataContainer> normals;
-  RefPtr<SmartColorRGBDataContainer> vertex_colors;
-  RefPtr<SmartVector2fDataContainer> vertex_texture;
-  if (vertices > 0) {
-    positions = new SmartVector3fDataContainer(vertices);
-    normals = new SmartVector3fDataContainer(vertices);
-    if (colors != nullptr) vertex_colors = new SmartColorRGBDataContainer(vertices);
-    if (texture != nullptr) vertex_texture = new SmartVector2fDataContainer(vertices);
-  }
-  RefPtr<SmartIntDataContainer> indices(new SmartIntDataContainer(3 * triangles));
-  m_inner_mesh->SetPrimitiveType(TriMesh::PT_TRIANGLES);
-  m_inner_mesh->SetData(vertices, positions, normals, vertex_colors, vertex_texture, nullptr, nullptr, nullptr, nullptr,
-                        triangles, indices, new SmartIntDataContainer());
-  const int control_quantity = GetControlQuantity();
-  const Vector3* points = m_vertices ? m_vertices->GetElements() : nullptr;
-  int vertex_start = 0;
-  int triangle_start = 0;
+  // The old surface goes before the new one is charged.
+  EmptyInnerMesh();
+  const std::size_t vertex_bytes =
+      sizeof(Vector3) * 2 + (colors != nullptr ? sizeof(ColorRGB) : 0) + (texture != nullptr ? sizeof(Vector2) : 0);
+  const std::size_t array_bytes =
+      vertex_bytes * static_cast<std::size_t>(vertices) + 3 * sizeof(int32_t) * static_cast<std::size_t>(triangles);
+  // Each patch makes two tangents per vertex for its normals while it runs.
+  int largest_patch = 0;
   for (const RefPtr<BezierPatch>& patch : m_patches) {
-    if (IsUsable(patch)) {
-      patch->Tessellate(level, control_quantity, points, colors, texture, *m_inner_mesh, vertex_start, triangle_start);
+    if (IsUsable(patch)) largest_patch = std::max(largest_patch, patch->GetVertexQuantity(level));
+  }
+  const std::size_t tangent_bytes = 2 * sizeof(Vector3) * static_cast<std::size_t>(largest_patch);
+  m_tessellation_refused = !m_tessellation_charge.Hold(array_bytes + tangent_bytes);
+  if (m_tessellation_refused) return false;
+  try {
+    // Only the arrays the patches fill: a renderer enables every array it is given.
+    RefPtr<SmartVector3fDataContainer> positions;
+    RefPtr<SmartVector3fDataContainer> normals;
+    RefPtr<SmartColorRGBDataContainer> vertex_colors;
+    RefPtr<SmartVector2fDataContainer> vertex_texture;
+    if (vertices > 0) {
+      positions = new SmartVector3fDataContainer(vertices);
+      normals = new SmartVector3fDataContainer(vertices);
+      if (colors != nullptr) vertex_colors = new SmartColorRGBDataContainer(vertices);
+      if (texture != nullptr) vertex_texture = new SmartVector2fDataContainer(vertices);
     }
+    RefPtr<SmartIntDataContainer> indices(new SmartIntDataContainer(3 * triangles));
+    RefPtr<SmartIntDataContainer> groups(new SmartIntDataContainer());
+    m_inner_mesh->SetPrimitiveType(TriMesh::PT_TRIANGLES);
+    m_inner_mesh->SetData(vertices, positions, normals, vertex_colors, vertex_texture, nullptr, nullptr, nullptr,
+                          nullptr, triangles, indices, groups);
+    const int control_quantity = GetControlQuantity();
+    const Vector3* points = m_vertices ? m_vertices->GetElements() : nullptr;
+    int vertex_start = 0;
+    int triangle_start = 0;
+    for (const RefPtr<BezierPatch>& patch : m_patches) {
+      if (IsUsable(patch)) {
+        patch->Tessellate(level, control_quantity, points, colors, texture, *m_inner_mesh, vertex_start,
+                          triangle_start);
+      }
+    }
+  } catch (const std::bad_alloc&) {
+    m_tessellation_refused = true;
+  }
+  // The tangents are gone; the arrays stay.
+  if (!m_tessellation_refused) m_tessellation_refused = !m_tessellation_charge.Hold(array_bytes);
+  if (m_tessellation_refused) {
+    EmptyInnerMesh();
+    return false;
   }
   return true;
+}
+
+void BezierMesh::EmptyInnerMesh() {
+  m_inner_mesh->SetData(0, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, 0, nullptr, nullptr);
+  m_tessellation_charge.Release();
 }
 
 BezierPatch* BezierMesh::GetPatch(int i) const {

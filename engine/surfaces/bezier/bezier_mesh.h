@@ -4,6 +4,7 @@
 
 #include "engine/foundation/geometry.h"
 #include "engine/foundation/ref_ptr.h"
+#include "engine/foundation/scene_charge.h"
 #include "engine/foundation/tri_mesh.h"
 #include "engine/surfaces/bezier/bezier_patch.h"
 
@@ -38,6 +39,7 @@ class BezierMesh : public Geometry {
   void CollectByName(const char* name, std::vector<Object*>& found) override;
 
   void Pick(const Vector3& origin, const Vector3& direction, std::vector<PickRecord*>& results) override;
+  // The inner mesh's draw; nothing after a refused tessellation.
   void Draw(Renderer& renderer) override;
   // Geometry's, then the inner mesh takes over the world transform.
   void UpdateWorldState(float time) override;
@@ -48,7 +50,11 @@ class BezierMesh : public Geometry {
   // Rebuilds the inner mesh at the level; false, changing nothing, for a level
   // outside 0..BezierPatch::MAX_LEVEL or counts beyond what a mesh holds.
   // Patches that are null or read outside the control arrays add nothing.
+  // The arrays (and the patches' tangents while they are made) are held from
+  // the scene's budget: refused, or out of memory, the inner mesh is left
+  // empty, the answer is false and the mesh draws nothing.
   bool SetTessellationLevel(int level);
+  bool IsTessellationRefused() const { return m_tessellation_refused; }
 
   int GetTessellationLevel() const { return m_tessellation_level; }
   int GetPatchQuantity() const { return static_cast<int>(m_patches.size()); }
@@ -67,8 +73,12 @@ class BezierMesh : public Geometry {
   bool CountTotals(int level, int& vertices, int& triangles) const;
   const ColorRGB* ControlColors() const;
   const Vector2* ControlTexture() const;
+  // Leaves the inner mesh without arrays.
+  void EmptyInnerMesh();
 
   std::vector<RefPtr<BezierPatch>> m_patches;
   RefPtr<TriMesh> m_inner_mesh;
   int32_t m_tessellation_level = 0;
+  SceneCharge m_tessellation_charge;
+  bool m_tessellation_refused = false;
 };

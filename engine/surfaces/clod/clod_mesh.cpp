@@ -1,9 +1,11 @@
 #include "engine/surfaces/clod/clod_mesh.h"
 
 #include <algorithm>
+#include <new>
 #include <utility>
 
 #include "engine/foundation/renderer.h"
+#include "engine/foundation/scene_budget.h"
 #include "engine/foundation/stream.h"
 #include "engine/foundation/stream_factory_map.h"
 #include "engine/foundation/string_tree.h"
@@ -108,7 +110,22 @@ void ClodMesh::SelectRecord() {
   ShowCurrentRecord();
 }
 
+std::size_t ClodMesh::CountWalkPositions() const {
+  if (m_records.empty()) return 0;
+  const int current = ClampRecord(m_current_record);
+  const int target = ClampRecord(GetTargetRecord());
+  std::size_t count = 0;
+  // Forward the records after the current one are applied, backward the current one and those before it down to
+  // the one after the target.
+  for (int k = std::min(current, target) + 1; k <= std::max(current, target); ++k) {
+    count += m_records[static_cast<std::size_t>(k)].positions.size();
+  }
+  return count;
+}
+
 void ClodMesh::Draw(Renderer& renderer) {
+  if (m_records_refused) return;
+  if (!SceneBudget::Current()->TakeFrameVertices(CountWalkPositions())) return;
   SelectRecord();
   ApplyResolvedStates(renderer);
   renderer.DrawTriMesh(this);
@@ -121,11 +138,22 @@ void ClodMesh::Load(Stream& stream, StreamLink& link) {
   int32_t count = 0;
   stream.Read(current);
   stream.Read(target);
-  m_records.clear();
+  std::vector<CollapseRecord>().swap(m_records);
+  m_records_charge.Release();
+  m_records_refused = false;
   if (!stream.ReadCount(count, kRecordHeaderBytes)) return;
-  m_records.resize(static_cast<std::size_t>(count));
-  for (CollapseRecord& r : m_records) {
-    if (!ReadCollapseRecord(r, stream)) return;
+  m_records_refused = !ResizeCharged(m_records, static_cast<std::size_t>(count), m_records_charge);
+  try {
+    CollapseRecord skipped;
+    for (int32_t k = 0; k < count; ++k) {
+      if (!ReadCollapseRecord(m_records_refused ? skipped : m_records[static_cast<std::size_t>(k)], stream)) return;
+    }
+  } catch (const std::bad_alloc&) {
+    std::vector<CollapseRecord>().swap(m_records);
+    m_records_charge.Release();
+    m_records_refused = true;
+    stream.Fail();
+    return;
   }
   m_current_record = ClampRecord(current);
   m_target_record = ClampRecord(target);

@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "engine/foundation/scene_charge.h"
 #include "engine/foundation/tri_mesh.h"
 #include "engine/surfaces/mesh_topology/collapse_record.h"
 
@@ -25,7 +26,9 @@ class ClodMesh : public TriMesh {
   static Object* CreateFromStream(Stream& stream);
 
   const TypeRecord* GetTypeRecord() const override { return &TYPE; }
-  // Current and target are kept inside the record range.
+  // Current and target are kept inside the record range. The record array is
+  // held from the scene's budget: refused, the mesh reads past its records,
+  // keeps none and draws nothing; out of memory for them, the load fails.
   void Load(Stream& stream, StreamLink& link) override;
   // Refuses records that reach outside the containers.
   void Link(Stream& stream, StreamLink& link) override;
@@ -34,6 +37,8 @@ class ClodMesh : public TriMesh {
   StringTree* BuildStringTree(bool full) const override;
   int GetMemorySize() const override;
   int GetStreamSize() const override;
+  // The walk to the target takes the index entries it rewrites from the
+  // frame's vertex budget; past it the mesh draws nothing that frame.
   void Draw(Renderer& renderer) override;
 
   virtual int GetTargetRecord() const { return m_target_record; }
@@ -44,6 +49,7 @@ class ClodMesh : public TriMesh {
   void SetTargetForTriangles(int triangles);
   int GetCurrentRecord() const { return m_current_record; }
   int GetRecordCount() const { return static_cast<int>(m_records.size()); }
+  bool AreRecordsRefused() const { return m_records_refused; }
   const std::vector<CollapseRecord>& GetRecords() const { return m_records; }
 
   // Walks the index container to the target record's level.
@@ -56,8 +62,12 @@ class ClodMesh : public TriMesh {
   int ClampRecord(int record) const;
   bool RecordsFitContainers() const;
   void ShowCurrentRecord();
+  // Index entries SelectRecord rewrites on its way to the target.
+  std::size_t CountWalkPositions() const;
 
   int m_current_record = 0;
   int m_target_record = 0;
   std::vector<CollapseRecord> m_records;
+  SceneCharge m_records_charge;
+  bool m_records_refused = false;
 };

@@ -3,10 +3,12 @@
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
+#include <new>
 #include <utility>
 
 #include "engine/foundation/node.h"
 #include "engine/foundation/renderer.h"
+#include "engine/foundation/scene_budget.h"
 #include "engine/foundation/stream.h"
 #include "engine/foundation/stream_factory_map.h"
 #include "engine/foundation/string_tree.h"
@@ -82,17 +84,27 @@ void TerrainPage::Initialize() {
   m_pixel_tolerance = 1.0f;
   m_world_tolerance = -1.0f;
   m_needs_rebuild = true;
+  DropWorkingArrays();
   const std::size_t samples = static_cast<std::size_t>(size) * size;
-  m_lookup.assign(samples, kNoVertex);
-  m_vertices_grid.assign(samples, TerrainVertex());
-  m_blocks.assign(static_cast<std::size_t>(size * (size - 2) / 3), TerrainBlock());
+  const std::size_t block_count = static_cast<std::size_t>(size * (size - 2) / 3);
+  const std::size_t queue_capacity = block_count - block_count / 4;
+  const std::size_t bytes = samples * (sizeof(uint16_t) + sizeof(TerrainVertex)) + block_count * sizeof(TerrainBlock) +
+                            queue_capacity * sizeof(uint16_t);
+  if (!m_arrays_charge.Hold(bytes)) return;
+  try {
+    m_lookup.assign(samples, kNoVertex);
+    m_vertices_grid.assign(samples, TerrainVertex());
+    m_blocks.assign(block_count, TerrainBlock());
+    m_queue.assign(queue_capacity, 0);
+  } catch (const std::bad_alloc&) {
+    DropWorkingArrays();
+    return;
+  }
   m_blocks[0].Initialize(*this, 0, 0, 0, (size - 1) / 2, true);
   m_blocks[0].ComputeErrors(*this, 0);
   const TerrainBlock& root = m_blocks[0];
   model_bound.centre = (root.box_min + root.box_max) * 0.5f;
   model_bound.radius = (root.box_max - root.box_min).Length() * 0.5f;
-  const int block_count = GetBlockCount();
-  m_queue.assign(static_cast<std::size_t>(block_count - block_count / 4), 0);
   m_queue[0] = 0;
   m_front = 0;
   m_rear = 1 % GetQueueCapacity();
@@ -100,18 +112,46 @@ void TerrainPage::Initialize() {
   m_blocks_to_process = 0;
 }
 
-void TerrainPage::EnsureContainers() {
-  if (!IsValid()) return;
+void TerrainPage::DropWorkingArrays() {
+  std::vector<uint16_t>().swap(m_lookup);
+  std::vector<TerrainVertex>().swap(m_vertices_grid);
+  std::vector<TerrainBlock>().swap(m_blocks);
+  std::vector<uint16_t>().swap(m_queue);
+  m_arrays_charge.Release();
+  m_front = m_rear = m_queue_length = m_blocks_to_process = 0;
+}
+
+bool TerrainPage::EnsureContainers() {
+  if (!IsValid()) return false;
   const int samples = m_size * m_size;
   const int index_entries = 6 * (m_size - 1) * (m_size - 1);
-  if (!m_vertices || m_vertices->GetQuantity() < samples) m_vertices = new SmartVector3fDataContainer(samples);
-  if (!m_textures[0] || m_textures[0]->GetQuantity() < samples) m_textures[0] = new SmartVector2fDataContainer(samples);
-  SmartIntDataContainer* indices = GetIndices();
-  if (indices == nullptr || indices->GetQuantity() < index_entries) {
-    SetData(m_vertex_quantity, m_vertices, m_normals, m_colors, m_textures[0], m_textures[1], m_textures[2],
-            m_textures[3], m_cgfx_texture, GetTriangleQuantity(), new SmartIntDataContainer(index_entries),
-            GetSmoothingGroups());
+  const bool make_vertices = !m_vertices || m_vertices->GetQuantity() < samples;
+  const bool make_texture = !m_textures[0] || m_textures[0]->GetQuantity() < samples;
+  const SmartIntDataContainer* indices = GetIndices();
+  const bool make_indices = indices == nullptr || indices->GetQuantity() < index_entries;
+  const std::size_t bytes = (make_vertices ? samples * sizeof(Vector3) : 0) +
+                            (make_texture ? samples * sizeof(Vector2) : 0) +
+                            (make_indices ? index_entries * sizeof(int32_t) : 0);
+  if (bytes == 0) return true;
+  if (m_containers_charge.Hold(m_containers_charge.GetBytes() + bytes)) {
+    try {
+      // Set in place: the model bound stays the blocks' one.
+      if (make_vertices) m_vertices = new SmartVector3fDataContainer(samples);
+      if (make_texture) m_textures[0] = new SmartVector2fDataContainer(samples);
+      if (make_indices) {
+        const RefPtr<SmartIntDataContainer> index(new SmartIntDataContainer(index_entries));
+        SetData(m_vertex_quantity, m_vertices, m_normals, m_colors, m_textures[0], m_textures[1], m_textures[2],
+                m_textures[3], m_cgfx_texture, GetTriangleQuantity(), index, GetSmoothingGroups());
+      }
+      return true;
+    } catch (const std::bad_alloc&) {
+    }
   }
+  // Left without a mesh: nothing the page made stays.
+  SetData(0, new SmartVector3fDataContainer(), m_normals, m_colors, new SmartVector2fDataContainer(), m_textures[1],
+          m_textures[2], m_textures[3], m_cgfx_texture, 0, new SmartIntDataContainer(), GetSmoothingGroups());
+  m_containers_charge.Release();
+  return false;
 }
 
 void TerrainPage::Load(Stream& stream, StreamLink& link) {
@@ -256,6 +296,11 @@ void TerrainPage::Simplify(const Renderer& renderer, const Vector3& eye, const V
   if (!IsValid()) return;
   RefPtr<Camera> camera = renderer.GetCamera();
   if (!camera) return;
+  // The frame's vertices serve this simplification and the rebuild it asks
+  // for; past the budget the draw asks again and draws nothing.
+  m_needs_rebuild = true;
+  m_rebuild_vertices_taken = TakeRebuildVertices();
+  if (!m_rebuild_vertices_taken) return;
   if (m_world_tolerance == -1.0f) ComputeWorldTolerance(renderer, m_pixel_tolerance);
   SimplifyBlocks(*camera, eye, direction, directional);
   SimplifyVertices(eye, direction, directional);
@@ -401,21 +446,29 @@ void TerrainPage::RenderBlock(const TerrainBlock& block) {
 
 void TerrainPage::BuildMesh() {
   if (!IsValid()) return;
-  EnsureContainers();
-  std::fill(m_lookup.begin(), m_lookup.end(), kNoVertex);
   m_mesh_vertices = 0;
   m_mesh_triangles = 0;
   m_index_count = 0;
-  for (int i = 0; i < m_queue_length; ++i) {
-    const TerrainBlock& block = GetBlock(GetQueueItem(i));
-    if (block.Has(TerrainBlock::VISIBLE)) RenderBlock(block);
+  if (EnsureContainers()) {
+    std::fill(m_lookup.begin(), m_lookup.end(), kNoVertex);
+    for (int i = 0; i < m_queue_length; ++i) {
+      const TerrainBlock& block = GetBlock(GetQueueItem(i));
+      if (block.Has(TerrainBlock::VISIBLE)) RenderBlock(block);
+    }
   }
   m_vertex_quantity = m_mesh_vertices;
   SetTriangleQuantity(m_mesh_triangles);
 }
 
+bool TerrainPage::TakeRebuildVertices() const {
+  return SceneBudget::Current()->TakeFrameVertices(static_cast<std::size_t>(m_size) * m_size);
+}
+
 void TerrainPage::Draw(Renderer& renderer) {
+  if (!IsValid()) return;
   if (m_needs_rebuild) {
+    if (!m_rebuild_vertices_taken && !TakeRebuildVertices()) return;
+    m_rebuild_vertices_taken = false;
     m_needs_rebuild = false;
     BuildMesh();
   }
@@ -425,7 +478,7 @@ void TerrainPage::Draw(Renderer& renderer) {
 }
 
 void TerrainPage::StitchNextRow(TerrainPage* next) {
-  if (next == nullptr || next == this || next->m_size != m_size || !IsValid()) return;
+  if (next == nullptr || next == this || next->m_size != m_size || !IsValid() || !next->IsValid()) return;
   UnstitchNextRow(m_stitched[NEXT_ROW]);
   if (next->m_stitched[PREVIOUS_ROW] != nullptr) next->m_stitched[PREVIOUS_ROW]->UnstitchNextRow(next);
   for (int i = 1; i + 1 < m_size; ++i) {
@@ -447,7 +500,7 @@ void TerrainPage::UnstitchNextRow(TerrainPage* next) {
 }
 
 void TerrainPage::StitchNextCol(TerrainPage* next) {
-  if (next == nullptr || next == this || next->m_size != m_size || !IsValid()) return;
+  if (next == nullptr || next == this || next->m_size != m_size || !IsValid() || !next->IsValid()) return;
   UnstitchNextCol(m_stitched[NEXT_COL]);
   if (next->m_stitched[PREVIOUS_COL] != nullptr) next->m_stitched[PREVIOUS_COL]->UnstitchNextCol(next);
   for (int i = 1; i + 1 < m_size; ++i) {

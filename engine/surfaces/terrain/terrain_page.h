@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "engine/foundation/scene_charge.h"
 #include "engine/foundation/tri_mesh.h"
 #include "engine/foundation/vector2.h"
 #include "engine/surfaces/terrain/terrain_block.h"
@@ -16,6 +17,12 @@
 //
 // Per frame the owner calls ResetBlocks, then Simplify with the eye point
 // and view direction in the page's model space; Draw rebuilds the mesh.
+//
+// The working arrays (vertex records, blocks, queue, lookup) and the mesh
+// arrays a stream did not bring are held from the scene's budget, and each
+// rebuild takes one vertex per grid sample from the frame's vertex budget: a
+// page refused its arrays is not valid and draws nothing; one past the
+// frame's budget draws nothing that frame.
 class TerrainPage : public TriMesh {
  public:
   static const TypeRecord TYPE;
@@ -33,7 +40,8 @@ class TerrainPage : public TriMesh {
   static bool IsValidSize(int size);
 
   const TypeRecord* GetTypeRecord() const override { return &TYPE; }
-  // Fails the load for a size or spacing the page cannot use.
+  // Fails the load for a size or spacing the page cannot use; a page refused
+  // its working arrays loads, keeping its heights, but is not valid.
   void Load(Stream& stream, StreamLink& link) override;
   void Save(Stream& stream) const override;
   StringTree* BuildStringTree(bool full) const override;
@@ -41,7 +49,8 @@ class TerrainPage : public TriMesh {
   int GetStreamSize() const override;
   void Draw(Renderer& renderer) override;
 
-  bool IsValid() const { return m_size != 0; }
+  // A usable size and spacing, and the working arrays.
+  bool IsValid() const { return m_size != 0 && !m_blocks.empty(); }
   int GetSize() const { return m_size; }
   // Interpolated height at a model-space point; FLT_MAX outside the page.
   float GetHeight(float x, float y) const;
@@ -95,7 +104,12 @@ class TerrainPage : public TriMesh {
   void RenderBlock(const TerrainBlock& block);
   void RenderTriangle(int apex, int left, int right);
   int AddMeshVertex(int grid_index);
-  void EnsureContainers();
+  // Mesh containers that hold every grid sample and triangle; false, leaving
+  // the mesh without containers, when the budget or memory refuses them.
+  bool EnsureContainers();
+  void DropWorkingArrays();
+  // The most vertices a rebuild writes, from the frame's vertex budget.
+  bool TakeRebuildVertices() const;
   void Unstitch();
 
   uint16_t m_size = 0;
@@ -110,6 +124,7 @@ class TerrainPage : public TriMesh {
   float m_pixel_tolerance = 1.0f;
   float m_world_tolerance = -1.0f;
   bool m_needs_rebuild = false;
+  bool m_rebuild_vertices_taken = false;
   std::vector<uint16_t> m_lookup;
   int m_index_count = 0;
   int m_mesh_vertices = 0;
@@ -121,5 +136,7 @@ class TerrainPage : public TriMesh {
   int m_rear = 0;
   int m_blocks_to_process = 0;
   int m_queue_length = 0;
+  SceneCharge m_arrays_charge;
+  SceneCharge m_containers_charge;
   TerrainPage* m_stitched[4] = {nullptr, nullptr, nullptr, nullptr};  // next row, previous row, next col, previous col
 };

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -13,9 +14,16 @@
 #include "engine/foundation/camera.h"
 #include "engine/foundation/effect_state.h"
 #include "engine/foundation/matrix4.h"
+#include "engine/foundation/player_context.h"
+#include "engine/foundation/player_context_stack.h"
+#include "engine/foundation/scene_budget.h"
 #include "engine/foundation/stream_version.h"
+#include "engine/render/render_registry.h"
+#include "engine/render/veld_ogl_renderer.h"
+#include "platform/debug_output.h"
 #include "tests/engine/animation/animation_test_support.h"
 #include "tests/engine/support/engine_scene_fakes.h"
+#include "tests/engine/support/recording_gl.h"
 
 namespace {
 
@@ -249,6 +257,118 @@ TEST_F(ParticlesTest, VertexQuantityPastTheDataFailsTheLoad) {
     Stream loaded;
     EXPECT_FALSE(loaded.LoadFromMemory(0, static_cast<int>(data.size()), data.data())) << bad;
   }
+}
+
+int CountLines(const std::string& text, const std::string& part) {
+  int count = 0;
+  for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++count;
+  return count;
+}
+
+// Particles drawn through the OpenGL renderer: the index entries handed to GL.
+class ParticlesBudgetTest : public ParticlesTest {
+ protected:
+  // The renderer below is made after the engine starts.
+  static void SetUpTestSuite() { StartEngine(); }
+  void SetUp() override {
+    ParticlesTest::SetUp();
+    renderer.SetCamera(RefPtr<Camera>(new Camera()));
+  }
+  int Draw(Particles& particles) {
+    gl.calls.clear();
+    const ScopedPlayerContext scoped(&context);
+    particles.Draw(renderer);
+    int drawn = 0;
+    for (const GlCall& call : gl.Named("DrawElements")) drawn += static_cast<int>(call.args[1]);
+    return drawn;
+  }
+
+  RecordingGl gl;
+  ScopedGlApi use_gl{gl};
+  RefPtr<VeldOGLRenderer> renderer_ref = new VeldOGLRenderer();
+  VeldOGLRenderer& renderer = *renderer_ref;
+  PlayerContext context{PlayerContext::CONTEXT_RENDER};
+};
+
+// n particles on a line, all of them active.
+Particles* LineOfParticles(int n) {
+  std::vector<Vector3> centres;
+  for (int i = 0; i < n; ++i) centres.emplace_back(static_cast<float>(i), 0.0f, 0.0f);
+  return MakeParticles(centres, std::vector<float>(static_cast<std::size_t>(n), 0.5f));
+}
+
+TEST_F(ParticlesBudgetTest, BillboardAndControllerArraysPastTheScenesBytesAreLeftOut) {
+  constexpr int n = 20000;
+  constexpr std::size_t limit = 512 * 1024;
+  const std::vector<uint8_t> stored = SaveBytes(RefPtr<Particles>(LineOfParticles(n)));
+  const auto load = [&stored] {
+    Stream in;
+    EXPECT_TRUE(in.LoadFromMemory(0, static_cast<int>(stored.size()), stored.data()));
+    in.PostLoadAll();
+    return RefPtr<Particles>(in.GetTopLevel(0)->CastTo<Particles>());
+  };
+  const struct {
+    const char* what;
+    std::function<RefPtr<Particles>()> make;
+  } cases[] = {{"made", [] { return RefPtr<Particles>(LineOfParticles(n)); }}, {"loaded", load}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    {
+      const auto roomy = std::make_shared<SceneBudget>("roomy.oxa");
+      const ScopedSceneBudget scope(roomy);
+      RefPtr<Particles> p = c.make();
+      EXPECT_GT(roomy->GetBytesInUse(), limit);
+      EXPECT_EQ(Draw(*p), 6 * n);
+    }
+    const auto small = std::make_shared<SceneBudget>("sparks.oxa");
+    small->SetByteLimit(limit);
+    platform::DebugOutputCapture capture;
+    const ScopedSceneBudget scope(small);
+    RefPtr<Particles> p = c.make();
+    ASSERT_TRUE(p);
+    EXPECT_EQ(p->GetBillboardMesh(), nullptr);
+    EXPECT_LE(small->GetBytesInUse(), limit);
+    EXPECT_EQ(Draw(*p), 0);
+    // A controller's arrays for as many points do not fit either.
+    RefPtr<ParticleController> controller(new ParticleController());
+    small->SetByteLimit(small->GetBytesInUse() + 32 * n);
+    ASSERT_TRUE(p->AttachController(controller));
+    EXPECT_TRUE(controller->GetSizeRates().empty());
+    EXPECT_EQ(controller->GetMotion().GetPointCount(), 0);
+    controller->Update(1.0f);
+    EXPECT_EQ(CountLines(capture.text(), "Scene 'sparks.oxa'"), 1) << capture.text();
+  }
+}
+
+TEST_F(ParticlesBudgetTest, CornersAndMotionPastTheFramesVerticesWaitForTheNextFrame) {
+  constexpr int n = 1000;
+  const auto budget = std::make_shared<SceneBudget>("sparks.oxa");
+  budget->SetFrameVertexLimit(4 * n);
+  platform::DebugOutputCapture capture;
+  const ScopedSceneBudget scope(budget);
+  RefPtr<Particles> p(LineOfParticles(n));
+  RefPtr<ParticleController> controller(new ParticleController());
+  controller->SetMaxTime(100.0f);
+  ASSERT_TRUE(p->AttachController(controller));
+  controller->GetMotion().linear_speeds.assign(n, 1.0f);
+  const std::vector<Vector3> start = p->GetVertices()->GetVector();
+
+  // The corners of every particle take 4 vertices each: one too few left.
+  budget->BeginFrame();
+  ASSERT_TRUE(budget->TakeFrameVertices(1));
+  EXPECT_EQ(Draw(*p), 0);
+  budget->BeginFrame();
+  EXPECT_EQ(Draw(*p), 6 * n);
+
+  // Moving every particle takes one vertex each.
+  budget->BeginFrame();
+  ASSERT_TRUE(budget->TakeFrameVertices(3 * n + 1));
+  controller->Update(1.0f);
+  EXPECT_EQ(p->GetVertices()->GetVector(), start);
+  budget->BeginFrame();
+  controller->Update(1.0f);
+  EXPECT_VEC3_NEAR(start[0] + Vector3::UNIT_Z, p->GetVertices()->GetVector()[0]);
+  EXPECT_EQ(CountLines(capture.text(), "Scene 'sparks.oxa'"), 1) << capture.text();
 }
 
 }  // namespace
