@@ -249,8 +249,20 @@ void Stream::BreakHeldCycles() {
     std::vector<RefPtr<Spatial>*> held;
   };
   std::unordered_map<const Object*, uint8_t> state;
-  state.reserve(m_address_map.GetCount());
   std::vector<Frame> path;
+  std::vector<RefPtr<Spatial>*> scratch;
+  // True for an object that holds none of these references: it closes no
+  // loop, so it is neither entered nor marked (most objects of a scene).
+  const auto holds_nothing = [&](Object* object) {
+    if (object->m_first_controller || object->CastTo<Controller>() != nullptr || object->CastTo<Node>() != nullptr) {
+      return false;
+    }
+    Spatial* spatial = object->CastTo<Spatial>();
+    if (spatial == nullptr) return true;
+    scratch.clear();
+    spatial->GetHeldSpatials(scratch);
+    return scratch.empty();
+  };
   const auto enter = [&](Object* object) {
     state[object] = kOnPath;
     path.push_back(Frame{object, object->CastTo<Controller>(), object->CastTo<Node>(), kFirstController, 0, {}});
@@ -258,7 +270,7 @@ void Stream::BreakHeldCycles() {
   };
   // Enters a target not met before; true when it lies on the path (the reference closes a loop).
   const auto closes_loop = [&](Object* target) {
-    if (target == nullptr) return false;
+    if (target == nullptr || holds_nothing(target)) return false;
     const auto found = state.find(target);
     if (found == state.end()) {
       enter(target);
@@ -268,7 +280,7 @@ void Stream::BreakHeldCycles() {
   };
   m_address_map.ForEach([&](StreamLink& link) {
     Object* root = link.GetObject();
-    if (state.count(root) != 0) return;
+    if (state.count(root) != 0 || holds_nothing(root)) return;
     enter(root);
     while (!path.empty()) {
       // The frame moves when a target is entered: what is needed is copied first.
