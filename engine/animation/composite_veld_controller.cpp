@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 
 #include "engine/animation/scalar_veld_controller.h"
+#include "engine/foundation/player_context_stack.h"
 #include "engine/foundation/stream.h"
 
 namespace {
@@ -85,10 +87,19 @@ const char* CompositeVeldController::GetComponentName(uint8_t axis) const {
 }
 
 bool CompositeVeldController::UpdateChildren(float time) {
-  if (m_busy) return false;
-  BusyScope busy(m_busy);
+  const std::uint64_t pass = PlayerContextStack::Instance().GetTopPass();
+  std::uint32_t time_bits = 0;
+  std::memcpy(&time_bits, &time, sizeof time_bits);
+  if (m_has_run && m_run_pass == pass && m_run_time == time_bits) return false;
+  m_has_run = true;
+  m_run_pass = pass;
+  m_run_time = time_bits;
+  Controller* done[3] = {};
   for (int axis = 0; axis < 3; ++axis) {
-    if (Controller* child = GetChild(axis)) child->Update(time);
+    Controller* child = GetChild(axis);
+    if (child == nullptr || std::find(done, done + axis, child) != done + axis) continue;
+    done[axis] = child;
+    child->Update(time);
   }
   return true;
 }

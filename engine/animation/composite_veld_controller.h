@@ -60,8 +60,9 @@ class CompositeVeldController : public VeldController {
   CompositeVeldController();
   ~CompositeVeldController() override;
 
-  // Runs the present children in order; false when this controller is
-  // already being updated (a child link leading back to it).
+  // Runs each present child once, in slot order; false when this controller
+  // has already run in this pass at this time (also when a child link leads
+  // back to it), so that it runs once however many slots and chains name it.
   bool UpdateChildren(float time);
   // x, y, z in the record.
   void LoadComponents(Stream& stream);
@@ -74,4 +75,8 @@ class CompositeVeldController : public VeldController {
   float m_y = 0.0f;
   float m_z = 0.0f;
   bool m_busy = false;
+  // The pass (PlayerContextStack::GetTopPass) and the bits of the time of the last run.
+  bool m_has_run = false;
+  std::uint64_t m_run_pass = 0;
+  std::uint32_t m_run_time = 0;
 };

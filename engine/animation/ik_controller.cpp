@@ -70,6 +70,25 @@ bool IKController::Update(float) {
   return false;
 }
 
+int IKController::GetHeldCount() const {
+  return GetJointQuantity() + GetGoalQuantity();
+}
+
+Object* IKController::GetHeld(int index) const {
+  if (index < 0 || index >= GetHeldCount()) return nullptr;
+  if (index < GetJointQuantity()) return GetJoint(index);
+  return GetGoal(index - GetJointQuantity());
+}
+
+void IKController::DropHeld(int index) {
+  if (index < 0 || index >= GetHeldCount()) return;
+  if (index < GetJointQuantity()) {
+    m_joints[static_cast<std::size_t>(index)] = nullptr;
+  } else {
+    m_goals[static_cast<std::size_t>(index - GetJointQuantity())] = nullptr;
+  }
+}
+
 void IKController::Load(Stream& stream, StreamLink& link) {
   Controller::Load(stream, link);
   m_joints.clear();

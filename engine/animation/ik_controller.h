@@ -31,6 +31,10 @@ class IKController : public Controller {
   int GetStreamSize() const override;
   // Runs the sweeps; the time is not used.
   bool Update(float time) override;
+  // The joints, then the goals.
+  int GetHeldCount() const override;
+  Object* GetHeld(int index) const override;
+  void DropHeld(int index) override;
 
   int GetJointQuantity() const { return static_cast<int>(m_joints.size()); }
   int GetGoalQuantity() const { return static_cast<int>(m_goals.size()); }

@@ -93,6 +93,15 @@ void MorphVeldController::Link(Stream& stream, StreamLink& link) {
   }
 }
 
+Object* MorphVeldController::GetHeld(int index) const {
+  if (index < 0 || index >= GetHeldCount()) return nullptr;
+  return m_targets[static_cast<std::size_t>(index)].Get();
+}
+
+void MorphVeldController::DropHeld(int index) {
+  if (index >= 0 && index < GetHeldCount()) m_targets[static_cast<std::size_t>(index)] = nullptr;
+}
+
 bool MorphVeldController::Register(Stream& stream) {
   if (!VeldController::Register(stream)) return false;
   for (const RefPtr<SmartVector3fDataContainer>& target : m_targets) {

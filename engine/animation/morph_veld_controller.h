@@ -41,6 +41,10 @@ class MorphVeldController : public VeldController {
   void CollectHostFiles(std::vector<FileHandleC*>& files) override;
   int ExportHostParameters(PlayerContext* context) override;
   bool Update(float time) override;
+  // The targets.
+  int GetHeldCount() const override { return static_cast<int>(m_targets.size()); }
+  Object* GetHeld(int index) const override;
+  void DropHeld(int index) override;
   void UpdateTimeRange() override;
   // No demo parameter is built: the keys become the key track (BuildKeyTrack).
   ParamC* BuildHostParameter() override;

@@ -117,6 +117,12 @@ bool Controller::MatchesParamId(int) const {
   return false;
 }
 
+Object* Controller::GetHeld(int) const {
+  return nullptr;
+}
+
+void Controller::DropHeld(int) {}
+
 bool Controller::IsInChain(const Controller* start) const {
   for (const Controller* c = start; c != nullptr; c = c->m_next) {
     if (c == this) return true;

@@ -37,6 +37,13 @@ class Controller : public Object {
   virtual bool Update(float time) = 0;
   // True for a timeline controller driving that parameter ID (the VeldController family).
   virtual bool MatchesParamId(int param_id) const;
+  // The objects the controller holds by a count besides its next controller
+  // (an IK controller's joints and goals, a morph controller's targets), by
+  // index, for the walks over a loaded graph; an entry may be null.
+  virtual int GetHeldCount() const { return 0; }
+  virtual Object* GetHeld(int index) const;
+  // Releases the entry at that index, which then reads null.
+  virtual void DropHeld(int index);
 
   // The input time mapped through frequency, phase and the repeat type.
   float GetControlTime(float time) const;

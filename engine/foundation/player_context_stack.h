@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <vector>
 
 class PlayerContext;
@@ -10,21 +11,29 @@ class PlayerContextStack {
  public:
   static PlayerContextStack& Instance();
 
-  void Push(PlayerContext* context) { m_records.push_back(context); }
+  void Push(PlayerContext* context) { m_records.push_back(Entry{context, ++m_pushes}); }
   // Nothing when empty.
   void Pop() {
     if (!m_records.empty()) m_records.pop_back();
   }
   // Null when empty.
-  PlayerContext* Top() const { return m_records.empty() ? nullptr : m_records.back(); }
+  PlayerContext* Top() const { return m_records.empty() ? nullptr : m_records.back().context; }
   bool IsEmpty() const { return m_records.empty(); }
   int GetDepth() const { return static_cast<int>(m_records.size()); }
+  // Number of the push that put the top record there, never repeated; 0 when
+  // empty. Tells one pass from the next even when their records share an address.
+  std::uint64_t GetTopPass() const { return m_records.empty() ? 0 : m_records.back().pass; }
 
  private:
   friend struct EngineState;
   PlayerContextStack() = default;
 
-  std::vector<PlayerContext*> m_records;
+  struct Entry {
+    PlayerContext* context;
+    std::uint64_t pass;
+  };
+  std::vector<Entry> m_records;
+  std::uint64_t m_pushes = 0;
 };
 
 void push_player_context(PlayerContext* context);

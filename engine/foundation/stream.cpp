@@ -112,9 +112,8 @@ bool Stream::LoadFromMemory(int start_offset, int size, const uint8_t* data) {
   }
   if (ok) {
     LinkAll();
-    BreakControllerCycles();
+    BreakHeldCycles();
     FixControllerBackLinks();
-    BreakHeldSpatialCycles();
     ok = !m_link_failed && LinkDepthWithinLimit();
   }
   if (!ok) ClearTopLevel();
@@ -164,59 +163,9 @@ void Stream::LinkAll() {
   m_address_map.ForEach([this](StreamLink& link) {
     Object* object = link.GetObject();
     object->Link(*this, link);
-    // Only linked objects carry controller links; noted while they are at hand.
-    if (object->m_first_controller || object->IsDerived(Controller::TYPE)) {
-      m_on_chains.emplace_back(link.GetIndex(), object);
-    }
+    // Noted while they are at hand, for the back links.
+    if (Controller* controller = object->CastTo<Controller>()) m_linked_controllers.push_back(controller);
   });
-  // In the order the records were read, which decides where a loop is cut.
-  const auto by_index = [](const auto& a, const auto& b) { return a.first < b.first; };
-  if (!std::is_sorted(m_on_chains.begin(), m_on_chains.end(), by_index)) {
-    std::sort(m_on_chains.begin(), m_on_chains.end(), by_index);
-  }
-}
-
-void Stream::BreakControllerCycles() {
-  // One depth-first walk over the first-controller and next-controller links of
-  // every linked object, in read order; a link back into the current path would make objects
-  // own themselves, so it is cut and the load fails.
-  enum : uint8_t { kOnPath = 1, kDone = 2 };
-  std::unordered_map<Object*, uint8_t> state;
-  struct Frame {
-    Object* object;
-    int edge;
-  };
-  std::vector<Frame> path;
-  state.reserve(m_on_chains.size());
-  for (const auto& on_chain : m_on_chains) {
-    Object* root = on_chain.second;
-    if (state.count(root) != 0) continue;
-    state[root] = kOnPath;
-    path.push_back(Frame{root, 0});
-    while (!path.empty()) {
-      Frame& top = path.back();
-      Object* object = top.object;
-      Controller* as_controller = object->CastTo<Controller>();
-      if (top.edge == 2 || (top.edge == 1 && as_controller == nullptr)) {
-        state[object] = kDone;
-        path.pop_back();
-        continue;
-      }
-      const int edge = top.edge++;
-      RefPtr<Controller>& field = edge == 0 ? object->m_first_controller : as_controller->m_next;
-      Controller* target = field;
-      if (target == nullptr) continue;
-      const auto found = state.find(target);
-      if (found == state.end()) {
-        state[target] = kOnPath;
-        path.push_back(Frame{target, 0});
-      } else if (found->second == kOnPath) {
-        field = nullptr;
-        if (edge == 0) object->OnControllerChainChanged();
-        RefuseLink();
-      }
-    }
-  }
 }
 
 void Stream::FixControllerBackLinks() {
@@ -227,10 +176,8 @@ void Stream::FixControllerBackLinks() {
   // reversed forest, which one numbering walk answers for all of them.
   std::vector<Controller*> controllers;
   std::unordered_map<const Controller*, std::size_t> index;
-  for (const auto& on_chain : m_on_chains) {
-    if (Controller* c = on_chain.second->CastTo<Controller>()) {
-      if (index.emplace(c, controllers.size()).second) controllers.push_back(c);
-    }
+  for (Controller* c : m_linked_controllers) {
+    if (index.emplace(c, controllers.size()).second) controllers.push_back(c);
   }
   if (controllers.empty()) return;
   const std::size_t n = controllers.size();
@@ -280,29 +227,50 @@ void Stream::FixControllerBackLinks() {
   }
 }
 
-void Stream::BreakHeldSpatialCycles() {
-  // Children and the spatials that effect nodes hold all carry counts. Node
-  // links alone form a forest, but a held spatial may lead back to the node
-  // that holds it, and the objects on such a loop would never be freed (nor
-  // their drawing end). One depth-first walk without recursion, in read
-  // order; a link back into the current path is cut and the load fails.
+void Stream::BreakHeldCycles() {
+  // The counted references that can lead back to where they start: every
+  // object's first controller, a controller's next one and what it holds
+  // (IK joints and goals, morph targets: these in turn hold only their own
+  // chains), node children and the spatials effect nodes hold. The other
+  // counted references (geometry arrays, render states, textures, lights,
+  // cameras) lead to objects that reach none of these kinds again. The
+  // objects on a loop would hold one another and never be freed (nor their
+  // updates and drawing end). One depth-first walk without recursion, in
+  // link order; a reference back into the current path is cut and the load
+  // fails.
   enum : uint8_t { kOnPath = 1, kDone = 2 };
+  enum Step : uint8_t { kFirstController, kNextController, kControllerHeld, kChildren, kHeldSpatials };
   struct Frame {
-    Spatial* spatial;
+    Object* object;
+    Controller* controller;
+    Node* node;
+    uint8_t step;
+    int index;
     std::vector<RefPtr<Spatial>*> held;
-    int next_child;
-    std::size_t next_held;
   };
-  std::unordered_map<const Spatial*, uint8_t> state;
+  std::unordered_map<const Object*, uint8_t> state;
   std::vector<Frame> path;
-  const auto enter = [&](Spatial* spatial) {
-    state[spatial] = kOnPath;
-    path.push_back(Frame{spatial, {}, 0, 0});
-    spatial->GetHeldSpatials(path.back().held);
+  std::vector<RefPtr<Spatial>*> scratch;
+  // True for an object that holds none of these references: it closes no
+  // loop, so it is neither entered nor marked (most objects of a scene).
+  const auto holds_nothing = [&](Object* object) {
+    if (object->m_first_controller || object->CastTo<Controller>() != nullptr || object->CastTo<Node>() != nullptr) {
+      return false;
+    }
+    Spatial* spatial = object->CastTo<Spatial>();
+    if (spatial == nullptr) return true;
+    scratch.clear();
+    spatial->GetHeldSpatials(scratch);
+    return scratch.empty();
   };
-  // Enters a target not met before; true when it lies on the path (the link closes a loop).
-  const auto closes_loop = [&](Spatial* target) {
-    if (target == nullptr) return false;
+  const auto enter = [&](Object* object) {
+    state[object] = kOnPath;
+    path.push_back(Frame{object, object->CastTo<Controller>(), object->CastTo<Node>(), kFirstController, 0, {}});
+    if (Spatial* spatial = object->CastTo<Spatial>()) spatial->GetHeldSpatials(path.back().held);
+  };
+  // Enters a target not met before; true when it lies on the path (the reference closes a loop).
+  const auto closes_loop = [&](Object* target) {
+    if (target == nullptr || holds_nothing(target)) return false;
     const auto found = state.find(target);
     if (found == state.end()) {
       enter(target);
@@ -311,27 +279,67 @@ void Stream::BreakHeldSpatialCycles() {
     return found->second == kOnPath;
   };
   m_address_map.ForEach([&](StreamLink& link) {
-    Spatial* root = link.GetObject()->CastTo<Spatial>();
-    if (root == nullptr || state.count(root) != 0) return;
+    Object* root = link.GetObject();
+    if (state.count(root) != 0 || holds_nothing(root)) return;
     enter(root);
     while (!path.empty()) {
+      // The frame moves when a target is entered: what is needed is copied first.
       Frame& top = path.back();
-      Node* node = top.spatial->CastTo<Node>();
-      if (node != nullptr && top.next_child < node->GetQuantity()) {
-        const int i = top.next_child++;
-        if (closes_loop(node->GetChild(i).Get())) {
-          node->DetachChildAt(i);
-          RefuseLink();
+      Object* object = top.object;
+      Controller* controller = top.controller;
+      Node* node = top.node;
+      switch (top.step) {
+        case kFirstController:
+          top.step = controller != nullptr ? kNextController : kChildren;
+          if (closes_loop(object->m_first_controller)) {
+            object->m_first_controller = nullptr;
+            object->OnControllerChainChanged();
+            RefuseLink();
+          }
+          break;
+        case kNextController:
+          top.step = kControllerHeld;
+          if (closes_loop(controller->m_next)) {
+            controller->m_next = nullptr;
+            RefuseLink();
+          }
+          break;
+        case kControllerHeld: {
+          const int i = top.index++;
+          if (i >= controller->GetHeldCount()) {
+            top.step = kChildren;
+            top.index = 0;
+          } else if (closes_loop(controller->GetHeld(i))) {
+            controller->DropHeld(i);
+            RefuseLink();
+          }
+          break;
         }
-      } else if (top.next_held < top.held.size()) {
-        RefPtr<Spatial>& slot = *top.held[top.next_held++];
-        if (closes_loop(slot.Get())) {
-          slot = nullptr;
-          RefuseLink();
+        case kChildren: {
+          const int i = top.index++;
+          if (node == nullptr || i >= node->GetQuantity()) {
+            top.step = kHeldSpatials;
+            top.index = 0;
+          } else if (closes_loop(node->GetChild(i).Get())) {
+            node->DetachChildAt(i);
+            RefuseLink();
+          }
+          break;
         }
-      } else {
-        state[top.spatial] = kDone;
-        path.pop_back();
+        default: {
+          const std::size_t i = static_cast<std::size_t>(top.index++);
+          if (i >= top.held.size()) {
+            state[object] = kDone;
+            path.pop_back();
+            break;
+          }
+          RefPtr<Spatial>& slot = *top.held[i];
+          if (closes_loop(slot.Get())) {
+            slot = nullptr;
+            RefuseLink();
+          }
+          break;
+        }
       }
     }
   });
@@ -397,7 +405,7 @@ bool Stream::LinkDepthWithinLimit() {
 
 void Stream::EndLoad() {
   m_address_map.Clear();
-  m_on_chains.clear();
+  m_linked_controllers.clear();
   m_links.Clear();
   ClearRegistration();
   m_read_data = nullptr;

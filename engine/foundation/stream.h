@@ -156,9 +156,8 @@ class Stream {
   // Fills the top-level set from the list when a load has appended to the list alone.
   void IndexTopLevel() const;
   void LinkAll();
-  void BreakControllerCycles();
+  void BreakHeldCycles();
   void FixControllerBackLinks();
-  void BreakHeldSpatialCycles();
   bool LinkDepthWithinLimit();
   // Runs visit on every registered object, holding those already counted.
   template <class Visit>
@@ -196,8 +195,8 @@ class Stream {
   // Loading.
   StreamLinkList m_links;
   StreamAddressMap m_address_map{m_links};
-  // Linked objects that hold a controller or are one, with their read positions.
-  std::vector<std::pair<std::size_t, Object*>> m_on_chains;
+  // The controllers linked.
+  std::vector<Controller*> m_linked_controllers;
   std::vector<RefPtr<Object>> m_loaded;
   const uint8_t* m_read_data = nullptr;
   bool m_failed = false;

@@ -12,6 +12,7 @@
 #include "plugins/scene_player/oxa_param_group.h"
 #include "tests/engine/animation/animation_test_support.h"
 #include "tests/engine/animation/veld_test_fixture.h"
+#include "tests/engine/foundation/engine_test_classes.h"
 
 namespace {
 
@@ -44,6 +45,11 @@ class CompositeVeldTest : public VeldFixture {
     for (const auto& child : children) {
       if (child) child->ExportHostParameters(&record);
     }
+  }
+
+  void SetUp() override {
+    VeldFixture::SetUp();
+    TestController::RegisterTestFactory();
   }
 
   void UpdateAt(Controller* controller, float seconds) {
@@ -193,6 +199,90 @@ TEST_F(CompositeVeldTest, ChildLinksLeadingBackEndTheUpdateAndTheWalk) {
     EXPECT_EQ(a->GetMaxTime(), w.a_max);
     EXPECT_EQ(b->GetMinTime(), w.b_min);
     EXPECT_EQ(b->GetMaxTime(), w.b_max);
+  }
+}
+
+using MakeComposite = CompositeVeldController* (*)();
+
+// A chain of composites: two slots of each name the next composite and the
+// third a counting controller; the last one's three slots all name its
+// counter. With held_by_nodes each composite is on a node of its own (a chain
+// of nodes) as well; otherwise the composite before it holds it.
+RefPtr<Node> CompositeChain(MakeComposite make, int depth, bool held_by_nodes) {
+  RefPtr<Node> root(new Node());
+  Node* node = root;
+  CompositeVeldController* previous = nullptr;
+  for (int i = 0; i < depth; ++i) {
+    CompositeVeldController* composite = make();
+    composite->SetHostLink(true);
+    if (previous == nullptr) {
+      root->AttachController(composite);
+    } else if (held_by_nodes) {
+      Node* below = new Node();
+      node->AttachChild(below);
+      node = below;
+      node->AttachController(composite);
+    } else {
+      previous->AttachController(composite);
+    }
+    auto* counter = new TestController();
+    composite->AttachController(counter);
+    for (auto& slot : composite->GetChildren()) slot = counter;
+    if (previous != nullptr) previous->GetChildren()[0] = previous->GetChildren()[1] = composite;
+    previous = composite;
+  }
+  return root;
+}
+
+// The counters of a chain, from the root's composite down, found through the slots.
+std::vector<TestController*> Counters(Node& root) {
+  std::vector<TestController*> counters;
+  auto* composite = dynamic_cast<CompositeVeldController*>(root.GetFirstController());
+  while (composite != nullptr) {
+    counters.push_back(dynamic_cast<TestController*>(composite->GetChildren()[2].Get()));
+    composite = dynamic_cast<CompositeVeldController*>(composite->GetChildren()[0].Get());
+  }
+  return counters;
+}
+
+TEST_F(CompositeVeldTest, NestedCompositesRunOncePerPassHoweverManySlotsNameThem) {
+  const struct {
+    const char* name;
+    MakeComposite make;
+  } kinds[] = {
+      {"IVector3", []() -> CompositeVeldController* { return new IVector3VeldController(); }},
+      {"Euler", []() -> CompositeVeldController* { return new EulerVeldController(); }},
+  };
+  for (const auto& kind : kinds) {
+    for (const bool held_by_nodes : {false, true}) {
+      for (const bool reloaded : {false, true}) {
+        for (int depth = 1; depth <= 12; ++depth) {
+          SCOPED_TRACE(std::string(kind.name) + (held_by_nodes ? ", held by nodes" : ", held by the chain") +
+                       (reloaded ? ", reloaded" : ", built") + ", depth " + std::to_string(depth));
+          RefPtr<Node> root = CompositeChain(kind.make, depth, held_by_nodes);
+          Stream loaded;
+          if (reloaded) {
+            ASSERT_TRUE(RoundTrip(root, loaded));
+            root = loaded.GetTopLevel(0)->CastTo<Node>();
+            ASSERT_NE(nullptr, root.Get());
+          }
+          const std::vector<TestController*> counters = Counters(*root);
+          ASSERT_EQ(static_cast<std::size_t>(depth), counters.size());
+          // Two passes at one time: each runs every composite, and so every counter, once.
+          for (int pass = 1; pass <= 2; ++pass) {
+            PlayerContext record = Record(PlayerContext::CONTEXT_RENDER);
+            ScopedPlayerContext pushed(&record);
+            root->UpdateWorldState(0.5f);
+            int total = 0;
+            for (const TestController* counter : counters) {
+              ASSERT_NE(nullptr, counter);
+              total += counter->updates;
+            }
+            EXPECT_EQ(pass * depth, total);
+          }
+        }
+      }
+    }
   }
 }
 

@@ -1,7 +1,8 @@
 // Links that hold their object without a count (a joint's node, a goal's
 // nodes, skin bones, a composite's children, a portal's region, a
 // controller's object): a stream that leaves such an object held by nothing
-// frees it, and the link then reads null; nothing follows it afterwards.
+// frees it, and the link then reads null; nothing follows it afterwards. And
+// streams whose counted links close a loop through a controller.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -235,14 +236,18 @@ TEST_F(HeldLinksTest, ALinkToAnObjectOfAnotherClassRefusesTheStream) {
   }
 }
 
+// A stream of the scene-graph fuzzer's corpus, whole; empty when it cannot be read.
+std::vector<uint8_t> CorpusStream(const char* name) {
+  std::ifstream file(std::string(SF_SCENE_GRAPH_CORPUS) + "/" + name, std::ios::binary);
+  return std::vector<uint8_t>((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+}
+
 // The streams the fuzzer first found this with, whole: each loads with one top
 // level object whose joints or bones point at objects the load freed.
 TEST_F(HeldLinksTest, FoundStreamsRegisterUpdateAndDrawWithoutFollowingAGoneLink) {
   for (const char* name : {"ik_joint_register", "skin_bone"}) {
     SCOPED_TRACE(name);
-    std::ifstream file(std::string(SF_SCENE_GRAPH_CORPUS) + "/" + name, std::ios::binary);
-    ASSERT_TRUE(file.good());
-    const std::vector<uint8_t> data((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    const std::vector<uint8_t> data = CorpusStream(name);
     ASSERT_GT(data.size(), 65536u);
     const std::vector<RefPtr<Object>> tops = LoadTopLevelAsAPlayer(data.data(), data.size());
     ASSERT_FALSE(tops.empty());
@@ -258,6 +263,25 @@ TEST_F(HeldLinksTest, FoundStreamsRegisterUpdateAndDrawWithoutFollowingAGoneLink
       root->UpdatePostprocessControllers(0.5f);
       renderer.DrawScene(root);
     }
+  }
+}
+
+// Streams in which an IK joint's or a morph target's first controller is the
+// controller holding it: refused, and nothing they made stays alive.
+TEST_F(HeldLinksTest, FoundStreamsWhereAControllerHoldsItsOwnHolderAreRefusedAndLeaveNothingAlive) {
+  for (const char* name : {"ik_controller_cycle", "morph_controller_cycle"}) {
+    SCOPED_TRACE(name);
+    const std::vector<uint8_t> data = CorpusStream(name);
+    ASSERT_FALSE(data.empty());
+    const int live = Object::GetLiveObjectCount();
+    {
+      Stream stream;
+      EXPECT_FALSE(stream.LoadFromMemory(0, static_cast<int>(data.size()), data.data()));
+      EXPECT_EQ(0, stream.GetTopLevelCount());
+    }
+    EXPECT_EQ(live, Object::GetLiveObjectCount());
+    EXPECT_TRUE(LoadTopLevelAsAPlayer(data.data(), data.size()).empty());
+    EXPECT_EQ(live, Object::GetLiveObjectCount());
   }
 }
 

@@ -5,6 +5,9 @@
 #include <string>
 #include <vector>
 
+#include "engine/animation/float_veld_controller.h"
+#include "engine/animation/ik_controller.h"
+#include "engine/animation/morph_veld_controller.h"
 #include "engine/foundation/ambient_light.h"
 #include "engine/foundation/directional_light.h"
 #include "engine/foundation/matrix4.h"
@@ -320,7 +323,8 @@ TEST_F(PlanarNodesTest, GlossAndBumpMapsRoundTrip) {
 
 // An effect node holds a count on the object it draws. A stream in which that
 // object is the effect node's own ancestor is refused, and nothing it made
-// stays alive; an object elsewhere in the graph is kept.
+// stays alive; an object elsewhere in the graph is kept. The same for the
+// objects controllers hold by a count.
 TEST_F(PlanarNodesTest, StreamsWhoseEffectNodeHoldsItsAncestorAreRefused) {
   using MakeEffect = Node* (*)(Spatial * held);
   const struct {
@@ -363,6 +367,61 @@ TEST_F(PlanarNodesTest, StreamsWhoseEffectNodeHoldsItsAncestorAreRefused) {
         Stream in;
         const bool loaded = in.LoadFromMemory(0, static_cast<int>(data.size()), data.data());
         EXPECT_EQ(held == Held::kSibling, loaded);
+      }
+      EXPECT_EQ(live, Object::GetLiveObjectCount());
+    }
+  }
+
+  // A controller holds its IK joints and goals and its morph targets by a
+  // count too: such an object whose controller chain leads back to the
+  // controller holding it is refused the same way.
+  using MakeHolder = Controller* (*)(Object * held);
+  const struct {
+    const char* name;
+    Object* (*make_held)();
+    MakeHolder make;
+  } holders[] = {
+      {"IK controller holding its joint", []() -> Object* { return new IKJoint(); },
+       [](Object* held) -> Controller* { return new IKController({static_cast<IKJoint*>(held)}, {}, 1, 0); }},
+      {"IK controller holding its goal", []() -> Object* { return new IKGoal(); },
+       [](Object* held) -> Controller* { return new IKController({}, {static_cast<IKGoal*>(held)}, 1, 0); }},
+      {"morph controller holding its target", []() -> Object* { return new SmartVector3fDataContainer(1); },
+       [](Object* held) -> Controller* {
+         auto* morph = new MorphVeldController();
+         morph->GetTargets().emplace_back(static_cast<SmartVector3fDataContainer*>(held));
+         return morph;
+       }},
+  };
+  enum class Chain { kFirst, kLater, kElsewhere };
+  for (const auto& holder : holders) {
+    for (const Chain chain : {Chain::kFirst, Chain::kLater, Chain::kElsewhere}) {
+      SCOPED_TRACE(std::string(holder.name) + (chain == Chain::kFirst   ? ", first on the held object's chain"
+                                               : chain == Chain::kLater ? ", later on the held object's chain"
+                                                                        : ", on another chain"));
+      const int live = Object::GetLiveObjectCount();
+      std::vector<uint8_t> data;
+      {
+        RefPtr<Node> root(new Node());
+        RefPtr<Object> held(holder.make_held());
+        RefPtr<Controller> controller(holder.make(held));
+        if (chain == Chain::kLater) held->AttachController(new FloatVeldController());
+        if (chain == Chain::kElsewhere) {
+          held->AttachController(new FloatVeldController());
+          ASSERT_TRUE(root->AttachController(controller));
+        } else {
+          ASSERT_TRUE(held->AttachController(controller));
+        }
+        Stream out;
+        out.AddTopLevel(root);
+        out.AddTopLevel(controller);
+        ASSERT_TRUE(out.SaveToBuffer(data));
+        if (chain != Chain::kElsewhere) held->DetachController(controller);  // no loop left in memory
+      }
+      ASSERT_EQ(live, Object::GetLiveObjectCount());
+      {
+        Stream in;
+        const bool loaded = in.LoadFromMemory(0, static_cast<int>(data.size()), data.data());
+        EXPECT_EQ(chain == Chain::kElsewhere, loaded);
       }
       EXPECT_EQ(live, Object::GetLiveObjectCount());
     }
