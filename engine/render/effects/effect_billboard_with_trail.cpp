@@ -171,10 +171,14 @@ void EffectBillboardWithTrail::UpdateChain(TriMesh& mesh, float time) {
   std::vector<Spatial*> ancestors;
   for (Spatial* s = mesh.GetParent(); s != nullptr; s = s->GetParent()) ancestors.push_back(s);
   // From the root down, each ancestor alone, without its other children. A
-  // billboard node places itself only when drawn (its turn to the camera):
-  // its own update leaves its matrices alone, and so does the rewind.
+  // billboard node places itself only when drawn: it keeps that turn and
+  // follows its rewound parent.
   for (auto it = ancestors.rbegin(); it != ancestors.rend(); ++it) {
-    if (!(*it)->IsDerived(BillboardNode::TYPE)) (*it)->Spatial::UpdateWorldState(time);
+    if ((*it)->IsDerived(BillboardNode::TYPE)) {
+      static_cast<BillboardNode*>(*it)->PlaceWithLastTurn();
+    } else {
+      (*it)->Spatial::UpdateWorldState(time);
+    }
   }
   mesh.UpdateWorldState(time);
   mesh.ComputeWorldBound();

@@ -2,12 +2,19 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cmath>
+#include <map>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/foundation/billboard_node.h"
 #include "engine/foundation/camera.h"
 #include "engine/foundation/node.h"
+#include "engine/foundation/player_context.h"
+#include "engine/foundation/player_context_stack.h"
 #include "engine/foundation/smart_vector3f_data_container.h"
 #include "engine/foundation/tri_mesh.h"
 #include "engine/render/effects/emitter_offset.h"
@@ -25,6 +32,33 @@ void ExpectNear(const Vector3& got, const Vector3& want) {
   EXPECT_NEAR(got.x, want.x, 1e-4);
   EXPECT_NEAR(got.y, want.y, 1e-4);
   EXPECT_NEAR(got.z, want.z, 1e-4);
+}
+
+Vector3 At(const Matrix4& m) {
+  return Vector3(m(0, 3), m(1, 3), m(2, 3));
+}
+
+Vector3 VertexOf(const GlCall& call) {
+  return Vector3(call.args[0], call.args[1], call.args[2]);
+}
+
+// Moves its spatial along x at a speed, counting its updates.
+class MovingController : public SceneTestController {
+ public:
+  explicit MovingController(float units_per_second) : speed(units_per_second) {}
+  bool Update(float time) override {
+    SceneTestController::Update(time);
+    if (Spatial* spatial = dynamic_cast<Spatial*>(GetObject())) spatial->local_translate = Vector3(speed * time, 0, 0);
+    return true;
+  }
+
+  float speed;
+};
+
+RefPtr<TriMesh> OnePointMesh() {
+  RefPtr<SmartVector3fDataContainer> vertices(new SmartVector3fDataContainer(1));
+  return RefPtr<TriMesh>(new TriMesh(1, vertices, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                                     nullptr, nullptr, 0, nullptr, nullptr));
 }
 
 TEST(EmitterOffsetTest, ShapesFollowThePhaseOrJumpAtWholePhases) {
@@ -118,9 +152,7 @@ TEST(EffectBillboardWithTrailUnderBillboardTest, TheNodesTurnStaysInTheTrailAndT
   StartEngine();
   RecordingGl gl;
   ScopedGlApi scoped{gl};
-  RefPtr<SmartVector3fDataContainer> vertices(new SmartVector3fDataContainer(1));
-  RefPtr<TriMesh> mesh(new TriMesh(1, vertices, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
-                                   nullptr, 0, nullptr, nullptr));
+  RefPtr<TriMesh> mesh = OnePointMesh();
   mesh->local_translate = Vector3(0, 0, 5);
   RefPtr<BillboardNode> node(new BillboardNode());
   node->AttachChild(mesh);
@@ -148,6 +180,50 @@ TEST(EffectBillboardWithTrailUnderBillboardTest, TheNodesTurnStaysInTheTrailAndT
              Vector3(5, 0, 0));
   for (int i = 0; i < 16; ++i) EXPECT_FLOAT_EQ(node->world_matrix.m[i], node_drawn.m[i]) << i;
   EXPECT_FLOAT_EQ(effect->GetTime(), 0.0f);
+}
+
+TEST(EffectBillboardWithTrailUnderBillboardTest, TheTrailFollowsWhatMovesAboveTheNode) {
+  StartEngine();
+  // The root goes 10 units along x over the trail's one-second span; the
+  // mesh sits 5 units along its node's z axis, which a billboard node turns
+  // to the camera on +x.
+  for (const bool billboard : {false, true}) {
+    RecordingGl gl;
+    ScopedGlApi scoped{gl};
+    RefPtr<Node> root(new Node());
+    root->AttachController(new MovingController(10));
+    RefPtr<Node> node(billboard ? new BillboardNode() : new Node());
+    root->AttachChild(node);
+    RefPtr<TriMesh> mesh = OnePointMesh();
+    mesh->local_translate = Vector3(0, 0, 5);
+    node->AttachChild(mesh);
+    RefPtr<EffectBillboardWithTrail> effect(new EffectBillboardWithTrail());
+    effect->trail_steps = 1;
+    mesh->AttachEffect(effect);
+    RefPtr<Camera> camera(new Camera());
+    camera->SetLocation(Vector3(30, 0, 0));
+    root->UpdateWorldState(1.0f);
+    if (billboard) static_cast<BillboardNode&>(*node).UpdateFacing(*camera);
+    const Vector3 drawn = At(mesh->world_matrix_with_offset);
+    ExpectNear(drawn, billboard ? Vector3(15, 0, 0) : Vector3(10, 0, 5));
+    const Matrix4 node_drawn = node->world_matrix;
+    const Matrix4 root_drawn = root->world_matrix;
+
+    effect->Draw();
+    // One segment from now back to a second ago: the node keeps its turn and
+    // follows the root.
+    const std::vector<GlCall> ends = gl.Named("Vertex3f");
+    ASSERT_EQ(ends.size(), 2u) << billboard;
+    ExpectNear(VertexOf(ends[0]), drawn);
+    ExpectNear(VertexOf(ends[1]), drawn - Vector3(10, 0, 0));
+    // Everything is left as drawn.
+    ExpectNear(At(mesh->world_matrix_with_offset), drawn);
+    for (int i = 0; i < 16; ++i) {
+      EXPECT_FLOAT_EQ(node->world_matrix.m[i], node_drawn.m[i]) << billboard << " " << i;
+      EXPECT_FLOAT_EQ(root->world_matrix.m[i], root_drawn.m[i]) << billboard << " " << i;
+    }
+    EXPECT_FLOAT_EQ(root->local_translate.x, 10.0f);
+  }
 }
 
 }  // namespace
