@@ -25,6 +25,7 @@ class BillboardNode : public Node {
   // Places the node under its parent's current world state with the turn of
   // its last placement, leaving its children alone.
   void PlaceWithLastTurn();
+  const Matrix3& GetLastTurn() const { return m_facing; }
   float GetLastUpdateTime() const { return m_last_time; }
 
  protected:

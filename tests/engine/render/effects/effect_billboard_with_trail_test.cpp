@@ -226,4 +226,179 @@ TEST(EffectBillboardWithTrailUnderBillboardTest, TheTrailFollowsWhatMovesAboveTh
   }
 }
 
+// A chain of nodes, one a letter: p a plain node moving along x, b a
+// billboard node; in capitals the node holds a mesh with trails. A frame is
+// drawn in the order a renderer walks it, each node's mesh before or after the
+// deeper nodes, and a billboard node places its children when drawn.
+class TrailChain {
+ public:
+  TrailChain(const std::string& kinds, int steps, bool meshes_first, int trails_per_mesh = 1) {
+    camera->SetLocation(Vector3(50, 0, 50));
+    std::vector<std::pair<Node*, RefPtr<TriMesh>>> holders;
+    Node* parent = nullptr;
+    for (size_t i = 0; i < kinds.size(); ++i) {
+      const bool billboard = std::tolower(kinds[i]) == 'b';
+      RefPtr<Node> node(billboard ? new BillboardNode() : new Node());
+      if (!billboard) {
+        RefPtr<MovingController> mover(new MovingController(1.0f + static_cast<float>(i)));
+        node->AttachController(mover);
+        movers.push_back(mover);
+      }
+      if (std::isupper(kinds[i])) {
+        RefPtr<TriMesh> mesh = OnePointMesh();
+        mesh->local_translate = Vector3(0, 0, 1);
+        for (int k = 0; k < trails_per_mesh; ++k) {
+          RefPtr<EffectBillboardWithTrail> trail(new EffectBillboardWithTrail());
+          trail->trail_steps = steps;
+          mesh->AttachEffect(trail);
+          trails.push_back(trail);
+        }
+        if (meshes_first) node->AttachChild(mesh);
+        holders.emplace_back(node, mesh);
+      }
+      if (parent != nullptr) parent->AttachChild(node);
+      parent = node;
+      nodes.push_back(node);
+    }
+    for (auto it = holders.rbegin(); it != holders.rend() && !meshes_first; ++it) it->first->AttachChild(it->second);
+  }
+
+  void UpdatePass(float time) { nodes[0]->UpdateWorldState(time); }
+
+  // Draws the trails (or only one of them), keeping what each drew.
+  void DrawPass(RecordingGl& gl, const EffectBillboardWithTrail* only = nullptr) { Draw(*nodes[0], gl, only); }
+
+  int Updates() const {
+    int n = 0;
+    for (const RefPtr<MovingController>& mover : movers) n += mover->updates;
+    return n;
+  }
+
+  std::vector<RefPtr<Node>> nodes;
+  std::vector<RefPtr<MovingController>> movers;
+  std::vector<RefPtr<EffectBillboardWithTrail>> trails;
+  std::map<const EffectBillboardWithTrail*, std::vector<GlCall>> drawn;
+  RefPtr<Camera> camera{new Camera()};
+
+ private:
+  void Draw(Spatial& spatial, RecordingGl& gl, const EffectBillboardWithTrail* only) {
+    if (BillboardNode* billboard = dynamic_cast<BillboardNode*>(&spatial)) billboard->UpdateFacing(*camera);
+    if (Node* node = dynamic_cast<Node*>(&spatial)) {
+      for (int i = 0; i < node->GetQuantity(); ++i) Draw(*node->GetChild(i), gl, only);
+      return;
+    }
+    for (EffectState* effect = spatial.GetEffects(); effect != nullptr; effect = effect->GetNext()) {
+      if (only != nullptr && effect != only) continue;
+      gl.calls.clear();
+      effect->Draw();
+      drawn[static_cast<EffectBillboardWithTrail*>(effect)] = gl.Named("Vertex3f");
+    }
+  }
+};
+
+TEST(EffectBillboardWithTrailChainTest, AFramesUpdatesGrowLinearlyWithTheNesting) {
+  StartEngine();
+  RecordingGl gl;
+  ScopedGlApi scoped{gl};
+  for (const int steps : {1, 5, 256}) {
+    for (const bool billboards : {false, true}) {
+      for (const bool meshes_first : {true, false}) {
+        for (const int trails_per_mesh : {1, 2}) {
+          for (int depth = 1; depth <= 12; ++depth) {
+            std::string kinds;
+            for (int i = 0; i < depth; ++i) kinds += billboards && i % 2 == 1 ? 'B' : 'P';
+            TrailChain chain(kinds, steps, meshes_first, trails_per_mesh);
+            chain.UpdatePass(2.0f);
+            const int before = chain.Updates();
+            chain.DrawPass(gl);
+            // Per trail step each moving node goes back once; then once to the
+            // frame's time, and once more when a billboard node places it.
+            const int movers = static_cast<int>(chain.movers.size());
+            EXPECT_LE(chain.Updates() - before, movers * (steps + 2))
+                << steps << " " << billboards << " " << meshes_first << " " << trails_per_mesh << " " << depth;
+          }
+        }
+      }
+    }
+  }
+}
+
+TEST(EffectBillboardWithTrailChainTest, SharedRewindsDrawWhatOwnRewindsDraw) {
+  StartEngine();
+  RecordingGl gl;
+  ScopedGlApi scoped{gl};
+  for (const bool billboards : {false, true}) {
+    for (const bool meshes_first : {true, false}) {
+      TrailChain chain(billboards ? "PBPBP" : "PPPPP", 3, meshes_first);
+      // Each trail alone in a frame of its own, then all in one frame.
+      std::map<const EffectBillboardWithTrail*, std::vector<GlCall>> alone;
+      for (const RefPtr<EffectBillboardWithTrail>& trail : chain.trails) {
+        chain.UpdatePass(2.0f);
+        chain.DrawPass(gl, trail);
+        alone[trail] = chain.drawn[trail];
+      }
+      chain.UpdatePass(2.0f);
+      chain.DrawPass(gl);
+      for (const RefPtr<EffectBillboardWithTrail>& trail : chain.trails) {
+        const std::vector<GlCall>& shared = chain.drawn[trail];
+        ASSERT_EQ(shared.size(), 6u);
+        for (size_t i = 0; i < shared.size(); ++i) {
+          EXPECT_EQ(shared[i].args, alone[trail][i].args) << billboards << " " << meshes_first << " " << i;
+        }
+      }
+    }
+  }
+}
+
+TEST(EffectBillboardWithTrailChainTest, NothingIsSharedAcrossFramesTurnsOrPlayers) {
+  StartEngine();
+  RecordingGl gl;
+  ScopedGlApi scoped{gl};
+  // Each case draws a frame, then draws again at the same scene time after a
+  // change that the shared states do not show; the deepest trail must show it.
+  enum Change { kNewFrame, kNewTurn, kOtherPlayer };
+  struct Case {
+    Change change;
+    const char* kinds;
+  };
+  for (const Case& c : {Case{kNewFrame, "PPPP"}, Case{kNewTurn, "pbpB"}, Case{kOtherPlayer, "pB"}}) {
+    TrailChain chain(c.kinds, 1, true);
+    // Two players' parameter registries; only their addresses are read.
+    static char registries[2];
+    OxaParamRegistryC* const players[2] = {reinterpret_cast<OxaParamRegistryC*>(&registries[0]),
+                                           reinterpret_cast<OxaParamRegistryC*>(&registries[1])};
+    PlayerContext context(PlayerContext::CONTEXT_RENDER);
+    context.param_registry = players[0];
+    ScopedPlayerContext pushed(&context);
+    chain.UpdatePass(2.0f);
+    chain.DrawPass(gl);
+    switch (c.change) {
+      case kNewFrame:
+        chain.movers[0]->speed = 21.0f;
+        chain.UpdatePass(2.0f);
+        break;
+      case kNewTurn:
+        chain.camera->SetLocation(Vector3(-50, 0, 50));
+        break;
+      case kOtherPlayer:
+        chain.movers[0]->speed = 21.0f;
+        context.param_registry = players[1];
+        chain.UpdatePass(2.0f);
+        break;
+    }
+    chain.DrawPass(gl);
+    const std::vector<GlCall> again = chain.drawn[chain.trails.back()];
+    // The same frame drawn afresh.
+    TrailChain fresh(c.kinds, 1, true);
+    fresh.camera->SetLocation(chain.camera->GetLocation());
+    fresh.movers[0]->speed = chain.movers[0]->speed;
+    fresh.UpdatePass(2.0f);
+    fresh.DrawPass(gl);
+    const std::vector<GlCall>& want = fresh.drawn[fresh.trails.back()];
+    ASSERT_EQ(again.size(), 2u);
+    ASSERT_EQ(want.size(), 2u);
+    for (int i = 0; i < 2; ++i) ExpectNear(VertexOf(again[i]), VertexOf(want[i]));
+  }
+}
+
 }  // namespace
