@@ -47,19 +47,7 @@ void BillboardNode::Draw(Renderer& renderer) {
 }
 
 void BillboardNode::UpdateFacing(const Camera& camera) {
-  const Matrix3 local = Quaternion::ToRotationMatrix(local_rotate);
-  const float largest_scale = std::max(local_scale.x, std::max(local_scale.y, local_scale.z));
-  const Spatial* parent = GetParent();
-  if (parent != nullptr) {
-    world_rotate = Matrix3::Multiply(parent->world_rotate, local);
-    world_translate =
-        parent->world_scale * Matrix3::MultiplyVector(parent->world_rotate, local_translate) + parent->world_translate;
-    world_scale = parent->world_scale * largest_scale;
-  } else {
-    world_rotate = local;
-    world_translate = local_translate;
-    world_scale = largest_scale;
-  }
+  ComputeUnturnedTriple();
   // The camera location in the node's model space.
   const Vector3 c = Vector3::MultiplyMatrix(camera.GetLocation() - world_translate, world_rotate) / world_scale;
   const float length_squared = c.x * c.x + c.z * c.z;
@@ -75,14 +63,42 @@ void BillboardNode::UpdateFacing(const Camera& camera) {
     facing = Matrix3(k, 0.0f, s, 0.0f, 1.0f, 0.0f, -s, 0.0f, k);
     world_rotate = Matrix3::Multiply(world_rotate, facing);
   }
+  m_facing = facing;
+  ComputeMatrices(facing);
+  UpdateChildren(m_last_time);
+  m_children_placed = true;
+}
+
+void BillboardNode::PlaceWithLastTurn() {
+  ComputeUnturnedTriple();
+  world_rotate = Matrix3::Multiply(world_rotate, m_facing);
+  ComputeMatrices(m_facing);
+}
+
+void BillboardNode::ComputeUnturnedTriple() {
+  const Matrix3 local = Quaternion::ToRotationMatrix(local_rotate);
+  const float largest_scale = std::max(local_scale.x, std::max(local_scale.y, local_scale.z));
+  const Spatial* parent = GetParent();
+  if (parent != nullptr) {
+    world_rotate = Matrix3::Multiply(parent->world_rotate, local);
+    world_translate =
+        parent->world_scale * Matrix3::MultiplyVector(parent->world_rotate, local_translate) + parent->world_translate;
+    world_scale = parent->world_scale * largest_scale;
+  } else {
+    world_rotate = local;
+    world_translate = local_translate;
+    world_scale = largest_scale;
+  }
+}
+
+void BillboardNode::ComputeMatrices(const Matrix3& facing) {
   // The node's matrices, turned like its triple, are what its children build on.
+  const Spatial* parent = GetParent();
   const Matrix4& base = parent != nullptr ? parent->world_matrix : Matrix4::IDENTITY;
   Matrix4 m = Matrix4::Multiply(base, Matrix4::Translation(local_translate));
-  m = Matrix4::Multiply(m, Matrix4::FromMatrix3(Matrix3::Multiply(local, facing)));
+  m = Matrix4::Multiply(m, Matrix4::FromMatrix3(Matrix3::Multiply(Quaternion::ToRotationMatrix(local_rotate), facing)));
   Matrix4::ScaleInRotatedFrame(local_scale_rotation, m, local_scale);
   world_matrix = m;
   world_matrix_with_offset =
       ComposeTransform(world_matrix, offset_translate, offset_rotate, offset_scale, offset_scale_rotation);
-  UpdateChildren(m_last_time);
-  m_children_placed = true;
 }

@@ -22,12 +22,22 @@ class BillboardNode : public Node {
   void Draw(Renderer& renderer) override;
 
   void UpdateFacing(const Camera& camera);
+  // Places the node under its parent's current world state with the turn of
+  // its last placement, leaving its children alone.
+  void PlaceWithLastTurn();
+  const Matrix3& GetLastTurn() const { return m_facing; }
   float GetLastUpdateTime() const { return m_last_time; }
 
  protected:
   ~BillboardNode() override = default;
 
  private:
+  // The world triple without the turn.
+  void ComputeUnturnedTriple();
+  // The world matrices from the parent's world matrix with the turn.
+  void ComputeMatrices(const Matrix3& facing);
+
   float m_last_time;
+  Matrix3 m_facing = Matrix3::IDENTITY;
   bool m_children_placed = false;
 };

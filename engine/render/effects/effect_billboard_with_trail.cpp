@@ -16,6 +16,7 @@
 #include "engine/render/effects/effect_billboard.h"
 #include "engine/render/effects/emitter_offset.h"
 #include "engine/render/effects/scoped_effect_arrays.h"
+#include "engine/render/effects/trail_rewind_cache.h"
 #include "engine/render/gl_api.h"
 #include "engine/render/render_registry.h"
 
@@ -134,6 +135,7 @@ int EffectBillboardWithTrail::GetStreamSize() const {
 
 bool EffectBillboardWithTrail::Update(float time) {
   if (m_trail_busy) return true;
+  TrailRewindCache::Shared().OnTrailUpdate(GetOwner());
   EffectState::Update(time);
   m_time = time;
   return true;
@@ -167,17 +169,14 @@ void EffectBillboardWithTrail::FillQuads(const std::vector<Vector3>& centres) {
   m_buffer_vertex_count = static_cast<int>(centres.size()) * 4;
 }
 
-void EffectBillboardWithTrail::UpdateChain(TriMesh& mesh, float time) {
-  std::vector<Spatial*> ancestors;
-  for (Spatial* s = mesh.GetParent(); s != nullptr; s = s->GetParent()) ancestors.push_back(s);
-  // From the root down, each ancestor alone, without its other children. A
-  // billboard node places itself only when drawn (its turn to the camera):
-  // its own update leaves its matrices alone, and so does the rewind.
-  for (auto it = ancestors.rbegin(); it != ancestors.rend(); ++it) {
-    if (!(*it)->IsDerived(BillboardNode::TYPE)) (*it)->Spatial::UpdateWorldState(time);
+void EffectBillboardWithTrail::RewindAncestor(Spatial& ancestor, float time) {
+  // A billboard node places itself only when drawn: it keeps that turn and
+  // follows its rewound parent.
+  if (ancestor.IsDerived(BillboardNode::TYPE)) {
+    static_cast<BillboardNode&>(ancestor).PlaceWithLastTurn();
+  } else {
+    ancestor.Spatial::UpdateWorldState(time);
   }
-  mesh.UpdateWorldState(time);
-  mesh.ComputeWorldBound();
 }
 
 void EffectBillboardWithTrail::RunEmitterControllers(float time) {
@@ -192,8 +191,20 @@ void EffectBillboardWithTrail::DrawTrail(TriMesh& mesh, const std::vector<Vector
   GlApi& gl = RenderRegistry::Gl();
   gl.PushAttrib(GL_ENABLE_BIT | GL_LIGHTING_BIT | GL_LINE_BIT);
   m_trail_busy = true;
+  const float dt = trail_span / static_cast<float>(steps);
+  // The ancestors, root first; those shared with the last trail drawn for the
+  // same times are not rewound again.
+  std::vector<Spatial*> path;
+  for (Spatial* s = mesh.GetParent(); s != nullptr; s = s->GetParent()) path.push_back(s);
+  std::reverse(path.begin(), path.end());
+  TrailRewindCache& rewinds = TrailRewindCache::Shared();
+  const int shared = rewinds.Adopt(path, m_time, dt, steps);
+  const int depth = static_cast<int>(path.size());
+  // What the rewinds change, to be put back as drawn.
   std::vector<DrawnState> drawn;
-  for (Spatial* s = &mesh; s != nullptr; s = s->GetParent()) drawn.emplace_back(*s);
+  drawn.emplace_back(mesh);
+  for (int d = std::max(shared - 1, 0); d < depth; ++d) drawn.emplace_back(*path[static_cast<size_t>(d)]);
+  rewinds.SetRewinding(true);
   float modelview[16] = {};
   gl.GetFloatv(GL_MODELVIEW_MATRIX, modelview);
   Vector3 right, up, normal;
@@ -206,7 +217,6 @@ void EffectBillboardWithTrail::DrawTrail(TriMesh& mesh, const std::vector<Vector
   float t = m_time;
   float phase_prev = t * emitter_speed + emitter_phase_offset;
   float radius_prev = emitter_radius;
-  const float dt = trail_span / static_cast<float>(steps);
   gl.Enable(GL_COLOR_MATERIAL);
   gl.ColorMaterial(GL_FRONT_AND_BACK, GL_AMBIENT_AND_DIFFUSE);
   gl.Disable(GL_TEXTURE_2D);
@@ -215,7 +225,13 @@ void EffectBillboardWithTrail::DrawTrail(TriMesh& mesh, const std::vector<Vector
   gl.Normal3f(normal.x, normal.y, normal.z);
   for (int i = 0; i < steps; ++i) {
     t -= dt;
-    UpdateChain(mesh, t);
+    if (shared > 0) rewinds.Apply(shared - 1, i, *path[static_cast<size_t>(shared - 1)]);
+    for (int d = shared; d < depth; ++d) {
+      RewindAncestor(*path[static_cast<size_t>(d)], t);
+      rewinds.Store(d, i, *path[static_cast<size_t>(d)]);
+    }
+    mesh.UpdateWorldState(t);
+    mesh.ComputeWorldBound();
     const Matrix4 w_cur = mesh.world_matrix_with_offset;
     RunEmitterControllers(t);
     const float phase_cur = t * emitter_speed + emitter_phase_offset;
@@ -237,11 +253,15 @@ void EffectBillboardWithTrail::DrawTrail(TriMesh& mesh, const std::vector<Vector
   gl.End();
   gl.LoadMatrixf(modelview);
   gl.PopAttrib();
-  // Back to the frame's time (animated fields, controllers), and every world
-  // state as it was drawn, so that nothing drawn later shows a past state.
-  UpdateChain(mesh, m_time);
+  // Back to the frame's time (animated fields, controllers) where this trail
+  // rewound, and every world state as it was drawn, so that nothing drawn
+  // later shows a past state.
+  for (int d = shared; d < depth; ++d) RewindAncestor(*path[static_cast<size_t>(d)], m_time);
+  mesh.UpdateWorldState(m_time);
+  mesh.ComputeWorldBound();
   RunEmitterControllers(m_time);
   for (const DrawnState& state : drawn) state.Restore();
+  rewinds.SetRewinding(false);
   m_trail_busy = false;
 }
 

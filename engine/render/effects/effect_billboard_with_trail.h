@@ -10,6 +10,7 @@
 
 class Controller;
 class Matrix4;
+class Spatial;
 
 // Camera-facing quads at the owner's origin or at its distinct vertex
 // positions, displaced by an animated emitter, each with a fading trail of
@@ -62,8 +63,8 @@ class EffectBillboardWithTrail : public EffectState {
   std::vector<Vector3> CurrentCentres(const TriMesh& mesh) const;
   void FillQuads(const std::vector<Vector3>& centres);
   void DrawTrail(TriMesh& mesh, const std::vector<Vector3>& centres);
-  // Brings the owner and its ancestors (only them) to the time.
-  static void UpdateChain(TriMesh& mesh, float time);
+  // Brings one ancestor alone, without its other children, to the time.
+  static void RewindAncestor(Spatial& ancestor, float time);
   void RunEmitterControllers(float time);
 
   int32_t m_built_mode = -1;
