@@ -50,6 +50,18 @@ bool HomogeneousLight(const Light& light, double out[4]) {
 
 constexpr float kShadowKeep = 0.5f;  // share of the receiver's colour left in the shadow
 
+// Marks one multi-pass drawing as running for as long as it lives.
+class RunningPass {
+ public:
+  explicit RunningPass(bool& running) : m_running(running) { m_running = true; }
+  ~RunningPass() { m_running = false; }
+  RunningPass(const RunningPass&) = delete;
+  RunningPass& operator=(const RunningPass&) = delete;
+
+ private:
+  bool& m_running;
+};
+
 }  // namespace
 
 int OpenGLRenderer::StencilReference(int32_t value) const {
@@ -68,12 +80,13 @@ void OpenGLRenderer::DrawPlanarReflectionPass(const PlanarReflectionPass& pass) 
     DrawPlainly(*this, plane, reflected);
     return;
   }
-  if (reflection_in_progress) {
+  if (m_multi_pass_running) {  // inside another drawing: the subtree, then the mirror, plainly
     reflected->DrawIfVisible(*this);
     ApplyMeshStates(*this, plane);
     DrawTriMesh(plane);
     return;
   }
+  const RunningPass running(m_multi_pass_running);
   GlApi& gl = RenderRegistry::Gl();
   const int s = StencilReference(pass.stencil);
 
@@ -138,10 +151,11 @@ void OpenGLRenderer::DrawPlanarReflectionPass(const PlanarReflectionPass& pass) 
 void OpenGLRenderer::DrawPlanarShadowPass(const PlanarShadowPass& pass) {
   Spatial* caster = pass.caster;
   TriMesh* plane = pass.plane;
-  if (plane == nullptr || caster == nullptr || !stencil_present) {
+  if (plane == nullptr || caster == nullptr || !stencil_present || m_multi_pass_running) {
     DrawPlainly(*this, plane, caster);
     return;
   }
+  const RunningPass running(m_multi_pass_running);
   GlApi& gl = RenderRegistry::Gl();
   const int s = StencilReference(pass.stencil);
   gl.Enable(GL_DEPTH_TEST);
@@ -192,10 +206,11 @@ void OpenGLRenderer::DrawGlossMapPass(const GlossMapPass& pass) {
   Spatial* object = pass.object;
   if (object == nullptr) return;
   const int units = std::min(texture_unit_count, 4);
-  if (pass.unit < 0 || pass.unit >= units || pass.blending == nullptr) {
+  if (pass.unit < 0 || pass.unit >= units || pass.blending == nullptr || m_multi_pass_running) {
     object->DrawIfVisible(*this);
     return;
   }
+  const RunningPass running(m_multi_pass_running);
   const int32_t saved_light_mode = light_mode;
   light_mode = 2;
   object->DrawIfVisible(*this);
@@ -218,11 +233,12 @@ void OpenGLRenderer::DrawGlossMapPass(const GlossMapPass& pass) {
 void OpenGLRenderer::DrawBumpMapPass(const BumpMapPass& pass) {
   Spatial* object = pass.object;
   if (object == nullptr) return;
-  if (!bump_support || current_bump_map != nullptr || pass.node == nullptr || pass.blending == nullptr ||
+  if (!bump_support || m_multi_pass_running || pass.node == nullptr || pass.blending == nullptr ||
       pass.texture_state == nullptr) {
     object->DrawIfVisible(*this);
     return;
   }
+  const RunningPass running(m_multi_pass_running);
   const int32_t saved_light_mode = light_mode;
   current_bump_map = pass.node;
   m_bump_lights = pass.lights;
@@ -251,14 +267,15 @@ void OpenGLRenderer::DrawTextureProjectionPass(const TextureProjectionPass& pass
   if (subject == nullptr) return;
   const int units = std::min(texture_unit_count, 4);
   float view[16];
-  const bool usable = pass.projector != nullptr && pass.texture != nullptr && pass.texture_state != nullptr &&
-                      pass.unit >= -1 && pass.unit < units && IsProjectorFrustumValid(*pass.projector) &&
-                      BuildProjectorViewMatrix(*pass.projector, view);
+  const bool usable = !m_multi_pass_running && pass.projector != nullptr && pass.texture != nullptr &&
+                      pass.texture_state != nullptr && pass.unit >= -1 && pass.unit < units &&
+                      IsProjectorFrustumValid(*pass.projector) && BuildProjectorViewMatrix(*pass.projector, view);
   const int u = usable ? AllocateTextureUnit(pass.unit) : -1;
   if (u < 0) {
     subject->DrawIfVisible(*this);
     return;
   }
+  const RunningPass running(m_multi_pass_running);
   GlApi& gl = RenderRegistry::Gl();
 
   // Bind the picture first: a texture's own state switches texture generation off.

@@ -61,6 +61,8 @@ class OpenGLRenderer : public Renderer {
 
   // Multi-pass drawing for the scene nodes that ask for it. Each restores the
   // renderer flags it sets; without the GL features it needs it draws plainly.
+  // One runs at a time: called while another of any kind runs, it draws its
+  // subtrees plainly, so nesting never multiplies a frame's draws.
   void DrawPlanarReflectionPass(const PlanarReflectionPass& pass);
   void DrawPlanarShadowPass(const PlanarShadowPass& pass);
   void DrawGlossMapPass(const GlossMapPass& pass);
@@ -119,6 +121,8 @@ class OpenGLRenderer : public Renderer {
   // The texture state every mesh of the current bump pass is drawn with.
   TextureState* m_bump_texture_state = nullptr;
   int m_stencil_bits = 0;
+  // A multi-pass drawing is running.
+  bool m_multi_pass_running = false;
   float m_world_matrix[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
   bool m_vertex_buffers = false;
 };
