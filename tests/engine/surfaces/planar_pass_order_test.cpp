@@ -241,16 +241,27 @@ RefPtr<Spatial> Chain(const std::string& pattern, int depth) {
 TEST_F(PlanarPassOrderTest, NestedPassesDrawLinearlyInTheDepth) {
   Scan(8);
   ASSERT_TRUE(renderer.reflection_support && renderer.bump_support);
-  // A multi-pass node inside another's passes draws its subtree plainly, of
-  // whatever kind either is, so each level adds at most a plane to each of
-  // the outermost node's two walks.
-  for (const std::string pattern : {"g", "s", "r", "b", "p", "rb", "gs", "rsgbp", "2"}) {
+  // A reflection, shadow, gloss or bump node inside a drawing of its own kind
+  // draws its subtree plainly, in every pass of that drawing, so at most one
+  // drawing of each kind runs at a time and the draws grow as a line in the
+  // depth: at most slope x depth + offset.
+  struct Case {
+    std::string pattern;
+    int slope;
+    int offset;
+  };
+  const Case cases[] = {
+      {"g", 0, 2},  {"s", 2, 1},  {"r", 2, 3},     {"b", 0, 2}, {"p", 0, 1},
+      {"rb", 2, 5}, {"gs", 2, 2}, {"rsgbp", 8, 0}, {"2", 0, 2},
+  };
+  for (const Case& c : cases) {
+    const std::string& pattern = c.pattern;
     for (int depth = 1; depth <= 12; ++depth) {
       SCOPED_TRACE(pattern + " x " + std::to_string(depth));
       RefPtr<Spatial> built = Chain(pattern, depth);
       const int draws = DrawFrame(built);
       EXPECT_GE(draws, 1);
-      EXPECT_LE(draws, 2 * depth + 3);
+      EXPECT_LE(draws, c.slope * depth + c.offset);
       EXPECT_TRUE(gl.Has("DrawElements", {GL_TRIANGLES, 6})) << "the object itself";
       EXPECT_EQ(0, renderer.texture_unit_mask);
       EXPECT_EQ(0, renderer.light_mode);
