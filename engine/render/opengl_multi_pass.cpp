@@ -50,6 +50,19 @@ bool HomogeneousLight(const Light& light, double out[4]) {
 
 constexpr float kShadowKeep = 0.5f;  // share of the receiver's colour left in the shadow
 
+// Marks a multi-pass drawing of one kind as running for as long as it lives.
+class RunningPass {
+ public:
+  RunningPass(unsigned& running, unsigned kind) : m_running(running), m_kind(kind) { m_running |= m_kind; }
+  ~RunningPass() { m_running &= ~m_kind; }
+  RunningPass(const RunningPass&) = delete;
+  RunningPass& operator=(const RunningPass&) = delete;
+
+ private:
+  unsigned& m_running;
+  const unsigned m_kind;
+};
+
 }  // namespace
 
 int OpenGLRenderer::StencilReference(int32_t value) const {
@@ -68,12 +81,13 @@ void OpenGLRenderer::DrawPlanarReflectionPass(const PlanarReflectionPass& pass) 
     DrawPlainly(*this, plane, reflected);
     return;
   }
-  if (reflection_in_progress) {
+  if (m_running_passes & REFLECTION_PASS) {  // a reflection inside a reflection
     reflected->DrawIfVisible(*this);
     ApplyMeshStates(*this, plane);
     DrawTriMesh(plane);
     return;
   }
+  const RunningPass running(m_running_passes, REFLECTION_PASS);
   GlApi& gl = RenderRegistry::Gl();
   const int s = StencilReference(pass.stencil);
 
@@ -138,10 +152,11 @@ void OpenGLRenderer::DrawPlanarReflectionPass(const PlanarReflectionPass& pass) 
 void OpenGLRenderer::DrawPlanarShadowPass(const PlanarShadowPass& pass) {
   Spatial* caster = pass.caster;
   TriMesh* plane = pass.plane;
-  if (plane == nullptr || caster == nullptr || !stencil_present) {
+  if (plane == nullptr || caster == nullptr || !stencil_present || (m_running_passes & SHADOW_PASS)) {
     DrawPlainly(*this, plane, caster);
     return;
   }
+  const RunningPass running(m_running_passes, SHADOW_PASS);
   GlApi& gl = RenderRegistry::Gl();
   const int s = StencilReference(pass.stencil);
   gl.Enable(GL_DEPTH_TEST);
@@ -192,10 +207,11 @@ void OpenGLRenderer::DrawGlossMapPass(const GlossMapPass& pass) {
   Spatial* object = pass.object;
   if (object == nullptr) return;
   const int units = std::min(texture_unit_count, 4);
-  if (pass.unit < 0 || pass.unit >= units || pass.blending == nullptr) {
+  if (pass.unit < 0 || pass.unit >= units || pass.blending == nullptr || (m_running_passes & GLOSS_PASS)) {
     object->DrawIfVisible(*this);
     return;
   }
+  const RunningPass running(m_running_passes, GLOSS_PASS);
   const int32_t saved_light_mode = light_mode;
   light_mode = 2;
   object->DrawIfVisible(*this);
@@ -218,11 +234,12 @@ void OpenGLRenderer::DrawGlossMapPass(const GlossMapPass& pass) {
 void OpenGLRenderer::DrawBumpMapPass(const BumpMapPass& pass) {
   Spatial* object = pass.object;
   if (object == nullptr) return;
-  if (!bump_support || current_bump_map != nullptr || pass.node == nullptr || pass.blending == nullptr ||
+  if (!bump_support || (m_running_passes & BUMP_PASS) || pass.node == nullptr || pass.blending == nullptr ||
       pass.texture_state == nullptr) {
     object->DrawIfVisible(*this);
     return;
   }
+  const RunningPass running(m_running_passes, BUMP_PASS);
   const int32_t saved_light_mode = light_mode;
   current_bump_map = pass.node;
   m_bump_lights = pass.lights;

@@ -61,6 +61,10 @@ class OpenGLRenderer : public Renderer {
 
   // Multi-pass drawing for the scene nodes that ask for it. Each restores the
   // renderer flags it sets; without the GL features it needs it draws plainly.
+  // A reflection, shadow, gloss or bump drawing called while one of its own
+  // kind runs, in any of its passes, draws its subtrees plainly: at most one
+  // of each kind runs at a time, so nesting never multiplies a frame's draws
+  // beyond a fixed factor.
   void DrawPlanarReflectionPass(const PlanarReflectionPass& pass);
   void DrawPlanarShadowPass(const PlanarShadowPass& pass);
   void DrawGlossMapPass(const GlossMapPass& pass);
@@ -119,6 +123,9 @@ class OpenGLRenderer : public Renderer {
   // The texture state every mesh of the current bump pass is drawn with.
   TextureState* m_bump_texture_state = nullptr;
   int m_stencil_bits = 0;
+  // The kinds of multi-pass drawing running.
+  enum { REFLECTION_PASS = 1, SHADOW_PASS = 2, GLOSS_PASS = 4, BUMP_PASS = 8 };
+  unsigned m_running_passes = 0;
   float m_world_matrix[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
   bool m_vertex_buffers = false;
 };

@@ -3,7 +3,8 @@
 // a BSP record removed. Each leaves objects held only by links that hold no
 // count (a joint's node, a bone, a portal's region); such objects are gone
 // after the load and the links read null. The document loads and every
-// scene section plays, the damaged scene without what it lost.
+// scene section plays, the damaged scene without what it lost. Others stack
+// effect nodes 24 deep; their every scene plays too.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -79,6 +80,44 @@ HeldLinks held_links_of(const PlayerC& player) {
   return held;
 }
 
+// Draws every scene player of the document at the start, a quarter and the
+// middle of its section; the number of frames drawn.
+int play_every_scene(PlayerC& player) {
+  DeviceListC devices;
+  auto* device = new OpenGLDeviceC();
+  const BBox2C layout(Vector2C(0, 0), Vector2C(kWidth, kHeight));
+  device->get_viewport()->set_view_rect(layout);
+  device->get_viewport()->set_layout_rect(layout);
+  devices.add_device(device);
+  if (!device->init(nullptr, nullptr, 123, DeviceDriverC::MODE_WINDOWED, kWidth, kHeight, 0, nullptr)) return 0;
+  TimeBaseC time_base{demo_timing::BEATS_PER_MINUTE, 4, 2};
+
+  SceneC* scene = player.get_scene();
+  int drawn = 0;
+  for (int i = 0; i < scene->get_layer_count(); ++i) {
+    LayerC* layer = scene->get_layer(i);
+    for (int j = 0; j < layer->get_effect_count(); ++j) {
+      auto* effect = dynamic_cast<OxaPlayerEffectC*>(layer->get_effect(j));
+      if (effect == nullptr) continue;
+      const std::int32_t from = layer->get_time_segment()->get_key_time(0);
+      const std::int32_t section = demo_timing::TICKS_PER_BAR * demo_timing::BARS_PER_SECTION;
+      for (const std::int32_t time : {from, from + section / 4, from + section / 2}) {
+        const ColorC black(0, 0, 0, 1);
+        device->activate();
+        device->begin_draw();
+        device->clear(DeviceDriverC::CLEAR_ALL, &black, 1.0F, 0);
+        device->push_state();
+        effect->initialize(1, &devices, &time_base);
+        effect->render(time, &devices, &time_base);
+        device->pop_state();
+        device->end_draw();
+        ++drawn;
+      }
+    }
+  }
+  return drawn;
+}
+
 class DamagedDocumentsGlTest : public ::testing::Test {
  protected:
   void SetUp() override { StartEngine(); }
@@ -104,40 +143,22 @@ TEST_F(DamagedDocumentsGlTest, LoadAndPlayEverySceneWithoutWhatTheDamageTookAway
     EXPECT_GT(held.links, 0);
     EXPECT_GT(held.gone, 0);
 
-    DeviceListC devices;
-    auto* device = new OpenGLDeviceC();
-    const BBox2C layout(Vector2C(0, 0), Vector2C(kWidth, kHeight));
-    device->get_viewport()->set_view_rect(layout);
-    device->get_viewport()->set_layout_rect(layout);
-    devices.add_device(device);
-    ASSERT_TRUE(device->init(nullptr, nullptr, 123, DeviceDriverC::MODE_WINDOWED, kWidth, kHeight, 0, nullptr));
-    TimeBaseC time_base{demo_timing::BEATS_PER_MINUTE, 4, 2};
+    EXPECT_GT(play_every_scene(player), 0);
+  }
+}
 
-    // Every scene player at the start, a quarter and the middle of its section.
-    SceneC* scene = player.get_scene();
-    int drawn = 0;
-    for (int i = 0; i < scene->get_layer_count(); ++i) {
-      LayerC* layer = scene->get_layer(i);
-      for (int j = 0; j < layer->get_effect_count(); ++j) {
-        auto* effect = dynamic_cast<OxaPlayerEffectC*>(layer->get_effect(j));
-        if (effect == nullptr) continue;
-        const std::int32_t from = layer->get_time_segment()->get_key_time(0);
-        const std::int32_t section = demo_timing::TICKS_PER_BAR * demo_timing::BARS_PER_SECTION;
-        for (const std::int32_t time : {from, from + section / 4, from + section / 2}) {
-          const ColorC black(0, 0, 0, 1);
-          device->activate();
-          device->begin_draw();
-          device->clear(DeviceDriverC::CLEAR_ALL, &black, 1.0F, 0);
-          device->push_state();
-          effect->initialize(1, &devices, &time_base);
-          effect->render(time, &devices, &time_base);
-          device->pop_state();
-          device->end_draw();
-          ++drawn;
-        }
-      }
-    }
-    EXPECT_GT(drawn, 0);
+// Documents whose scene holds 24 gloss maps, or 24 planar shadows, each
+// drawing the next: drawn once per path, a frame would never end.
+TEST_F(DamagedDocumentsGlTest, NestedEffectNodesPlayEveryScene) {
+  for (const char* name : {"demo_gloss_chain.dmo", "demo_shadow_chain.dmo"}) {
+    SCOPED_TRACE(name);
+    platform::MessageBoxRecorder boxes;
+    PlayerC player;
+    shell::register_builtin_classes(player);
+    ASSERT_TRUE(player.init(nullptr, false));
+    ASSERT_EQ(player.load_document(regression(name).c_str()), 0);
+    EXPECT_TRUE(boxes.calls().empty());
+    EXPECT_GT(play_every_scene(player), 0);
   }
 }
 

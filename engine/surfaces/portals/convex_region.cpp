@@ -1,5 +1,6 @@
 #include "engine/surfaces/portals/convex_region.h"
 
+#include <unordered_set>
 #include <utility>
 
 #include "engine/foundation/stream.h"
@@ -7,6 +8,35 @@
 #include "engine/foundation/string_tree.h"
 
 const TypeRecord ConvexRegion::TYPE("QsgConvexRegion", &BspNode::TYPE);
+
+namespace {
+
+// The regions that the outermost region draw in progress has entered; every
+// region drawn meanwhile, through a portal or below another region, belongs
+// to that one walk.
+class PortalWalk {
+ public:
+  PortalWalk() : m_outermost(s_current == nullptr) {
+    if (m_outermost) s_current = this;
+  }
+  ~PortalWalk() {
+    if (m_outermost) s_current = nullptr;
+  }
+  PortalWalk(const PortalWalk&) = delete;
+  PortalWalk& operator=(const PortalWalk&) = delete;
+
+  // True the first time the walk enters the region.
+  static bool Enter(const ConvexRegion* region) { return s_current->m_entered.insert(region).second; }
+
+ private:
+  static PortalWalk* s_current;
+  const bool m_outermost;
+  std::unordered_set<const ConvexRegion*> m_entered;
+};
+
+PortalWalk* PortalWalk::s_current = nullptr;
+
+}  // namespace
 
 ConvexRegion::ConvexRegion(std::vector<RefPtr<Portal>> portals, Spatial* representation)
     : m_portals(std::move(portals)) {
@@ -88,9 +118,16 @@ void ConvexRegion::CollectByName(const char* name, std::vector<Object*>& found) 
 
 void ConvexRegion::Draw(Renderer& renderer) {
   if (m_drawing) return;  // already drawn further up the portal chain
+  const PortalWalk walk;
   m_drawing = true;
-  for (const RefPtr<Portal>& portal : m_portals) {
-    if (portal) portal->Draw(renderer);
+  // Its portals lead on only the first time the walk enters it: a region seen
+  // through several portals shows its contents through each, and the walk
+  // beyond it is made once, so the draws grow with the portals, not with the
+  // paths through them.
+  if (PortalWalk::Enter(this)) {
+    for (const RefPtr<Portal>& portal : m_portals) {
+      if (portal) portal->Draw(renderer);
+    }
   }
   Node::Draw(renderer);
   m_drawing = false;

@@ -1,6 +1,11 @@
 #include <GL/glew.h>
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
 #include "engine/foundation/camera.h"
 #include "engine/foundation/directional_light.h"
 #include "engine/foundation/image.h"
@@ -19,7 +24,10 @@
 #include "engine/surfaces/planar/gloss_map.h"
 #include "engine/surfaces/planar/planar_reflection.h"
 #include "engine/surfaces/planar/planar_shadow.h"
+#include "engine/surfaces/planar/projected_texture.h"
+#include "tests/engine/support/engine_scene_fakes.h"
 #include "tests/engine/support/recording_gl.h"
+#include "tests/engine/surfaces/surface_test_support.h"
 
 namespace {
 
@@ -70,6 +78,13 @@ class PlanarPassOrderTest : public ::testing::Test {
   void Draw(Spatial* node) {
     ScopedPlayerContext scoped(&context);
     node->Draw(renderer);
+  }
+
+  // Draws one frame of the scene; the number of meshes drawn.
+  int DrawFrame(Spatial* root) {
+    gl.calls.clear();
+    Draw(root);
+    return gl.Count("DrawElements");
   }
 
   RecordingGl gl;
@@ -185,6 +200,120 @@ TEST_F(PlanarPassOrderTest, BumpPassSetsTheNormalMapForEveryMesh) {
   EXPECT_EQ((std::vector<bool>{true, true, false, false}), dot3_before_draw);
   EXPECT_EQ(nullptr, renderer.current_bump_map);
   EXPECT_TRUE(pair->force_cull);
+}
+
+// The node of a kind that draws `inner` in its passes: g gloss map, s planar
+// shadow, r planar reflection, b bump map, p projected texture; 2 a node with
+// two gloss maps that both hold `inner`. Shadows and reflections bring a
+// plane of their own (1 triangle).
+RefPtr<Spatial> Hold(char kind, Spatial* inner) {
+  switch (kind) {
+    case 'g':
+      return new GlossMap(inner, new Texture(), 0);
+    case 's':
+      return new PlanarShadow(inner, Mesh(1), new DirectionalLight());
+    case 'r':
+      return new PlanarReflection(inner, Mesh(1), 0.5f);
+    case 'b':
+      return new BumpMap(inner, new Texture(), new DirectionalLight(), false);
+    case 'p': {
+      RefPtr<Camera> projector = new Camera();
+      projector->SetFrustum(1.0f, 10.0f, -0.5f, 0.5f, 0.5f, -0.5f);
+      return new ProjectedTexture(inner, projector, new Texture());
+    }
+    default: {
+      RefPtr<Node> pair = new Node(2, 1);
+      pair->AttachChild(new GlossMap(inner, new Texture(), 0));
+      pair->AttachChild(new GlossMap(inner, new Texture(), 0));
+      return pair;
+    }
+  }
+}
+
+// A chain of `depth` such nodes, the kinds taken from the pattern in turn from
+// the outside in, around the 2-triangle object.
+RefPtr<Spatial> Chain(const std::string& pattern, int depth) {
+  RefPtr<Spatial> inner = Mesh(2);
+  for (int level = depth - 1; level >= 0; --level) inner = Hold(pattern[level % pattern.size()], inner);
+  return inner;
+}
+
+TEST_F(PlanarPassOrderTest, NestedPassesDrawLinearlyInTheDepth) {
+  Scan(8);
+  ASSERT_TRUE(renderer.reflection_support && renderer.bump_support);
+  // A reflection, shadow, gloss or bump node inside a drawing of its own kind
+  // draws its subtree plainly, in every pass of that drawing, so at most one
+  // drawing of each kind runs at a time and the draws grow as a line in the
+  // depth: at most slope x depth + offset.
+  struct Case {
+    std::string pattern;
+    int slope;
+    int offset;
+  };
+  const Case cases[] = {
+      {"g", 0, 2},  {"s", 2, 1},  {"r", 2, 3},     {"b", 0, 2}, {"p", 0, 1},
+      {"rb", 2, 5}, {"gs", 2, 2}, {"rsgbp", 8, 0}, {"2", 0, 2},
+  };
+  for (const Case& c : cases) {
+    const std::string& pattern = c.pattern;
+    for (int depth = 1; depth <= 12; ++depth) {
+      SCOPED_TRACE(pattern + " x " + std::to_string(depth));
+      RefPtr<Spatial> built = Chain(pattern, depth);
+      const int draws = DrawFrame(built);
+      EXPECT_GE(draws, 1);
+      EXPECT_LE(draws, c.slope * depth + c.offset);
+      EXPECT_TRUE(gl.Has("DrawElements", {GL_TRIANGLES, 6})) << "the object itself";
+      EXPECT_EQ(0, renderer.texture_unit_mask);
+      EXPECT_EQ(0, renderer.light_mode);
+      EXPECT_FALSE(renderer.blending_lock || renderer.texture_lock || renderer.reflection_in_progress);
+
+      const std::vector<uint8_t> saved = SaveObject(built);
+      built = nullptr;
+      const std::vector<RefPtr<Object>> tops = LoadTopLevelAsAPlayer(saved.data(), saved.size());
+      ASSERT_EQ(1u, tops.size());
+      Spatial* loaded = tops[0]->CastTo<Spatial>();
+      ASSERT_NE(nullptr, loaded);
+      EXPECT_EQ(draws, DrawFrame(loaded));
+    }
+  }
+}
+
+// Streams the fuzzer found: 24 gloss maps or planar shadows, each holding the
+// next. Every top-level scene loads, updates and draws one frame in at most
+// two draws per mesh and effect node it holds.
+TEST_F(PlanarPassOrderTest, FoundChainStreamsDrawInLinearWork) {
+  Scan(8);
+  for (const char* name : {"gloss_chain", "shadow_chain"}) {
+    SCOPED_TRACE(name);
+    std::ifstream file(std::string(SF_SCENE_GRAPH_CORPUS) + "/" + name, std::ios::binary);
+    ASSERT_TRUE(file.good());
+    const std::vector<uint8_t> data((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    const std::vector<RefPtr<Object>> tops = LoadTopLevelAsAPlayer(data.data(), data.size());
+    ASSERT_FALSE(tops.empty());
+    int effect_nodes = 0;
+    int meshes = 0;
+    int draws = 0;
+    for (const RefPtr<Object>& top : tops) {
+      Spatial* root = top->CastTo<Spatial>();
+      if (root == nullptr) continue;
+      Stream objects;
+      objects.AddTopLevel(root);
+      objects.RegisterAll();
+      for (int i = 0; i < objects.GetRegisteredCount(); ++i) {
+        const Object* object = objects.GetRegistered(i);
+        if (object->IsDerived(GlossMap::TYPE) || object->IsDerived(PlanarShadow::TYPE)) ++effect_nodes;
+        if (object->IsDerived(TriMesh::TYPE)) ++meshes;
+      }
+      objects.ClearRegistration();
+      root->ResolveRenderStates(nullptr);
+      root->UpdateWorldState(0.5f);
+      root->ComputeWorldBound();
+      draws += DrawFrame(root);
+    }
+    EXPECT_GE(effect_nodes, 24);
+    EXPECT_GT(draws, 0);
+    EXPECT_LE(draws, 2 * (meshes + effect_nodes));
+  }
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include "engine/surfaces/portals/convex_region.h"
 #include "engine/surfaces/portals/convex_region_manager.h"
 #include "engine/surfaces/portals/portal.h"
+#include "tests/engine/animation/animation_test_support.h"
 #include "tests/engine/support/engine_scene_fakes.h"
 #include "tests/engine/surfaces/surface_test_support.h"
 
@@ -183,6 +184,69 @@ TEST_F(PortalTest, SceneSurvivesAStream) {
   Object* found = copy->FindByName("empty");
   ASSERT_NE(nullptr, found);
   EXPECT_EQ(0, found->CastTo<Portal>()->GetVertexCount());
+}
+
+// Regions 0 to n - 1, held by one node, each a mesh named "room" behind the
+// same doorway: region i has `doors` open portals to region i + 1, or with
+// `doors` 0 one to every other region.
+RefPtr<Node> Rooms(int n, int doors) {
+  std::vector<std::vector<RefPtr<Portal>>> portals(static_cast<std::size_t>(n));
+  for (int i = 0; i < n; ++i) {
+    for (int j = 0; j < n; ++j) {
+      const int count = doors == 0 ? (j != i ? 1 : 0) : (j == i + 1 ? doors : 0);
+      for (int k = 0; k < count; ++k) portals[i].push_back(new Portal(Doorway(true), nullptr, true));
+    }
+  }
+  RefPtr<Node> root(new Node(n, 1));
+  std::vector<ConvexRegion*> regions;
+  for (int i = 0; i < n; ++i) {
+    TriMesh* room = MakeMesh({Vector3(0, 0, 0)});
+    room->SetName("room");
+    regions.push_back(new ConvexRegion(portals[i], room));
+    root->AttachChild(regions.back());
+  }
+  for (int i = 0; i < n; ++i) {
+    std::size_t next = 0;
+    for (int j = 0; j < n; ++j) {
+      const int count = doors == 0 ? (j != i ? 1 : 0) : (j == i + 1 ? doors : 0);
+      for (int k = 0; k < count; ++k) portals[i][next++]->SetAdjacentRegion(regions[j]);
+    }
+  }
+  return root;
+}
+
+TEST_F(PortalTest, RegionsReachedByManyPathsDrawLinearlyInTheirPortals) {
+  Look(Vector3(5, 0, 0), Vector3(-1, 0, 0));
+  // Rooms drawn when the first region is drawn, for the scene and its copy
+  // through a stream.
+  const auto rooms_drawn = [&](Node& root) {
+    root.UpdateWorldState(0.0f);
+    renderer.calls.clear();
+    root.GetChild(0)->Draw(renderer);
+    EXPECT_EQ(Camera::FRUSTUM_PLANES, camera->GetPlaneQuantity());
+    return renderer.Count("DrawTriMesh room");
+  };
+  struct Case {
+    int regions;
+    int doors;
+    int most;  // one draw of the first region, one per portal passed
+  };
+  std::vector<Case> cases = {{9, 0, 9 + 9 * 8}};
+  for (int n = 1; n <= 12; ++n) {
+    cases.push_back({n, 2, 1 + 2 * (n - 1)});
+    cases.push_back({n, 3, 1 + 3 * (n - 1)});
+  }
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.regions) + " regions, " + std::to_string(c.doors) + " doors");
+    RefPtr<Node> built = Rooms(c.regions, c.doors);
+    const int drawn = rooms_drawn(*built);
+    EXPECT_GE(drawn, c.regions) << "every region is in view";
+    EXPECT_LE(drawn, c.most);
+    RefPtr<Object> loaded = LoadObject(SaveObject(built));
+    Node* copy = loaded ? loaded->CastTo<Node>() : nullptr;
+    ASSERT_NE(nullptr, copy);
+    EXPECT_EQ(drawn, rooms_drawn(*copy));
+  }
 }
 
 }  // namespace
