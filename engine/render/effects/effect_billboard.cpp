@@ -8,6 +8,7 @@
 
 #include "engine/foundation/matrix3.h"
 #include "engine/foundation/quaternion.h"
+#include "engine/foundation/scene_budget.h"
 #include "engine/foundation/stream.h"
 #include "engine/foundation/stream_factory_map.h"
 #include "engine/foundation/string_tree.h"
@@ -118,10 +119,18 @@ bool EffectBillboard::Draw() {
   TriMesh* mesh = EffectCentres::OwnerMesh(GetOwner());
   if (!m_has_buffer) {
     if (mesh != nullptr) m_centres.Build(*mesh);
-    m_buffer.assign(static_cast<size_t>(m_centres.GetCount()) * FLOATS_PER_CENTRE, 0.0f);
+    ResizeCharged(m_buffer, static_cast<size_t>(m_centres.GetCount()) * FLOATS_PER_CENTRE, m_buffer_charge);
     m_has_buffer = true;
   }
-  m_buffer_vertex_count = mesh != nullptr ? FillQuads(*mesh) : 0;
+  m_buffer_vertex_count = 0;
+  // Without its buffer nothing is drawn; with it, the frame pays for four
+  // vertices a centre before any is written.
+  const size_t centres = static_cast<size_t>(m_centres.GetCount());
+  if (mesh == nullptr || centres == 0 || m_buffer.size() != centres * FLOATS_PER_CENTRE ||
+      !SceneBudget::Current()->TakeFrameVertices(4 * centres)) {
+    return true;
+  }
+  m_buffer_vertex_count = FillQuads(*mesh);
   if (m_buffer_vertex_count == 0) return true;
   GlApi& gl = RenderRegistry::Gl();
   ScopedEffectArrays arrays;

@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "engine/foundation/effect_state.h"
+#include "engine/foundation/scene_charge.h"
 #include "engine/foundation/vector3.h"
 #include "engine/render/effects/effect_centres.h"
 
@@ -53,6 +54,8 @@ class EffectBillboard : public EffectState {
 
   EffectCentres m_centres;
   std::vector<float> m_buffer;
+  // The scene's bytes the buffer holds.
+  SceneCharge m_buffer_charge;
   bool m_has_buffer = false;
   int m_buffer_vertex_count = 0;
 };

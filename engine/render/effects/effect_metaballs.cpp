@@ -3,10 +3,12 @@
 #include <GL/glew.h>
 
 #include <algorithm>
+#include <array>
 #include <cfloat>
 #include <cstring>
 #include <new>
 
+#include "engine/foundation/scene_budget.h"
 #include "engine/foundation/stream.h"
 #include "engine/foundation/stream_factory_map.h"
 #include "engine/foundation/string_tree.h"
@@ -133,6 +135,7 @@ bool EffectMetaballs::Update(float time) {
 void EffectMetaballs::FreeGrid() {
   m_points.reset();
   m_cubes.reset();
+  m_grid_charge.Release();
   m_allocated_points = m_point_count = m_cube_count = 0;
   m_filled[0] = m_filled[1] = m_filled[2] = -1;
   m_grid_valid = false;
@@ -146,6 +149,9 @@ bool EffectMetaballs::AllocateGrid() {
   const int64_t cubes = columns * resolution_z;
   if (cubes > MAX_CUBES) return false;
   const int64_t points = (int64_t(resolution_x) + 1) * (int64_t(resolution_y) + 1) * (int64_t(resolution_z) + 1);
+  const std::size_t bytes =
+      static_cast<std::size_t>(points) * sizeof(GridPoint) + static_cast<std::size_t>(cubes) * sizeof(Cube);
+  if (!m_grid_charge.Hold(bytes)) return false;
   m_points.reset(new (std::nothrow) GridPoint[static_cast<size_t>(points)]);
   m_cubes.reset(new (std::nothrow) Cube[static_cast<size_t>(cubes)]);
   if (!m_points || !m_cubes) {
@@ -192,7 +198,13 @@ bool EffectMetaballs::FillGrid(int nx, int ny, int nz) {
 
 bool EffectMetaballs::Draw() {
   if (!m_grid_valid) return false;
+  // The frame pays for every point evaluated, then for what is drawn.
+  SceneBudget& budget = *SceneBudget::Current();
+  const std::size_t points = static_cast<std::size_t>(m_point_count);
+  if (!budget.TakeFrameVertices(points)) return false;
   ComputeField();
+  const std::size_t drawn = CountSurfaceVertices(iso_threshold) + (show_grid_points != 0 ? points : 0);
+  if (!budget.TakeFrameVertices(drawn)) return false;
   Polygonise(iso_threshold);
   if (show_grid_points != 0) {
     GlApi& gl = RenderRegistry::Gl();
@@ -230,6 +242,30 @@ void EffectMetaballs::ComputeField() {
       p.gradient[2] += dz * g;
     }
   }
+}
+
+std::size_t EffectMetaballs::CountSurfaceVertices(float iso) const {
+  // Vertices of each corner pattern's row.
+  static const auto kRowVertices = [] {
+    std::array<uint8_t, 256> counts{};
+    for (int pattern = 0; pattern < 256; ++pattern) {
+      const int8_t* row = marching_cubes::TRIANGLES[pattern];
+      int n = 0;
+      while (n + 2 < 16 && row[n] >= 0) n += 3;
+      counts[static_cast<std::size_t>(pattern)] = static_cast<uint8_t>(n);
+    }
+    return counts;
+  }();
+  std::size_t count = 0;
+  for (int64_t c = 0; c < m_cube_count; ++c) {
+    const uint32_t* corners = m_cubes[c].corners;
+    int pattern = 0;
+    for (int k = 0; k < 8; ++k) {
+      if (m_points[corners[k]].value < iso) pattern |= 1 << k;
+    }
+    if (marching_cubes::EDGE_MASKS[pattern] != 0) count += kRowVertices[static_cast<std::size_t>(pattern)];
+  }
+  return count;
 }
 
 void EffectMetaballs::Polygonise(float iso) const {

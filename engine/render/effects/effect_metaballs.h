@@ -1,9 +1,11 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 
 #include "engine/foundation/effect_state.h"
+#include "engine/foundation/scene_charge.h"
 
 // The iso-surface of up to eight spherical balls' summed fields, sampled on a
 // regular grid in the owner's model space and drawn as lit triangles by
@@ -87,6 +89,8 @@ class EffectMetaballs : public EffectState {
   bool AllocateGrid();
   bool FillGrid(int nx, int ny, int nz);
   void ComputeField();
+  // Vertices Polygonise would issue for the iso value.
+  std::size_t CountSurfaceVertices(float iso) const;
   void Polygonise(float iso) const;
 
   float m_cached_size[3];
@@ -94,6 +98,8 @@ class EffectMetaballs : public EffectState {
   float m_time = 0.0f;
   std::unique_ptr<GridPoint[]> m_points;
   std::unique_ptr<Cube[]> m_cubes;
+  // The scene's bytes both arrays hold.
+  SceneCharge m_grid_charge;
   int64_t m_allocated_points = 0;
   int64_t m_point_count = 0;
   int64_t m_cube_count = 0;

@@ -5,9 +5,11 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <new>
 
 #include "engine/foundation/matrix3.h"
 #include "engine/foundation/quaternion.h"
+#include "engine/foundation/scene_budget.h"
 #include "engine/foundation/smart_vector3f_data_container.h"
 #include "engine/foundation/stream.h"
 #include "engine/foundation/stream_factory_map.h"
@@ -115,22 +117,46 @@ int EffectSpikes::GetStreamSize() const {
 }
 
 void EffectSpikes::BuildSpikes(const TriMesh& mesh) {
-  m_spikes.clear();
+  std::vector<Spike>().swap(m_spikes);
+  std::vector<float>().swap(m_buffer);
+  m_charge.Release();
   const int count = UsableVertices(mesh);
   if (count == 0) return;
   const Vector3* positions = Elements(mesh.GetVertices());
   const Vector3* normals = Elements(mesh.GetNormals());
-  for (int i = 0; i < count; ++i) {
-    auto found = std::find_if(m_spikes.begin(), m_spikes.end(), [&](const Spike& s) {
-      return std::memcmp(&positions[s.vertex], &positions[i], sizeof(Vector3)) == 0;
-    });
-    if (found != m_spikes.end()) {
-      found->smoothed_normal = found->smoothed_normal + normals[i];
-    } else {
-      m_spikes.push_back(Spike{i, normals[i]});
+  // The sorted order, the list and its buffer, held while they are built.
+  const size_t per_vertex = sizeof(int) + sizeof(Spike) + FLOATS_PER_SPIKE * sizeof(float);
+  if (!m_charge.Hold(ChargeBytes(static_cast<size_t>(count), per_vertex))) return;
+  try {
+    const std::vector<int> order = EffectCentres::OrderByPosition(positions, count);
+    size_t runs = 0;
+    for (size_t k = 0; k < order.size(); ++k) {
+      runs += k == 0 || !EffectCentres::SamePosition(positions[order[k - 1]], positions[order[k]]);
     }
+    m_spikes.reserve(runs);
+    // Each run is one position, its vertices in index order: the first names
+    // the spike and the normals add up in vertex order.
+    for (size_t k = 0; k < order.size(); ++k) {
+      const int i = order[k];
+      if (k > 0 && EffectCentres::SamePosition(positions[order[k - 1]], positions[i])) {
+        m_spikes.back().smoothed_normal = m_spikes.back().smoothed_normal + normals[i];
+      } else {
+        m_spikes.push_back(Spike{i, normals[i]});
+      }
+    }
+    std::sort(m_spikes.begin(), m_spikes.end(), [](const Spike& x, const Spike& y) { return x.vertex < y.vertex; });
+    m_buffer.assign(m_spikes.size() * FLOATS_PER_SPIKE, 0.0f);
+  } catch (const std::bad_alloc&) {
+    std::vector<Spike>().swap(m_spikes);
+    std::vector<float>().swap(m_buffer);
+    m_charge.Release();
+    return;
   }
   for (Spike& spike : m_spikes) spike.smoothed_normal.NormalizeAbove(1e-6f);
+  if (!m_charge.Hold(ChargeBytes(m_spikes.size(), sizeof(Spike) + FLOATS_PER_SPIKE * sizeof(float)))) {
+    std::vector<Spike>().swap(m_spikes);
+    std::vector<float>().swap(m_buffer);
+  }
 }
 
 int EffectSpikes::FillSpikes(const TriMesh& mesh) {
@@ -181,9 +207,10 @@ bool EffectSpikes::Draw() {
   if (mesh == nullptr) return true;
   if (!m_has_buffer) {
     BuildSpikes(*mesh);
-    m_buffer.assign(m_spikes.size() * FLOATS_PER_SPIKE, 0.0f);
     m_has_buffer = true;
   }
+  // Twelve vertices a spike; the frame pays for them before any is written.
+  if (m_spikes.empty() || !SceneBudget::Current()->TakeFrameVertices(12 * m_spikes.size())) return true;
   const int vertices = FillSpikes(*mesh);
   if (vertices == 0) return true;
   GlApi& gl = RenderRegistry::Gl();

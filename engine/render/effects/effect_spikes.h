@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "engine/foundation/effect_state.h"
+#include "engine/foundation/scene_charge.h"
 #include "engine/foundation/vector3.h"
 
 class TriMesh;
@@ -61,5 +62,7 @@ class EffectSpikes : public EffectState {
 
   std::vector<Spike> m_spikes;
   std::vector<float> m_buffer;
+  // The scene's bytes the list and the buffer hold.
+  SceneCharge m_charge;
   bool m_has_buffer = false;
 };

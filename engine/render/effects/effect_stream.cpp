@@ -4,12 +4,14 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstring>
 
 #include "engine/foundation/controller.h"
 #include "engine/foundation/material_state.h"
 #include "engine/foundation/matrix3.h"
 #include "engine/foundation/quaternion.h"
+#include "engine/foundation/scene_budget.h"
 #include "engine/foundation/spatial.h"
 #include "engine/foundation/stream.h"
 #include "engine/foundation/stream_factory_map.h"
@@ -128,6 +130,10 @@ bool EffectStream::Draw() {
   // A wrap length whose hundredfold truncates to 0 has no remainder.
   const int64_t b = Truncate(length * 100.0f);
   if (b == 0) return false;
+  // Four vertices a flare; the frame pays for them before any is drawn.
+  const std::size_t flare_total = static_cast<std::size_t>(std::max(0, std::min<int>(threads, MAX_THREADS))) *
+                                  static_cast<std::size_t>(std::max(0, std::min<int>(flares, MAX_FLARES)));
+  if (!SceneBudget::Current()->TakeFrameVertices(4 * flare_total)) return false;
   GlApi& gl = RenderRegistry::Gl();
   gl.PushAttrib(GL_ENABLE_BIT | GL_LIGHTING_BIT | GL_LINE_BIT);
   float m[16] = {};

@@ -2,10 +2,13 @@
 
 #include <GL/glew.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <new>
 
 #include "engine/foundation/material_state.h"
+#include "engine/foundation/scene_budget.h"
 #include "engine/foundation/spatial.h"
 #include "engine/foundation/stream.h"
 #include "engine/foundation/stream_factory_map.h"
@@ -78,33 +81,73 @@ EffectTCBCurves::Settings EffectTCBCurves::CurrentSettings() const {
   return Settings{curve_mode, curve_count, segments, seed, samples, size_x, size_y, size_z, tension, continuity, bias};
 }
 
+std::size_t EffectTCBCurves::PlannedCurves() const {
+  if (curve_count <= 0 || segments <= 2) return 0;
+  // Counts beyond the limits, fewer than two samples, or other modes give no curves.
+  if (curve_count > MAX_CURVES || segments > MAX_SEGMENTS || samples < 2 || samples > MAX_SAMPLES ||
+      int64_t(curve_count) * samples > MAX_POINTS || curve_mode < 0 || curve_mode > 3) {
+    return 0;
+  }
+  return static_cast<std::size_t>(curve_count);
+}
+
+void EffectTCBCurves::FreeCurves() {
+  std::vector<std::unique_ptr<TCBCurve>>().swap(m_curves);
+  std::vector<std::vector<Vector3>>().swap(m_samples);
+  m_charge.Release();
+}
+
 void EffectTCBCurves::BuildCurves(const TriMesh* mesh) {
-  m_curves.clear();
-  m_samples.clear();
+  FreeCurves();
   ++m_build_count;
   platform::random_seed(static_cast<unsigned int>(seed));
-  if (curve_count <= 0 || segments <= 2) return;
-  // Counts beyond the limits, fewer than two samples, or ends without centres give no curves.
-  if (curve_count > MAX_CURVES || segments > MAX_SEGMENTS || samples < 2 || samples > MAX_SAMPLES ||
-      int64_t(curve_count) * samples > MAX_POINTS) {
+  const std::size_t count = PlannedCurves();
+  if (count == 0) return;
+  // A curve holds its key times, points, tensions, continuities, biases and
+  // four coefficients per key; its samples come beside it.
+  const std::size_t keys = static_cast<std::size_t>(segments) + 1;
+  const std::size_t per_curve = sizeof(std::unique_ptr<TCBCurve>) + sizeof(TCBCurve) +
+                                keys * (4 * sizeof(float) + 5 * sizeof(Vector3)) + sizeof(std::vector<Vector3>) +
+                                static_cast<std::size_t>(samples) * sizeof(Vector3);
+  const std::size_t bytes = ChargeBytes(count, per_curve);
+  const bool between_centres = curve_mode == 2 || curve_mode == 3;
+  // The centre positions are copied while the curves are built.
+  const std::size_t copy =
+      between_centres ? ChargeBytes(static_cast<std::size_t>(m_centres.GetCount()), sizeof(Vector3)) : 0;
+  if (!m_charge.Hold(bytes + copy)) return;
+  try {
+    std::vector<Vector3> centres;
+    if (between_centres) {
+      centres.reserve(static_cast<std::size_t>(m_centres.GetCount()));
+      for (int i = 0; mesh != nullptr && i < m_centres.GetCount(); ++i) {
+        Vector3 p;
+        if (m_centres.GetPosition(*mesh, i, p)) centres.push_back(p);
+      }
+      if (centres.empty()) {
+        FreeCurves();
+        return;
+      }
+    }
+    MakeCurves(centres);
+  } catch (const std::bad_alloc&) {
+    FreeCurves();
     return;
   }
+  if (!m_charge.Hold(bytes)) FreeCurves();
+}
+
+void EffectTCBCurves::MakeCurves(const std::vector<Vector3>& centres) {
   const bool between_centres = curve_mode == 2 || curve_mode == 3;
-  if (curve_mode < 0 || curve_mode > 3) return;
-  std::vector<Vector3> centres;
-  if (between_centres) {
-    for (int i = 0; mesh != nullptr && i < m_centres.GetCount(); ++i) {
-      Vector3 p;
-      if (m_centres.GetPosition(*mesh, i, p)) centres.push_back(p);
-    }
-    if (centres.empty()) return;
-  }
   const int n_centres = static_cast<int>(centres.size());
   const auto r = [](float s) { return static_cast<float>(platform::random_next()) * (1.0f / 32767.0f) * s - s / 2; };
   const float step = 1.0f / static_cast<float>(segments);
+  const std::size_t keys = static_cast<std::size_t>(segments) + 1;
+  m_curves.reserve(static_cast<std::size_t>(curve_count));
   for (int c = 0; c < curve_count; ++c) {
     std::vector<float> times, tensions, continuities, biases;
     std::vector<Vector3> points;
+    for (std::vector<float>* v : {&times, &tensions, &continuities, &biases}) v->reserve(keys);
+    points.reserve(keys);
     float t = 0.0f;
     for (int k = 0; k <= segments; ++k) {
       if (k > 0) t += step;
@@ -146,13 +189,22 @@ bool EffectTCBCurves::Draw() {
     m_centres_built = true;
   }
   const Settings settings = CurrentSettings();
-  if (!(settings == m_built)) {
+  const bool rebuild = !(settings == m_built);
+  const bool resample = rebuild || start_parameter != m_sampled_start || end_parameter != m_sampled_end;
+  // The frame pays for the keys built, the points sampled and the points
+  // drawn before any of them; refused, nothing changes and nothing is drawn.
+  const std::size_t curves = rebuild ? PlannedCurves() : m_curves.size();
+  const std::size_t points =
+      rebuild ? static_cast<std::size_t>(std::max(samples, 0)) : (m_samples.empty() ? 0 : m_samples.front().size());
+  std::size_t work = StripCount(curves) * points;
+  if (rebuild) work += curves * (static_cast<std::size_t>(segments) + 1);
+  if (resample) work += curves * points;
+  if (!SceneBudget::Current()->TakeFrameVertices(work)) return true;
+  if (rebuild) {
     BuildCurves(mesh);
     m_built = settings;
-    Sample();
-    m_sampled_start = start_parameter;
-    m_sampled_end = end_parameter;
-  } else if (start_parameter != m_sampled_start || end_parameter != m_sampled_end) {
+  }
+  if (resample) {
     Sample();
     m_sampled_start = start_parameter;
     m_sampled_end = end_parameter;

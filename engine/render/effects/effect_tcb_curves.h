@@ -1,12 +1,14 @@
 #pragma once
 
 #include <cfloat>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <vector>
 
 #include "engine/foundation/color_rgb.h"
 #include "engine/foundation/effect_state.h"
+#include "engine/foundation/scene_charge.h"
 #include "engine/foundation/tcb_curve.h"
 #include "engine/render/effects/effect_centres.h"
 
@@ -53,6 +55,8 @@ class EffectTCBCurves : public EffectState {
   ~EffectTCBCurves() override = default;
   // Issues the strips of the sampled curves.
   virtual void DrawStrips() = 0;
+  // Strips DrawStrips issues for that many curves.
+  virtual std::size_t StripCount(std::size_t curves) const = 0;
   // A strip whose alpha falls by 1/n per point.
   void DrawFadingStrip(const std::vector<Vector3>& a, const std::vector<Vector3>* b, float blend) const;
 
@@ -63,7 +67,11 @@ class EffectTCBCurves : public EffectState {
     bool operator==(const Settings& o) const;
   };
   Settings CurrentSettings() const;
+  // Curves BuildCurves makes from the current settings at most.
+  std::size_t PlannedCurves() const;
   void BuildCurves(const TriMesh* mesh);
+  void MakeCurves(const std::vector<Vector3>& centres);
+  void FreeCurves();
   void Sample();
 
   Settings m_built{-1, -1, -1, -1, -1, FLT_MAX, FLT_MAX, FLT_MAX, FLT_MAX, FLT_MAX, FLT_MAX};
@@ -71,6 +79,8 @@ class EffectTCBCurves : public EffectState {
   float m_sampled_end = FLT_MAX;
   std::vector<std::unique_ptr<TCBCurve>> m_curves;
   std::vector<std::vector<Vector3>> m_samples;
+  // The scene's bytes the curves and their samples hold.
+  SceneCharge m_charge;
   EffectCentres m_centres;
   bool m_centres_built = false;
   float m_time = 0.0f;
@@ -96,6 +106,7 @@ class EffectTCBCurveField : public EffectTCBCurves {
  protected:
   ~EffectTCBCurveField() override = default;
   void DrawStrips() override;
+  std::size_t StripCount(std::size_t curves) const override { return curves; }
 };
 
 // Draws one strip blended between two neighbouring curves of the set.
@@ -123,4 +134,5 @@ class EffectTCBCurveMorph : public EffectTCBCurves {
  protected:
   ~EffectTCBCurveMorph() override = default;
   void DrawStrips() override;
+  std::size_t StripCount(std::size_t curves) const override { return curves > 0 ? 1 : 0; }
 };

@@ -4,9 +4,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstring>
 
 #include "engine/foundation/image.h"
+#include "engine/foundation/scene_budget.h"
 #include "engine/foundation/spatial.h"
 #include "engine/foundation/stream.h"
 #include "engine/foundation/stream_factory_map.h"
@@ -118,6 +120,9 @@ bool EffectTexDisplacement::Draw() {
 
 bool EffectTexDisplacement::DrawGrid(const Picture* picture) const {
   if (columns < 1 || rows < 1 || int64_t(columns) * rows > MAX_CELLS) return false;
+  // A cell draws at most five quads; the frame pays for them before any is drawn.
+  const std::size_t cells = static_cast<std::size_t>(columns) * static_cast<std::size_t>(rows);
+  if (!SceneBudget::Current()->TakeFrameVertices(cells * VERTICES_PER_CELL)) return false;
   GlApi& gl = RenderRegistry::Gl();
   gl.Disable(GL_TEXTURE_2D);
   gl.Enable(GL_COLOR_MATERIAL);

@@ -14,6 +14,8 @@ class EffectTexDisplacement : public EffectState {
   static constexpr int STREAM_SIZE = 61;
   // Most cells one draw lays out.
   static constexpr int64_t MAX_CELLS = int64_t(1) << 20;
+  // Most vertices one cell draws: a box of five quads.
+  static constexpr int VERTICES_PER_CELL = 20;
 
   // RGBA rows of width pixels.
   struct Picture {
@@ -40,7 +42,7 @@ class EffectTexDisplacement : public EffectState {
   bool Draw() override;
 
   // The grid from the picture (null: grey, half-height texels); false when
-  // the grid has no cells or too many.
+  // the grid has no cells or too many, or the frame has no room for it.
   bool DrawGrid(const Picture* picture) const;
 
   float size_x = 64.0f;
