@@ -9,6 +9,7 @@
 #include "engine/foundation/controller.h"
 #include "engine/foundation/matrix4.h"
 #include "engine/foundation/node.h"
+#include "engine/foundation/scene_budget.h"
 #include "engine/foundation/stream.h"
 #include "engine/foundation/stream_factory_map.h"
 #include "engine/foundation/string_tree.h"
@@ -155,7 +156,7 @@ std::vector<Vector3> EffectBillboardWithTrail::CurrentCentres(const TriMesh& mes
   return centres;
 }
 
-void EffectBillboardWithTrail::FillQuads(const std::vector<Vector3>& centres) {
+bool EffectBillboardWithTrail::FillQuads(const std::vector<Vector3>& centres) {
   float modelview[16] = {};
   RenderRegistry::Gl().GetFloatv(GL_MODELVIEW_MATRIX, modelview);
   Vector3 right, up, normal;
@@ -163,10 +164,12 @@ void EffectBillboardWithTrail::FillQuads(const std::vector<Vector3>& centres) {
   const Vector3 r = right * (size_x * 0.5f);
   const Vector3 u = up * (size_y * 0.5f);
   const Vector3 offset = EmitterOffset(emitter_shape, m_time * emitter_speed + emitter_phase_offset, emitter_radius);
-  m_buffer.resize(centres.size() * EffectBillboard::FLOATS_PER_CENTRE);
+  m_buffer_vertex_count = 0;
+  if (!ResizeCharged(m_buffer, centres.size() * EffectBillboard::FLOATS_PER_CENTRE, m_buffer_charge)) return false;
   float* out = m_buffer.data();
   for (const Vector3& c : centres) out = EffectBillboard::WriteQuad(out, c + offset, r, u, normal);
   m_buffer_vertex_count = static_cast<int>(centres.size()) * 4;
+  return true;
 }
 
 void EffectBillboardWithTrail::RewindAncestor(Spatial& ancestor, float time) {
@@ -177,6 +180,13 @@ void EffectBillboardWithTrail::RewindAncestor(Spatial& ancestor, float time) {
   } else {
     ancestor.Spatial::UpdateWorldState(time);
   }
+}
+
+bool EffectBillboardWithTrail::TakeFrameWork(const TriMesh& mesh, size_t centres) const {
+  // Four vertices a quad; a trail step draws two a centre and rewinds every ancestor.
+  const size_t per_step = 2 * centres + static_cast<size_t>(mesh.GetDepth());
+  const size_t steps = trail_steps < 1 ? 0 : static_cast<size_t>(std::min<int>(trail_steps, MAX_TRAIL_STEPS));
+  return SceneBudget::Current()->TakeFrameVertices(4 * centres + steps * per_step);
 }
 
 void EffectBillboardWithTrail::RunEmitterControllers(float time) {
@@ -275,7 +285,9 @@ bool EffectBillboardWithTrail::Draw() {
       m_built_mode = centre_mode;
     }
     centres = CurrentCentres(*mesh);
-    FillQuads(centres);
+    m_buffer_vertex_count = 0;
+    // Past the scene's bytes or the frame's vertices neither quads nor trail are drawn.
+    if (!TakeFrameWork(*mesh, centres.size()) || !FillQuads(centres)) return true;
     DrawTrail(*mesh, centres);
   }
   if (m_buffer_vertex_count == 0) return true;

@@ -5,6 +5,7 @@
 
 #include "engine/foundation/color_rgb.h"
 #include "engine/foundation/effect_state.h"
+#include "engine/foundation/scene_charge.h"
 #include "engine/foundation/vector3.h"
 #include "engine/render/effects/effect_centres.h"
 
@@ -61,16 +62,21 @@ class EffectBillboardWithTrail : public EffectState {
 
  private:
   std::vector<Vector3> CurrentCentres(const TriMesh& mesh) const;
-  void FillQuads(const std::vector<Vector3>& centres);
+  // False, with no quads, when the scene has no room for their buffer.
+  bool FillQuads(const std::vector<Vector3>& centres);
   void DrawTrail(TriMesh& mesh, const std::vector<Vector3>& centres);
   // Brings one ancestor alone, without its other children, to the time.
   static void RewindAncestor(Spatial& ancestor, float time);
   void RunEmitterControllers(float time);
+  // Takes the frame's vertices for the quads, the trail's lines and its
+  // rewinds; false when the frame has no room left for them.
+  bool TakeFrameWork(const TriMesh& mesh, size_t centres) const;
 
   int32_t m_built_mode = -1;
   bool m_origin_centre = false;
   EffectCentres m_centres;
   std::vector<float> m_buffer;
+  SceneCharge m_buffer_charge;
   int m_buffer_vertex_count = 0;
   float m_time = 0.0f;
   bool m_trail_busy = false;

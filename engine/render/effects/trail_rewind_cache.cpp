@@ -6,6 +6,7 @@
 #include "engine/foundation/dlod_node.h"
 #include "engine/foundation/player_context.h"
 #include "engine/foundation/player_context_stack.h"
+#include "engine/foundation/scene_charge.h"
 #include "engine/foundation/spatial.h"
 
 namespace {
@@ -55,12 +56,23 @@ int TrailRewindCache::Adopt(const std::vector<Spatial*>& path, float start, floa
   m_start_bits = Bits(start);
   m_dt_bits = Bits(dt);
   m_steps = steps;
-  m_states.resize(path.size() * static_cast<size_t>(steps));
+  // Held from the scene drawing now; without room nothing is shared.
+  m_charge.Release();
+  if (!ResizeCharged(m_states, path.size() * static_cast<size_t>(steps), m_charge)) {
+    m_path.clear();
+    m_turns.clear();
+    return 0;
+  }
   return static_cast<int>(kept);
 }
 
+size_t TrailRewindCache::IndexOf(int depth, int step) const {
+  return static_cast<size_t>(depth) * static_cast<size_t>(m_steps) + static_cast<size_t>(step);
+}
+
 void TrailRewindCache::Store(int depth, int step, const Spatial& node) {
-  Placement& p = m_states[static_cast<size_t>(depth) * static_cast<size_t>(m_steps) + static_cast<size_t>(step)];
+  if (IndexOf(depth, step) >= m_states.size()) return;
+  Placement& p = m_states[IndexOf(depth, step)];
   p.rotate = node.world_rotate;
   p.translate = node.world_translate;
   p.scale = node.world_scale;
@@ -68,7 +80,8 @@ void TrailRewindCache::Store(int depth, int step, const Spatial& node) {
 }
 
 void TrailRewindCache::Apply(int depth, int step, Spatial& node) const {
-  const Placement& p = m_states[static_cast<size_t>(depth) * static_cast<size_t>(m_steps) + static_cast<size_t>(step)];
+  if (IndexOf(depth, step) >= m_states.size()) return;
+  const Placement& p = m_states[IndexOf(depth, step)];
   node.world_rotate = p.rotate;
   node.world_translate = p.translate;
   node.world_scale = p.scale;

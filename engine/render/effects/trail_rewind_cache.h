@@ -4,6 +4,7 @@
 
 #include "engine/foundation/matrix3.h"
 #include "engine/foundation/matrix4.h"
+#include "engine/foundation/scene_charge.h"
 #include "engine/foundation/vector3.h"
 #include "engine/foundation/weak_link.h"
 
@@ -21,9 +22,11 @@ class TrailRewindCache {
 
   // Makes the path (root first) the one held, for the times start - dt,
   // start - 2 dt, ... (steps of them); returns the number of its leading
-  // nodes whose states at those times are held already.
+  // nodes whose states at those times are held already. When the scene has
+  // no room for the states, nothing is held and the answer is 0.
   int Adopt(const std::vector<Spatial*>& path, float start, float dt, int steps);
-  // Keeps the node's world state as that of the path entry at the step.
+  // Keeps the node's world state as that of the path entry at the step
+  // (nothing when no states are held).
   void Store(int depth, int step, const Spatial& node);
   // Gives the node the world state held for the path entry at the step.
   void Apply(int depth, int step, Spatial& node) const;
@@ -50,7 +53,10 @@ class TrailRewindCache {
   unsigned m_start_bits = 0;
   unsigned m_dt_bits = 0;
   int m_steps = 0;
+  size_t IndexOf(int depth, int step) const;
+
   // Indexed by depth x steps + step.
   std::vector<Placement> m_states;
+  SceneCharge m_charge;
   bool m_rewinding = false;
 };

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "engine/foundation/camera.h"
+#include "engine/foundation/node.h"
 #include "engine/foundation/player_context.h"
 #include "engine/foundation/player_context_stack.h"
 #include "engine/foundation/scene_budget.h"
@@ -21,6 +22,7 @@
 #include "engine/foundation/spatial.h"
 #include "engine/foundation/tri_mesh.h"
 #include "engine/render/effects/effect_billboard.h"
+#include "engine/render/effects/effect_billboard_with_trail.h"
 #include "engine/render/effects/effect_metaballs.h"
 #include "engine/render/effects/effect_spikes.h"
 #include "engine/render/effects/effect_stream.h"
@@ -111,6 +113,11 @@ std::vector<EffectCase> EffectCases() {
       return e;
     };
   };
+  const auto trail = []() -> EffectState* {
+    auto* e = new EffectBillboardWithTrail();
+    e->centre_mode = 1;
+    return e;
+  };
   return {
       // 65^3 points and 64^3 cubes: about 16 MB.
       {"metaball grid past the bytes", metaballs(64), 8u << 20, kFrame},
@@ -132,6 +139,9 @@ std::vector<EffectCase> EffectCases() {
       // Eight quads of 4 vertices.
       {"billboards past the bytes", [] { return new EffectBillboard(); }, 512, kFrame},
       {"billboards past the frame", [] { return new EffectBillboard(); }, kAll, 31},
+      // Eight quads of 4 vertices (1 KB) and five trail steps of 2 vertices a centre.
+      {"trails past the bytes", trail, 512, kFrame},
+      {"trails past the frame", trail, kAll, 4 * 8 + 5 * 2 * 8 - 1},
   };
 }
 
@@ -174,6 +184,42 @@ TEST_F(EffectSceneBudgetTest, EffectsPastTheBudgetDrawNothingAndNameTheSceneAndD
       EXPECT_EQ(budget->GetBytesInUse(), 0u) << "given back";
     }
   }
+}
+
+// A deep trail whose rewound states do not fit shares none of them and draws
+// what it draws with room.
+TEST_F(EffectSceneBudgetTest, TrailsWithoutRoomForSharedRewindsDrawAlike) {
+  std::size_t drawn[2] = {};
+  for (const bool room : {false, true}) {
+    auto budget = std::make_shared<SceneBudget>("trails.oxa");
+    // The quads take 1 KB; ten ancestors at five steps would take several more.
+    if (!room) budget->SetByteLimit(2048);
+    const ScopedSceneBudget scope(budget);
+    platform::DebugOutputCapture capture;
+    RefPtr<Node> root(new Node());
+    Node* parent = root.Get();
+    for (int depth = 1; depth < 10; ++depth) {
+      RefPtr<Node> child(new Node());
+      child->local_translate = Vector3(1.0f, 0.0f, 0.0f);
+      parent->AttachChild(child);
+      parent = child.Get();
+    }
+    RefPtr<TriMesh> owner = CubeMesh();
+    parent->AttachChild(owner);
+    RefPtr<EffectBillboardWithTrail> trail(new EffectBillboardWithTrail());
+    trail->centre_mode = 1;
+    owner->AttachEffect(trail.Get());
+    root->UpdateWorldState(0.5f);
+    budget->BeginFrame();
+    trail->Update(0.5f);
+    gl.vertices = 0;
+    trail->Draw();
+    drawn[room] = gl.vertices;
+    EXPECT_LE(budget->GetBytesInUse(), room ? SceneBudget::DEFAULT_BYTE_LIMIT : 2048u);
+    EXPECT_EQ(capture.text().find("Scene 'trails.oxa'") != std::string::npos, !room) << capture.text();
+  }
+  EXPECT_GT(drawn[1], 0u);
+  EXPECT_EQ(drawn[0], drawn[1]);
 }
 
 // Curves whose keys the allocator cannot give are left out; the draw goes on.
