@@ -211,26 +211,38 @@ void TriMesh::PrepareNormalGroups() {
     return i0 >= 0 && i1 >= 0 && i2 >= 0 && i0 < vertex_count && i1 < vertex_count && i2 < vertex_count && i0 != i1 &&
            i1 != i2 && i0 != i2;
   };
-  // The vertices sorted by (position, group), each key's vertices in index order.
-  using KeyedVertex = std::pair<PositionKey, int32_t>;
-  SceneCharge scratch;
-  if (!scratch.Hold(ChargeBytes(static_cast<std::size_t>(vertex_count), sizeof(int32_t) + sizeof(KeyedVertex)))) {
+  // The list array is held first, so a mesh the budget refuses costs no walk
+  // over its triangles.
+  const std::size_t per_triangle = sizeof(std::unique_ptr<std::vector<int32_t>>) + sizeof(std::vector<int32_t>);
+  const std::size_t array_bytes = ChargeBytes(static_cast<std::size_t>(triangles), per_triangle);
+  if (!m_normal_groups_charge.Hold(array_bytes)) {
     RefuseNormals();
     return;
   }
-  std::vector<int32_t> vertex_group(static_cast<std::size_t>(vertex_count), 0);
+  // Only vertices the triangles use take a group other than 0, and only they
+  // can be named by a list: each takes the group of the last triangle using it.
+  using KeyedVertex = std::pair<PositionKey, int32_t>;
+  using Use = std::pair<int32_t, int32_t>;  // vertex, triangle
+  SceneCharge scratch;
+  if (!scratch.Hold(ChargeBytes(3 * static_cast<std::size_t>(triangles), sizeof(Use) + sizeof(KeyedVertex)))) {
+    RefuseNormals();
+    return;
+  }
+  std::vector<Use> uses;
+  uses.reserve(3 * static_cast<std::size_t>(triangles));
   for (int t = 0; t < triangles; ++t) {
     int i0, i1, i2;
     if (!valid_triangle(t, i0, i1, i2)) continue;
-    const int32_t g = SmoothingGroupOf(t);
-    vertex_group[static_cast<std::size_t>(i0)] = g;
-    vertex_group[static_cast<std::size_t>(i1)] = g;
-    vertex_group[static_cast<std::size_t>(i2)] = g;
+    for (int corner : {i0, i1, i2}) uses.emplace_back(corner, t);
   }
-  std::vector<KeyedVertex> by_key(static_cast<std::size_t>(vertex_count));
-  for (int v = 0; v < vertex_count; ++v) {
-    by_key[static_cast<std::size_t>(v)] =
-        KeyedVertex(MakeKey((*m_vertices)[v], vertex_group[static_cast<std::size_t>(v)]), v);
+  std::sort(uses.begin(), uses.end());
+  // The vertices sorted by (position, group), each key's vertices in index order.
+  std::vector<KeyedVertex> by_key;
+  by_key.reserve(uses.size());
+  for (std::size_t u = 0; u < uses.size(); ++u) {
+    if (u + 1 < uses.size() && uses[u + 1].first == uses[u].first) continue;
+    const int32_t v = uses[u].first;
+    by_key.emplace_back(MakeKey((*m_vertices)[v], SmoothingGroupOf(uses[u].second)), v);
   }
   std::sort(by_key.begin(), by_key.end());
   const auto same_key = [&by_key](const Vector3& position, int32_t group) {
@@ -255,9 +267,9 @@ void TriMesh::PrepareNormalGroups() {
       }
     }
   }
-  const std::size_t per_triangle = sizeof(std::unique_ptr<std::vector<int32_t>>) + sizeof(std::vector<int32_t>);
-  const std::size_t bytes = ChargeBytes(static_cast<std::size_t>(triangles), per_triangle);
-  if (bytes == SIZE_MAX || !m_normal_groups_charge.Hold(bytes + ChargeBytes(entries, sizeof(int32_t)))) {
+  const std::size_t list_bytes = ChargeBytes(entries, sizeof(int32_t));
+  const std::size_t bytes = list_bytes > SIZE_MAX - array_bytes ? SIZE_MAX : array_bytes + list_bytes;
+  if (!m_normal_groups_charge.Hold(bytes)) {
     RefuseNormals();
     return;
   }
