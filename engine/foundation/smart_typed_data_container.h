@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/foundation/scene_charge.h"
 #include "engine/foundation/smart_data_container.h"
 #include "engine/foundation/stream.h"
 #include "engine/foundation/string_tree.h"
@@ -74,6 +75,14 @@ class SmartTypedDataContainer : public SmartDataContainer {
   const std::vector<Element>& GetVector() const { return m_elements; }
   // Exactly count elements; new ones are value-initialised.
   void Resize(int count) { m_elements.resize(count > 0 ? static_cast<std::size_t>(count) : 0u); }
+  // Exactly count value-initialised elements built beyond a stream's bytes
+  // (a mended copy, rebuilt normals), held from the current scene's budget
+  // while the container lives; false, with the container empty, when the
+  // budget or the allocator refuses them.
+  bool ResizeCharged(int count) {
+    m_elements.clear();
+    return ::ResizeCharged(m_elements, count > 0 ? static_cast<std::size_t>(count) : 0u, m_charge);
+  }
 
  protected:
   ~SmartTypedDataContainer() override = default;
@@ -81,4 +90,7 @@ class SmartTypedDataContainer : public SmartDataContainer {
   explicit SmartTypedDataContainer(int count) { Resize(count); }
 
   std::vector<Element> m_elements;
+
+ private:
+  SceneCharge m_charge;
 };

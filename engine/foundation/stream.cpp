@@ -9,6 +9,7 @@
 
 #include "engine/foundation/controller.h"
 #include "engine/foundation/geometry.h"
+#include "engine/foundation/index_repairs.h"
 #include "engine/foundation/node.h"
 #include "engine/foundation/smart_data_container.h"
 #include "engine/foundation/spatial.h"
@@ -774,6 +775,7 @@ void Stream::ChooseBufferUsage() {
 }
 
 void Stream::PostLoadAll() {
+  IndexRepairs repairs;
   HoldRegistered();
   ChooseBufferUsage();
   for (std::size_t i = 0; i < m_registered.size(); ++i) m_registered[i]->PostLoad();

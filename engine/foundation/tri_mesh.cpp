@@ -4,9 +4,11 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
-#include <map>
 #include <tuple>
+#include <utility>
+#include <vector>
 
+#include "engine/foundation/index_repairs.h"
 #include "engine/foundation/renderer.h"
 #include "engine/foundation/stream.h"
 #include "engine/foundation/stream_factory_map.h"
@@ -138,19 +140,11 @@ void TriMesh::PostLoad() {
     if (m_vertex_quantity == 0) m_triangle_quantity = 0;
   }
   if (m_indices) {
-    const std::vector<int32_t>& stored = m_indices->GetVector();
-    const bool all_valid = std::all_of(stored.begin(), stored.end(),
-                                       [this](int32_t index) { return index >= 0 && index < m_vertex_quantity; });
-    if (!all_valid) {
-      // The container may be shared with meshes of more vertices: mend a copy of our own.
-      RefPtr<SmartIntDataContainer> own(new SmartIntDataContainer());
-      own->GetVector() = stored;
-      own->SetUsage(m_indices->GetUsage());
-      for (int32_t& index : own->GetVector()) {
-        if (index < 0 || index >= m_vertex_quantity) index = 0;
-      }
-      m_indices = own;
-    }
+    // Meshes that share a container and a vertex count share one mended copy.
+    // Without it (refused), the draw leaves out a mesh whose triangles name
+    // vertices it lacks.
+    RefPtr<SmartIntDataContainer> fitted = IndexRepairs::Fit(*m_indices, m_vertex_quantity);
+    if (fitted) m_indices = fitted;
   }
   if (m_smoothing_groups && m_smoothing_groups->HasEntries() && (!m_normals || !m_normals->HasEntries())) {
     PrepareNormalGroups();
@@ -206,39 +200,91 @@ void TriMesh::PrepareNormalGroups() {
   if (!IsTriangleType(m_primitive_type)) return;
   if (!m_smoothing_groups || !m_smoothing_groups->HasEntries()) return;
   FreeNormalGroups();
-  const int triangles = std::max(m_triangle_quantity, 0);
   m_normal_groups.clear();
-  m_normal_groups.resize(static_cast<std::size_t>(triangles));
+  m_normal_groups_charge.Release();
+  if (m_normals_refused) return;
+  const int triangles = std::max(m_triangle_quantity, 0);
   const int vertex_count = GetReadableVertexCount();
   auto valid_triangle = [&](int t, int& i0, int& i1, int& i2) {
     i0 = i1 = i2 = -1;
     GetTriangleIndices(t, i0, i1, i2);
-    return i0 >= 0 && i1 >= 0 && i2 >= 0 && i0 < vertex_count && i1 < vertex_count && i2 < vertex_count;
+    return i0 >= 0 && i1 >= 0 && i2 >= 0 && i0 < vertex_count && i1 < vertex_count && i2 < vertex_count && i0 != i1 &&
+           i1 != i2 && i0 != i2;
   };
-  std::vector<int32_t> vertex_group(static_cast<std::size_t>(vertex_count), 0);
+  // The list array is held first, so a mesh the budget refuses costs no walk
+  // over its triangles.
+  const std::size_t per_triangle = sizeof(std::unique_ptr<std::vector<int32_t>>) + sizeof(std::vector<int32_t>);
+  const std::size_t array_bytes = ChargeBytes(static_cast<std::size_t>(triangles), per_triangle);
+  if (!m_normal_groups_charge.Hold(array_bytes)) {
+    RefuseNormals();
+    return;
+  }
+  // Only vertices the triangles use take a group other than 0, and only they
+  // can be named by a list: each takes the group of the last triangle using it.
+  using KeyedVertex = std::pair<PositionKey, int32_t>;
+  using Use = std::pair<int32_t, int32_t>;  // vertex, triangle
+  SceneCharge scratch;
+  if (!scratch.Hold(ChargeBytes(3 * static_cast<std::size_t>(triangles), sizeof(Use) + sizeof(KeyedVertex)))) {
+    RefuseNormals();
+    return;
+  }
+  std::vector<Use> uses;
+  uses.reserve(3 * static_cast<std::size_t>(triangles));
   for (int t = 0; t < triangles; ++t) {
     int i0, i1, i2;
-    if (!valid_triangle(t, i0, i1, i2) || i0 == i1 || i1 == i2 || i0 == i2) continue;
+    if (!valid_triangle(t, i0, i1, i2)) continue;
+    for (int corner : {i0, i1, i2}) uses.emplace_back(corner, t);
+  }
+  std::sort(uses.begin(), uses.end());
+  // The vertices sorted by (position, group), each key's vertices in index order.
+  std::vector<KeyedVertex> by_key;
+  by_key.reserve(uses.size());
+  for (std::size_t u = 0; u < uses.size(); ++u) {
+    if (u + 1 < uses.size() && uses[u + 1].first == uses[u].first) continue;
+    const int32_t v = uses[u].first;
+    by_key.emplace_back(MakeKey((*m_vertices)[v], SmoothingGroupOf(uses[u].second)), v);
+  }
+  std::sort(by_key.begin(), by_key.end());
+  const auto same_key = [&by_key](const Vector3& position, int32_t group) {
+    const PositionKey key = MakeKey(position, group);
+    return std::equal_range(by_key.begin(), by_key.end(), KeyedVertex(key, INT32_MIN),
+                            [](const KeyedVertex& x, const KeyedVertex& y) { return x.first < y.first; });
+  };
+  // The lists hold every vertex at a corner's position and group, so their
+  // length is counted and held from the scene's budget before they are built.
+  std::size_t entries = 0;
+  for (int t = 0; t < triangles; ++t) {
+    int i0, i1, i2;
+    if (!valid_triangle(t, i0, i1, i2)) continue;
     const int32_t g = SmoothingGroupOf(t);
-    vertex_group[static_cast<std::size_t>(i0)] = g;
-    vertex_group[static_cast<std::size_t>(i1)] = g;
-    vertex_group[static_cast<std::size_t>(i2)] = g;
+    entries += 1;
+    for (int corner : {i0, i1, i2}) {
+      if (g == 0) {
+        entries += 1;
+      } else {
+        const auto range = same_key((*m_vertices)[corner], g);
+        entries += static_cast<std::size_t>(range.second - range.first);
+      }
+    }
   }
-  std::map<PositionKey, std::vector<int32_t>> by_key;
-  for (int v = 0; v < vertex_count; ++v) {
-    by_key[MakeKey((*m_vertices)[v], vertex_group[static_cast<std::size_t>(v)])].push_back(v);
+  const std::size_t list_bytes = ChargeBytes(entries, sizeof(int32_t));
+  const std::size_t bytes = list_bytes > SIZE_MAX - array_bytes ? SIZE_MAX : array_bytes + list_bytes;
+  if (!m_normal_groups_charge.Hold(bytes)) {
+    RefuseNormals();
+    return;
   }
+  m_normal_groups.resize(static_cast<std::size_t>(triangles));
   for (int t = 0; t < triangles; ++t) {
     int i0, i1, i2;
-    if (!valid_triangle(t, i0, i1, i2) || i0 == i1 || i1 == i2 || i0 == i2) continue;
+    if (!valid_triangle(t, i0, i1, i2)) continue;
     auto list = std::make_unique<std::vector<int32_t>>();
     const int32_t g = SmoothingGroupOf(t);
     if (g == 0) {
       *list = {i0, i1, i2};
     } else {
       for (int corner : {i0, i1, i2}) {
-        const auto it = by_key.find(MakeKey((*m_vertices)[corner], g));
-        if (it != by_key.end()) list->insert(list->end(), it->second.begin(), it->second.end());
+        const auto range = same_key((*m_vertices)[corner], g);
+        for (auto it = range.first; it != range.second; ++it) list->push_back(it->second);
       }
     }
     list->push_back(-1);
@@ -246,12 +292,29 @@ void TriMesh::PrepareNormalGroups() {
   }
 }
 
+void TriMesh::RefuseNormals() {
+  // Without its normals the mesh is left empty, and no later update asks again.
+  m_normals_refused = true;
+  m_normal_groups.clear();
+  m_normal_groups_charge.Release();
+  m_triangle_quantity = 0;
+}
+
 void TriMesh::ComputeModelNormals() {
   if (!IsTriangleType(m_primitive_type)) return;
   if (!m_smoothing_groups || !m_smoothing_groups->HasEntries()) return;
+  if (m_normals_refused) return;
   if (static_cast<int>(m_normal_groups.size()) != m_triangle_quantity) PrepareNormalGroups();
+  if (m_normals_refused) return;
   const int vertex_count = std::max(m_vertex_quantity, 0);
-  if (!m_normals || m_normals->GetQuantity() < vertex_count) m_normals = new SmartVector3fDataContainer(vertex_count);
+  if (!m_normals || m_normals->GetQuantity() < vertex_count) {
+    RefPtr<SmartVector3fDataContainer> rebuilt(new SmartVector3fDataContainer());
+    if (!rebuilt->ResizeCharged(vertex_count)) {
+      RefuseNormals();
+      return;
+    }
+    m_normals = rebuilt;
+  }
   for (int v = 0; v < vertex_count; ++v) (*m_normals)[v] = Vector3(0.0f, 0.0f, 0.0f);
   const int readable = GetReadableVertexCount();
   const int normal_count = m_normals->GetQuantity();

@@ -5,6 +5,7 @@
 
 #include "engine/foundation/geometry.h"
 #include "engine/foundation/pick_record.h"
+#include "engine/foundation/scene_charge.h"
 #include "engine/foundation/smart_int_data_container.h"
 
 // Triangle mesh: an index list grouping the vertices into separate triangles
@@ -13,7 +14,10 @@
 // issued by the effects attached to it.
 //
 // After a stream load, PostLoad keeps the triangle quantity within the index
-// container and replaces indices outside the vertices by 0.
+// container and replaces indices outside the vertices by 0 (in a copy that
+// meshes sharing the container and the vertex count share). Normals rebuilt
+// from smoothing groups and their groups are held from the scene's budget;
+// when it refuses them the mesh is left without triangles.
 class TriMesh : public Geometry {
  public:
   static const TypeRecord TYPE;
@@ -105,10 +109,13 @@ class TriMesh : public Geometry {
 
  private:
   int SmoothingGroupOf(int triangle) const;
+  void RefuseNormals();
 
   int32_t m_primitive_type = PT_TRIANGLES;
   int32_t m_triangle_quantity = 0;
   RefPtr<SmartIntDataContainer> m_indices;
   RefPtr<SmartIntDataContainer> m_smoothing_groups;
   std::vector<std::unique_ptr<std::vector<int32_t>>> m_normal_groups;
+  SceneCharge m_normal_groups_charge;
+  bool m_normals_refused = false;
 };

@@ -39,6 +39,16 @@ const TypeRecord OpenGLRenderer::TYPE("QsgOpenGLRenderer", &Renderer::TYPE);
 
 namespace {
 
+// The mesh whose indices were checked against its arrays, while its effects
+// draw; cleared also when a draw throws.
+class CheckedMeshScope {
+ public:
+  explicit CheckedMeshScope(const TriMesh* mesh) { RenderRegistry::SetCheckedMesh(mesh); }
+  ~CheckedMeshScope() { RenderRegistry::SetCheckedMesh(nullptr); }
+  CheckedMeshScope(const CheckedMeshScope&) = delete;
+  CheckedMeshScope& operator=(const CheckedMeshScope&) = delete;
+};
+
 const unsigned kCompare[] = {GL_NEVER, GL_LESS, GL_EQUAL, GL_LEQUAL, GL_GREATER, GL_NOTEQUAL, GL_GEQUAL, GL_ALWAYS};
 const unsigned kBlendEquation[] = {GL_FUNC_ADD, GL_FUNC_SUBTRACT, GL_FUNC_REVERSE_SUBTRACT, GL_MIN, GL_MAX};
 const unsigned kBlendFactor[] = {GL_ZERO,
@@ -982,12 +992,13 @@ void OpenGLRenderer::DrawMeshArrays(TriMesh* mesh) {
       effect = current_cgfx_state->GetEffect();
       if (effect != nullptr) passes = effect->BeginTechnique();
     }
-    RenderRegistry::SetCheckedMesh(mesh);
-    for (int pass = 0; pass < passes; ++pass) {
-      if (effect != nullptr) effect->BeginPass(pass);
-      mesh->DrawEffects(*this);
+    {
+      const CheckedMeshScope checked(mesh);
+      for (int pass = 0; pass < passes; ++pass) {
+        if (effect != nullptr) effect->BeginPass(pass);
+        mesh->DrawEffects(*this);
+      }
     }
-    RenderRegistry::SetCheckedMesh(nullptr);
     if (effect != nullptr) effect->EndTechnique();
   }
 

@@ -3,6 +3,7 @@
 #include <GL/glew.h>
 
 #include <cmath>
+#include <new>
 
 #include "core/device/device_driver.h"
 #include "core/device/device_list.h"
@@ -276,9 +277,26 @@ void OxaPlayerEffectC::render(std::int32_t time, DeviceListC* devices, TimeBaseC
     const std::shared_ptr<SceneBudget>& scene_budget = m_scene->get_budget();
     scene_budget->BeginFrame();
     const ScopedSceneBudget budget(scene_budget);
-    draw_scene(time, time_base, viewport);
+    try {
+      draw_scene(time, time_base, viewport);
+    } catch (const std::bad_alloc&) {
+      drop_scene();
+    }
   }
   glPopAttrib();
+}
+
+void OxaPlayerEffectC::drop_scene() {
+  m_scene->drop_scene();
+  // The renderer may have been left halfway through the scene: a new one starts clean.
+  m_renderer = nullptr;
+  const OxaRendererFactory& factory = GetOxaRendererFactory();
+  try {
+    if (factory.create != nullptr) m_renderer = factory.create(RENDERER_WIDTH, RENDERER_HEIGHT);
+    if (m_renderer && factory.scan_capabilities != nullptr) factory.scan_capabilities(m_renderer.Get());
+  } catch (const std::bad_alloc&) {
+    m_renderer = nullptr;
+  }
 }
 
 void OxaPlayerEffectC::draw_scene(std::int32_t time, TimeBaseC* time_base, ViewportInterfaceC* viewport) {

@@ -100,6 +100,9 @@ class OxaPlayerEffectC : public EffectC {
 
  private:
   void draw_scene(std::int32_t time, TimeBaseC* time_base, class ViewportInterfaceC* viewport);
+  // After the scene's update or draw ran out of memory: the scene is dropped
+  // and the renderer replaced.
+  void drop_scene();
 
   OxaPlayerTransformC* m_transform_group = nullptr;
   OxaPlayerAttributesC* m_attributes_group = nullptr;

@@ -125,17 +125,24 @@ int OxaSceneImporterC::load_stream(ChunkReaderC* reader) {
     result = reader->read(data.data(), size);
     if (result != CHUNK_OK) return result;
   }
-  Stream stream;
-  const bool loaded = stream.LoadFromMemory(0, static_cast<int>(size), data.data());
-  if (!loaded) {
+  // Memory that runs out while the scene is built leaves the entry out; the
+  // stream, its registration and every object it made go with it.
+  try {
+    Stream stream;
+    if (!stream.LoadFromMemory(0, static_cast<int>(size), data.data())) {
+      m_root = nullptr;
+      return LOAD_BAD_STREAM;
+    }
+    Node* root = RootOf(stream);
+    if (root != m_root.Get()) m_root = root;
+    stream.RegisterAll();
+    stream.PostLoadAll();
+    stream.ClearRegistration();
+  } catch (const std::bad_alloc&) {
     m_root = nullptr;
+    platform::debug_outputf("Scene '%s' left out: not enough memory to build it.\n", m_file_name.c_str());
     return LOAD_BAD_STREAM;
   }
-  Node* root = RootOf(stream);
-  if (root != m_root.Get()) m_root = root;
-  stream.RegisterAll();
-  stream.PostLoadAll();
-  stream.ClearRegistration();
   return CHUNK_OK;
 }
 
@@ -164,27 +171,37 @@ bool OxaSceneImporterC::load_file(const char* file_name, void* context) {
   m_cameras.clear();
   m_file_name = file_name != nullptr ? file_name : "";
   const ScopedSceneBudget budget(get_budget());
-  Node* root = nullptr;
-  {
+  try {
+    {
+      Stream stream;
+      if (!stream.LoadFromFile(m_file_name)) return false;
+      Node* root = RootOf(stream);
+      if (root == nullptr) return false;
+      m_root = root;
+    }
     Stream stream;
-    if (!stream.LoadFromFile(m_file_name)) return false;
-    root = RootOf(stream);
-    if (root == nullptr) return false;
-    m_root = root;
-  }
-  Stream stream;
-  stream.AddTopLevel(m_root.Get());
-  PlayerContext record(PlayerContext::CONTEXT_PREPARE);
-  record.file_list = static_cast<FileListC*>(context);
-  record.time_base = &plugin_time_base();
-  {
+    stream.AddTopLevel(m_root.Get());
+    PlayerContext record(PlayerContext::CONTEXT_PREPARE);
+    record.file_list = static_cast<FileListC*>(context);
+    record.time_base = &plugin_time_base();
     ScopedPlayerContext pushed(&record);
     stream.ResolveHostFiles(&record);
     stream.RegisterAll();
     stream.PostLoadAll();
     stream.ClearRegistration();
+  } catch (const std::bad_alloc&) {
+    m_root = nullptr;
+    platform::debug_outputf("Scene '%s' left out: not enough memory to build it.\n", m_file_name.c_str());
+    return false;
   }
   return refresh_cameras();
+}
+
+void OxaSceneImporterC::drop_scene() {
+  if (!m_root) return;
+  m_root = nullptr;
+  m_cameras.clear();
+  platform::debug_outputf("Scene '%s' left out: not enough memory to play it.\n", m_file_name.c_str());
 }
 
 const std::shared_ptr<SceneBudget>& OxaSceneImporterC::get_budget() {

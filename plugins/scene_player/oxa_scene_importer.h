@@ -71,6 +71,9 @@ class OxaSceneImporterC : public ImportableC {
   const RefPtr<Node>& get_root() const { return m_root; }
   // What the scene may build beyond its stored bytes; named after its file.
   const std::shared_ptr<SceneBudget>& get_budget();
+  // Lets the scene go after its update or draw ran out of memory: no root and
+  // no cameras from then on, and one line naming the file.
+  void drop_scene();
   // Makes the node the root (editor and tests) and refreshes the cameras.
   void set_root(Node* root, const char* file_name);
   int get_camera_count() const { return static_cast<int>(m_cameras.size()); }

@@ -1,14 +1,20 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <memory>
+#include <set>
+#include <string>
 #include <vector>
 
 #include "engine/foundation/node.h"
 #include "engine/foundation/polyline.h"
 #include "engine/foundation/polypoint.h"
+#include "engine/foundation/scene_budget.h"
 #include "engine/foundation/screen_polygon.h"
 #include "engine/foundation/tri_mesh.h"
+#include "platform/debug_output.h"
 #include "tests/engine/support/engine_scene_fakes.h"
 
 namespace {
@@ -309,6 +315,138 @@ TEST_F(GeometryTest, MendingIndicesLeavesASharedIndexContainerAlone) {
     ASSERT_NE(nullptr, loaded_small);
     EXPECT_EQ((std::vector<int32_t>{0, 1, 2, 3, 4, 5}), loaded_big->GetIndices()->GetVector());
     EXPECT_EQ((std::vector<int32_t>{0, 1, 2, 0, 0, 0}), loaded_small->GetIndices()->GetVector());
+  }
+}
+
+constexpr std::size_t kMB = std::size_t{1} << 20;
+
+int CountLines(const std::string& text, const std::string& part) {
+  int count = 0;
+  for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++count;
+  return count;
+}
+
+// Meshes loaded under a scene budget of that many bytes, named "shared.oxa".
+struct BudgetedLoad {
+  explicit BudgetedLoad(std::size_t byte_limit) : budget(std::make_shared<SceneBudget>("shared.oxa")) {
+    budget->SetByteLimit(byte_limit);
+  }
+  std::vector<TriMesh*> Load(const std::vector<Object*>& objects) {
+    const std::vector<uint8_t> data = SaveObjects(objects);
+    const ScopedSceneBudget scope(budget);
+    EXPECT_TRUE(LoadObjects(in, data));
+    std::vector<TriMesh*> meshes;
+    for (int i = 0; i < in.GetTopLevelCount(); ++i) meshes.push_back(in.GetTopLevel(i)->CastTo<TriMesh>());
+    return meshes;
+  }
+  std::shared_ptr<SceneBudget> budget;
+  Stream in;
+};
+
+TEST_F(GeometryTest, MeshesSharingAnIndexContainerShareOneMendedCopy) {
+  // 1000 meshes share 1000 vertices and one index list of 64K entries naming
+  // vertices up to 999; each case gives the meshes other vertex quantities.
+  constexpr int kMeshes = 1000;
+  constexpr int kIndices = 1 << 16;
+  constexpr std::size_t kCopyBytes = 4 * kIndices;
+  RefPtr<SmartVector3fDataContainer> vertices(new SmartVector3fDataContainer(kMeshes));
+  RefPtr<SmartIntDataContainer> indices(new SmartIntDataContainer(kIndices));
+  for (int i = 0; i < kIndices; ++i) (*indices)[i] = i % kMeshes;
+  struct CaseC {
+    const char* name;
+    int (*vertex_quantity)(int mesh);
+    std::size_t byte_limit;
+    std::size_t copies;  // mended copies made and held
+    int refused;         // meshes left with the shared list
+  };
+  const CaseC cases[] = {
+      {"one quantity, too few", [](int) { return 10; }, SceneBudget::DEFAULT_BYTE_LIMIT, 1, 0},
+      {"two quantities, too few", [](int m) { return m % 2 == 0 ? 10 : 20; }, SceneBudget::DEFAULT_BYTE_LIMIT, 2, 0},
+      {"every vertex", [](int) { return kMeshes; }, SceneBudget::DEFAULT_BYTE_LIMIT, 0, 0},
+      {"each its own quantity, past the budget", [](int m) { return m + 1; }, 4 * kCopyBytes, 4, kMeshes - 5},
+  };
+  for (const CaseC& tc : cases) {
+    SCOPED_TRACE(tc.name);
+    std::vector<RefPtr<TriMesh>> meshes;
+    std::vector<Object*> objects;
+    for (int m = 0; m < kMeshes; ++m) {
+      meshes.emplace_back(new TriMesh(tc.vertex_quantity(m), vertices, nullptr, nullptr, nullptr, nullptr, nullptr,
+                                      nullptr, nullptr, nullptr, nullptr, kIndices / 3, indices, nullptr));
+      objects.push_back(meshes.back());
+    }
+    platform::DebugOutputCapture debug;
+    BudgetedLoad load(tc.byte_limit);
+    const std::vector<TriMesh*> loaded = load.Load(objects);
+    ASSERT_EQ(loaded.size(), static_cast<std::size_t>(kMeshes));
+    std::set<const SmartIntDataContainer*> lists;
+    int refused = 0;
+    for (const TriMesh* mesh : loaded) {
+      lists.insert(mesh->GetIndices());
+      const std::vector<int32_t>& held = mesh->GetIndices()->GetVector();
+      ASSERT_EQ(held.size(), static_cast<std::size_t>(kIndices));
+      if (*std::max_element(held.begin(), held.end()) >= mesh->GetVertexQuantity()) ++refused;
+    }
+    EXPECT_EQ(load.budget->GetBytesInUse(), tc.copies * kCopyBytes);
+    EXPECT_EQ(refused, tc.refused);
+    // The copies, and the loaded list itself where it fits or a copy was refused.
+    EXPECT_EQ(lists.size(), tc.copies + (tc.copies == 0 || tc.refused > 0 ? 1 : 0));
+    EXPECT_EQ(CountLines(debug.text(), "Scene 'shared.oxa'"), tc.refused > 0 ? 1 : 0) << debug.text();
+  }
+}
+
+TEST_F(GeometryTest, RebuiltNormalsAreHeldFromTheSceneBudget) {
+  // 600 vertices at one point in one smoothing group: each triangle's list
+  // names all of them three times (1M entries for 600 triangles).
+  const int kPoints = 600;
+  std::vector<int32_t> fan;
+  for (int t = 0; t < kPoints; ++t) {
+    for (int c = 0; c < 3; ++c) fan.push_back((t + c) % kPoints);
+  }
+  RefPtr<TriMesh> crowded =
+      Mesh(std::vector<Vector3>(kPoints, Vector3(1, 2, 3)), fan, std::vector<int32_t>(kPoints, 1));
+  // 100 meshes sharing 20000 vertices and their smoothing groups: each
+  // rebuilds normals and groups of its own.
+  std::vector<Vector3> grid;
+  for (int v = 0; v < 20000; ++v) grid.emplace_back(static_cast<float>(v % 100), static_cast<float>(v / 100), 0.0f);
+  std::vector<int32_t> strip_indices;
+  for (int v = 0; v < 20000; ++v) strip_indices.push_back(v);
+  RefPtr<TriMesh> first = Mesh(grid, strip_indices, std::vector<int32_t>(19998, 1), TriMesh::PT_TRIANGLE_STRIP);
+  std::vector<RefPtr<TriMesh>> sharing;
+  for (int m = 0; m < 100; ++m) sharing.emplace_back(static_cast<TriMesh*>(first->Clone()));
+  struct CaseC {
+    const char* name;
+    std::vector<Object*> objects;
+    std::size_t byte_limit;
+  };
+  std::vector<Object*> sharing_objects(sharing.begin(), sharing.end());
+  const CaseC cases[] = {
+      {"one mesh, lists past the budget", {crowded}, kMB},
+      {"many meshes, normals past the budget", sharing_objects, 4 * kMB},
+  };
+  for (const CaseC& tc : cases) {
+    SCOPED_TRACE(tc.name);
+    platform::DebugOutputCapture debug;
+    BudgetedLoad load(tc.byte_limit);
+    const std::vector<TriMesh*> loaded = load.Load(tc.objects);
+    int refused = 0;
+    for (TriMesh* mesh : loaded) {
+      if (mesh->GetTriangleQuantity() > 0) {
+        ASSERT_NE(mesh->GetNormals(), nullptr);
+        EXPECT_EQ(mesh->GetNormals()->GetQuantity(), mesh->GetVertexQuantity());
+        EXPECT_EQ(mesh->GetNormalGroupCount(), mesh->GetTriangleQuantity());
+        continue;
+      }
+      // Refused: left without triangles, and an update does not ask again.
+      ++refused;
+      EXPECT_EQ(mesh->GetNormalGroupCount(), 0);
+      const std::size_t held = load.budget->GetBytesInUse();
+      mesh->ComputeModelNormals();
+      EXPECT_EQ(load.budget->GetBytesInUse(), held);
+      EXPECT_EQ(mesh->GetTriangleQuantity(), 0);
+    }
+    EXPECT_GT(refused, 0);
+    EXPECT_LE(load.budget->GetBytesInUse(), tc.byte_limit);
+    EXPECT_EQ(CountLines(debug.text(), "Scene 'shared.oxa'"), 1) << debug.text();
   }
 }
 

@@ -4,6 +4,8 @@
 
 #include <array>
 #include <cstdint>
+#include <new>
+#include <string>
 #include <vector>
 
 #include "core/device/device_list.h"
@@ -17,6 +19,7 @@
 #include "device_opengl/opengl_viewport.h"
 #include "engine/foundation/camera.h"
 #include "engine/foundation/camera_node.h"
+#include "engine/foundation/controller.h"
 #include "engine/foundation/node.h"
 #include "engine/foundation/smart_int_data_container.h"
 #include "engine/foundation/smart_vector3f_data_container.h"
@@ -25,6 +28,7 @@
 #include "engine/render/effect_model.h"
 #include "engine/startup/engine_startup.h"
 #include "engine/surfaces/terrain/terrain_page.h"
+#include "platform/debug_output.h"
 #include "plugins/scene_player/oxa_player_attributes.h"
 #include "plugins/scene_player/oxa_player_effect.h"
 #include "plugins/scene_player/oxa_player_transform.h"
@@ -68,6 +72,24 @@ RefPtr<CameraNode> camera(bool orthographic) {
   RefPtr<CameraNode> node = new CameraNode(1, 1, lens.Get());
   node->local_translate = Vector3(0.0f, 0.0f, 10.0f);
   return node;
+}
+
+// Runs out of memory when the scene updates it.
+class ExhaustedController : public Controller {
+ public:
+  bool Update(float) override { throw std::bad_alloc(); }
+};
+
+// Runs out of memory when the renderer draws it.
+class ExhaustedMesh : public TriMesh {
+ public:
+  void Draw(Renderer&) override { throw std::bad_alloc(); }
+};
+
+int count_lines(const std::string& text, const std::string& part) {
+  int count = 0;
+  for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++count;
+  return count;
 }
 
 class OxaPlayerEffectGlTest : public ::testing::Test {
@@ -202,6 +224,44 @@ TEST_F(OxaPlayerEffectGlTest, TerrainPagesAreSimplifiedForTheCamera) {
   EXPECT_GT(page->GetTriangleQuantity(), 0);
   EXPECT_NE(pixel(32, 32), kBlue);
   EXPECT_EQ(pixel(2, 2), kBlue);
+}
+
+// A scene whose update or draw runs out of memory is dropped with one line;
+// the effect goes on, and draws the next scene it is given.
+TEST_F(OxaPlayerEffectGlTest, AScenePastTheMemoryItCanHaveIsDropped) {
+  struct Case {
+    const char* name;
+    RefPtr<Spatial> (*exhausting)();
+  };
+  const Case cases[] = {
+      {"update",
+       [] {
+         RefPtr<Node> node = new Node();
+         node->AttachController(new ExhaustedController());
+         return RefPtr<Spatial>(node.Get());
+       }},
+      {"draw", [] { return RefPtr<Spatial>(new ExhaustedMesh()); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    m_root = new Node();
+    m_root->AttachChild(camera(false));
+    m_root->AttachChild(c.exhausting());
+    platform::DebugOutputCapture debug;
+    show(nullptr, 0);
+    EXPECT_NO_THROW(draw_frame());
+    EXPECT_NO_THROW(draw_frame());
+    EXPECT_FALSE(m_importer->get_root());
+    EXPECT_EQ(m_importer->get_camera_count(), 0);
+    EXPECT_EQ(count_lines(debug.text(), "Scene 'test.oxa' left out: not enough memory to play it."), 1) << debug.text();
+    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+    // The same effect draws a scene that fits.
+    m_root = new Node();
+    m_root->AttachChild(camera(false));
+    show(square(-10.0f).Get(), 0);
+    draw_frame();
+    EXPECT_NE(pixel(32, 32), kBlue);
+  }
 }
 
 }  // namespace

@@ -11,6 +11,9 @@
 #include "core/document/chunk_reader.h"
 #include "core/document/memory_chunk_writer.h"
 #include "engine/foundation/node.h"
+#include "engine/foundation/smart_vector3f_data_container.h"
+#include "engine/foundation/stream.h"
+#include "engine/foundation/tri_mesh.h"
 #include "engine/startup/engine_startup.h"
 #include "platform/debug_output.h"
 #include "plugins/scene_player/oxa_scene_importer.h"
@@ -30,6 +33,11 @@ class SceneBoundsTest : public ::testing::Test {
   static std::vector<uint8_t> GoodStream() {
     RefPtr<Node> root = new Node();
     root->AttachChild(new Node());
+    return StreamOf(root);
+  }
+
+  // The stream chunk's data (behind its size word) of the saved scene.
+  static std::vector<uint8_t> StreamOf(Node* root) {
     ReleasablePtr<OxaSceneImporterC> importer(new OxaSceneImporterC());
     importer->set_root(root, "good.oxa");
     MemoryChunkWriterC writer;
@@ -124,6 +132,57 @@ TEST_F(SceneBoundsTest, AStreamThatCannotBeHadIsLeftOut) {
   });
   std::remove(path.c_str());
   EXPECT_EQ(exit_code, 0);
+}
+
+TEST_F(SceneBoundsTest, ASceneThatCannotBeBuiltIsLeftOut) {
+  if (!test_support::kAllocationFailuresObservable) GTEST_SKIP() << "the sanitizer runtime dies on a failed allocation";
+  // A mesh of 40 MB of vertices: its stream can be had within the limit, the
+  // stream and the scene built from it cannot.
+  const int vertex_count = (40 << 20) / 12;
+  RefPtr<Node> root = new Node();
+  root->AttachChild(new TriMesh(vertex_count, new SmartVector3fDataContainer(vertex_count), nullptr, nullptr, nullptr,
+                                nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, 0, nullptr, nullptr));
+  const std::vector<uint8_t> stream = StreamOf(root);
+  const std::string entry = SparseEntry(stream, static_cast<uint32_t>(stream.size()));
+  const std::string scene_file = testing::TempDir() + "scene_bounds_" + std::to_string(::getpid()) + ".oxa";
+  {
+    Stream out;
+    out.AddTopLevel(root.Get());
+    ASSERT_TRUE(out.SaveToFile(scene_file));
+  }
+  root = nullptr;
+  struct CaseC {
+    const char* name;
+    bool (*load)(OxaSceneImporterC& importer, const std::string& entry, const std::string& scene_file);
+    const char* file_name;
+  };
+  const CaseC cases[] = {
+      {"document entry",
+       [](OxaSceneImporterC& importer, const std::string& path, const std::string&) {
+         return LoadFile(path, importer) == OxaSceneImporterC::LOAD_BAD_STREAM;
+       },
+       "huge.oxa"},
+      {"scene file",
+       [](OxaSceneImporterC& importer, const std::string&, const std::string& path) {
+         return !importer.load_file(path.c_str(), nullptr);
+       },
+       nullptr},
+  };
+  for (const CaseC& tc : cases) {
+    SCOPED_TRACE(tc.name);
+    const std::string named = tc.file_name != nullptr ? tc.file_name : scene_file;
+    const int exit_code = test_support::run_with_address_space_headroom(size_t{64} << 20, [&] {
+      platform::DebugOutputCapture debug;
+      ReleasablePtr<OxaSceneImporterC> importer(new OxaSceneImporterC());
+      if (!tc.load(*importer, entry, scene_file)) return 1;
+      if (importer->get_root()) return 2;
+      const std::string line = "Scene '" + named + "' left out: not enough memory to build it.";
+      return debug.text().find(line) != std::string::npos ? 0 : 3;
+    });
+    EXPECT_EQ(exit_code, 0);
+  }
+  std::remove(entry.c_str());
+  std::remove(scene_file.c_str());
 }
 
 }  // namespace
