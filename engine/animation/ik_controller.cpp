@@ -1,7 +1,10 @@
 #include "engine/animation/ik_controller.h"
 
+#include <algorithm>
+
 #include <utility>
 
+#include "engine/foundation/scene_budget.h"
 #include "engine/foundation/stream.h"
 #include "engine/foundation/stream_factory_map.h"
 #include "engine/foundation/string_tree.h"
@@ -63,9 +66,12 @@ bool IKController::Update(float) {
   for (const RefPtr<IKGoal>& goal : m_goals) {
     if (goal && goal->IsComplete()) best += goal->GetSquaredDistance();
   }
-  // A sweep that accepts nothing leaves every later sweep the same.
+  // A sweep that accepts nothing leaves every later sweep the same. Each
+  // sweep moves every joint towards every goal: the frame pays for it, and
+  // past the frame's room the solve stops where it is.
+  const std::size_t sweep = m_joints.size() * std::max<std::size_t>(m_goals.size(), 1);
   for (int i = 0; i < m_iterations; ++i) {
-    if (!Sweep(best)) break;
+    if (!SceneBudget::Current()->TakeFrameVertices(sweep) || !Sweep(best)) break;
   }
   return false;
 }

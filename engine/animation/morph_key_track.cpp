@@ -5,6 +5,8 @@
 #include "core/document/chunk_reader.h"
 #include "core/document/chunk_writer.h"
 #include "engine/foundation/geometry.h"
+#include "engine/foundation/scene_budget.h"
+#include "engine/foundation/scene_charge.h"
 #include "engine/foundation/smart_vector3f_data_container.h"
 
 MorphKey* MorphKeyTrack::GetKey(int index) const {
@@ -109,6 +111,8 @@ int MorphKeyTrack::EvaluateTargets(const Targets& targets, Geometry& geometry, i
     sources.push_back(&targets[target]->GetVector());
     count = std::min(count, sources.back()->size());
   }
+  // The frame pays for every source read; without room nothing is written.
+  if (!SceneBudget::Current()->TakeFrameVertices(ChargeBytes(count, entries.size()))) return 0;
   std::vector<Vector3>& out = vertices->GetVector();
   for (std::size_t i = 0; i < count; ++i) {
     Vector3 p(0.0f, 0.0f, 0.0f);
@@ -130,6 +134,7 @@ int MorphKeyTrack::EvaluateWeights(const Targets& targets, Geometry& geometry, i
     for (std::size_t j = 0; j < n; ++j) weights[j] += entry.coefficient * key->GetWeights()[j];
   }
   const auto count = static_cast<std::size_t>(std::max(0, geometry.GetReadableVertexCount()));
+  if (!SceneBudget::Current()->TakeFrameVertices(ChargeBytes(count, targets.size()))) return 0;
   std::vector<Vector3>& out = vertices->GetVector();
   for (std::size_t i = 0; i < count; ++i) {
     Vector3 p(0.0f, 0.0f, 0.0f);

@@ -1,10 +1,13 @@
 #include "engine/animation/skin_controller.h"
 
+#include <new>
+
 #include <cstdio>
 #include <utility>
 
 #include "engine/foundation/geometry.h"
 #include "engine/foundation/matrix4.h"
+#include "engine/foundation/scene_budget.h"
 #include "engine/foundation/spatial.h"
 #include "engine/foundation/stream.h"
 #include "engine/foundation/stream_factory_map.h"
@@ -61,8 +64,21 @@ int SkinController::TotalInfluences() const {
 void SkinController::PrepareBindPose() {
   Geometry* geometry = GetGeometry();
   const int n = geometry != nullptr ? geometry->GetReadableVertexCount() : 0;
-  m_influenced.assign(static_cast<std::size_t>(n), false);
-  m_bind_positions.assign(static_cast<std::size_t>(n), Vector3::ZERO);
+  m_prepared = true;
+  std::vector<bool>().swap(m_influenced);
+  std::vector<Vector3>().swap(m_bind_positions);
+  // Held from the scene; without room the skin is left as it stands.
+  const auto count = static_cast<std::size_t>(std::max(n, 0));
+  if (!m_bind_charge.Hold(ChargeBytes(count, sizeof(Vector3) + 1))) return;
+  try {
+    m_influenced.assign(count, false);
+    m_bind_positions.assign(count, Vector3::ZERO);
+  } catch (const std::bad_alloc&) {
+    std::vector<bool>().swap(m_influenced);
+    std::vector<Vector3>().swap(m_bind_positions);
+    m_bind_charge.Release();
+    return;
+  }
   for (int v = 0; v < n; ++v) m_bind_positions[static_cast<std::size_t>(v)] = (*geometry->GetVertices())[v];
   for (const std::vector<Influence>& list : m_influences) {
     for (const Influence& influence : list) {
@@ -70,7 +86,6 @@ void SkinController::PrepareBindPose() {
         m_influenced[static_cast<std::size_t>(influence.vertex)] = true;
     }
   }
-  m_prepared = true;
 }
 
 bool SkinController::Update(float) {
@@ -82,6 +97,12 @@ bool SkinController::Update(float) {
   if (n <= 0) return true;
   // The bind data follow the vertices: prepared again when their count changes.
   if (!m_prepared || static_cast<int>(m_bind_positions.size()) != n) PrepareBindPose();
+  if (static_cast<int>(m_bind_positions.size()) != n) return true;
+  // The frame pays for every vertex and influence placed; without room the
+  // skin stays as it was.
+  std::size_t work = static_cast<std::size_t>(n);
+  for (const std::vector<Influence>& list : m_influences) work += list.size();
+  if (!SceneBudget::Current()->TakeFrameVertices(work)) return true;
 
   SmartVector3fDataContainer& positions = *geometry->GetVertices();
   for (int v = 0; v < n; ++v) positions[v] = Vector3::ZERO;

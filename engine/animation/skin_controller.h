@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "engine/foundation/controller.h"
+#include "engine/foundation/scene_charge.h"
 #include "engine/foundation/vector3.h"
 #include "engine/foundation/weak_link.h"
 
@@ -63,4 +64,6 @@ class SkinController : public Controller {
   bool m_prepared = false;
   std::vector<bool> m_influenced;
   std::vector<Vector3> m_bind_positions;
+  // The scene's bytes the bind positions and marks hold.
+  SceneCharge m_bind_charge;
 };

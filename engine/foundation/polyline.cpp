@@ -42,9 +42,10 @@ Object* Polyline::CreateFromStream(Stream& stream) {
 }
 
 void Polyline::RebuildSegments() {
-  const int count = std::max(m_vertex_quantity, 0);
-  m_segments = new SmartIntDataContainer(count);
-  for (int i = 0; i < count; ++i) (*m_segments)[i] = i;
+  // One index a vertex, held from the scene: without room there are no segments.
+  m_segments = new SmartIntDataContainer();
+  if (!m_segments->ResizeCharged(m_vertex_quantity)) return;
+  for (int i = 0; i < m_segments->GetElementCount(); ++i) (*m_segments)[i] = i;
 }
 
 void Polyline::Load(Stream& stream, StreamLink& link) {
@@ -58,7 +59,7 @@ void Polyline::Load(Stream& stream, StreamLink& link) {
 void Polyline::PostLoad() {
   Geometry::PostLoad();
   RebuildSegments();
-  m_active_quantity = std::max(0, std::min(m_active_quantity, m_vertex_quantity));
+  m_active_quantity = std::max(0, std::min(m_active_quantity, m_segments->GetElementCount()));
 }
 
 void Polyline::Save(Stream& stream) const {

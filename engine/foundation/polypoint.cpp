@@ -29,7 +29,8 @@ Object* Polypoint::CreateFromStream(Stream& stream) {
 }
 
 void Polypoint::RebuildIndices() {
-  m_indices.resize(static_cast<std::size_t>(std::max(m_vertex_quantity, 0)));
+  // One index a vertex, held from the scene: without room there are no points.
+  ResizeCharged(m_indices, static_cast<std::size_t>(std::max(m_vertex_quantity, 0)), m_indices_charge);
   for (std::size_t i = 0; i < m_indices.size(); ++i) m_indices[i] = static_cast<int32_t>(i);
 }
 
@@ -43,7 +44,7 @@ void Polypoint::Load(Stream& stream, StreamLink& link) {
 void Polypoint::PostLoad() {
   Geometry::PostLoad();
   RebuildIndices();
-  m_active_quantity = std::max(0, std::min(m_active_quantity, m_vertex_quantity));
+  m_active_quantity = std::max(0, std::min(m_active_quantity, static_cast<int>(m_indices.size())));
 }
 
 void Polypoint::Save(Stream& stream) const {

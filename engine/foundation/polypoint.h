@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "engine/foundation/geometry.h"
+#include "engine/foundation/scene_charge.h"
 
 // Loose points; the point-motion controller moves them. The renderer draws
 // nothing for it.
@@ -41,4 +42,5 @@ class Polypoint : public Geometry {
 
   int32_t m_active_quantity = 0;
   std::vector<int32_t> m_indices;
+  SceneCharge m_indices_charge;
 };

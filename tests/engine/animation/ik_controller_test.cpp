@@ -7,6 +7,7 @@
 
 #include "engine/foundation/math_constants.h"
 #include "engine/foundation/node.h"
+#include "engine/foundation/scene_budget.h"
 #include "tests/engine/animation/animation_test_support.h"
 #include "tests/engine/foundation/engine_test_classes.h"
 
@@ -82,6 +83,26 @@ TEST_F(IKTest, TranslationStepTable) {
   RefPtr<IKController> none(new IKController({joint}, {}, 5, IKController::END_TO_ROOT));
   none->Update(0.0f);
   EXPECT_VEC3_NEAR(Vector3(0, 0, 0), node->local_translate);
+}
+
+// Each sweep takes the frame's vertices, one a joint and goal: past the
+// frame's room the solve stops where it is.
+TEST_F(IKTest, SweepsStopWhereTheFrameHasNoRoom) {
+  const struct Case {
+    std::size_t room;
+    float expected_x;
+  } cases[] = {{100, 1.5f}, {1, 1.0f}, {0, 0.0f}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.room);
+    auto budget = std::make_shared<SceneBudget>("arm.oxa");
+    budget->SetFrameVertexLimit(c.room);
+    const ScopedSceneBudget scope(budget);
+    SlidingJoint s(Vector3(2, 0, 0), 1.0f, 2);
+    s.node->local_translate = Vector3(0, 0, 0);
+    s.joint->damp_trn[0] = 0.5f;
+    s.controller->Update(0.0f);
+    EXPECT_FLOAT_EQ(c.expected_x, s.node->local_translate.x);
+  }
 }
 
 TEST_F(IKTest, VisitingOrderPicksTheFirstJointToMove) {

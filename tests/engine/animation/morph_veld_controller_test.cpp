@@ -9,6 +9,7 @@
 #include "engine/animation/morph_veld_controller.h"
 #include "engine/foundation/geometry.h"
 #include "engine/foundation/node.h"
+#include "engine/foundation/scene_budget.h"
 #include "engine/foundation/smart_vector3f_data_container.h"
 #include "engine/foundation/stream.h"
 #include "tests/engine/animation/animation_test_support.h"
@@ -134,6 +135,28 @@ TEST_F(MorphVeldTest, WeightKeysSumTheTargetsWeighted) {
     RefPtr<CountingGeometry> mesh = new CountingGeometry({Vector3(9, 9, 9), Vector3(9, 9, 9)});
     k.track->Evaluate(targets, *mesh, k.tick);
     EXPECT_VEC3_NEAR(Vector3(k.x, 0, 0), mesh->GetVertices()->GetVector()[0]);
+  }
+}
+
+// A track reads vertices x sources a frame; past the frame's room it writes nothing.
+TEST_F(MorphVeldTest, TracksPastTheFramesRoomWriteNothing) {
+  const MorphKeyTrack::Targets targets = Targets({2.0f, 6.0f});
+  struct Case {
+    const char* what;
+    std::unique_ptr<MorphKeyTrack> track;
+    std::size_t reads;
+  } cases[] = {{"weights: two vertices of two targets", WeightTrack({{0, {1, 0}}, {100, {0, 1}}}), 4},
+               {"targets: two vertices of two keys", TargetTrack({{0, 0}, {100, 1}}), 4}};
+  for (Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (const std::size_t room : {c.reads - 1, c.reads}) {
+      auto budget = std::make_shared<SceneBudget>("morph.oxa");
+      budget->SetFrameVertexLimit(room);
+      const ScopedSceneBudget scope(budget);
+      RefPtr<CountingGeometry> mesh = new CountingGeometry({Vector3(9, 9, 9), Vector3(9, 9, 9)});
+      EXPECT_EQ(c.track->Evaluate(targets, *mesh, 50), room < c.reads ? 0 : 2);
+      EXPECT_EQ(mesh->GetVertices()->GetVector()[0].x == 9.0f, room < c.reads);
+    }
   }
 }
 

@@ -7,7 +7,9 @@
 
 #include "engine/foundation/math_constants.h"
 #include "engine/foundation/node.h"
+#include "engine/foundation/scene_budget.h"
 #include "engine/foundation/string_tree.h"
+#include "platform/debug_output.h"
 #include "tests/engine/animation/animation_test_support.h"
 #include "tests/engine/foundation/engine_test_classes.h"
 
@@ -58,6 +60,40 @@ TEST_F(SkinTest, VerticesAreWeightedSumsOfCarriedOffsets) {
     EXPECT_TRUE(skin->Update(0.0f));
     EXPECT_VEC3_NEAR(c.expected, mesh->GetVertices()->GetVector()[0]) << c.what;
     EXPECT_TRUE(mesh->identity_model);
+  }
+}
+
+// The bind pose is held from the scene and each update takes the frame's
+// vertices: past either the skin stays as it stands.
+TEST_F(SkinTest, ASkinPastItsSceneBudgetStaysAsItStands) {
+  struct Case {
+    const char* what;
+    std::size_t bytes;
+    std::size_t vertices;
+    bool moves;
+  } cases[] = {
+      {"room for both", 1000, 1000, true},
+      {"no room for the bind pose", 2 * 13 - 1, 1000, false},
+      {"no room in the frame", 1000, 2, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto budget = std::make_shared<SceneBudget>("skin.oxa");
+    budget->SetByteLimit(c.bytes);
+    budget->SetFrameVertexLimit(c.vertices);
+    const ScopedSceneBudget scope(budget);
+    platform::DebugOutputCapture capture;
+    RefPtr<TriMesh> mesh(MakeMesh({Vector3(9, 9, 9), Vector3(7, 7, 7)}));
+    RefPtr<SkinController> skin(new SkinController());
+    RefPtr<Node> bone(new Node());
+    bone->world_matrix = Translation(0, 2, 0);
+    skin->AddBone(bone, {{0, 1.0f, Vector3(1, 0, 0)}});
+    ASSERT_TRUE(mesh->AttachController(skin));
+    EXPECT_TRUE(skin->Update(0.0f));
+    const Vector3 expected = c.moves ? Vector3(1, 2, 0) : Vector3(9, 9, 9);
+    EXPECT_VEC3_NEAR(expected, mesh->GetVertices()->GetVector()[0]);
+    EXPECT_LE(budget->GetBytesInUse(), c.bytes);
+    EXPECT_EQ(capture.text().find("Scene 'skin.oxa'") != std::string::npos, !c.moves) << capture.text();
   }
 }
 

@@ -461,6 +461,29 @@ TEST_F(GeometryTest, DrawBeforePropagationIssuesNoStateCalls) {
   EXPECT_EQ((std::vector<std::string>{"DrawPolypoint", "DrawPolyline"}), renderer.calls);
 }
 
+// One index a vertex, held from the scene: without room a point set or a
+// line has none, and nothing active.
+TEST_F(GeometryTest, PointAndLineIndicesAreHeldFromTheSceneBudget) {
+  for (const bool room : {true, false}) {
+    SCOPED_TRACE(room);
+    auto budget = std::make_shared<SceneBudget>("lines.oxa");
+    budget->SetByteLimit(room ? 1000 : 2 * 4 - 1);
+    const ScopedSceneBudget scope(budget);
+    platform::DebugOutputCapture capture;
+    RefPtr<Polypoint> points(new Polypoint(2, Points({{0, 0, 0}, {1, 1, 1}}), nullptr, nullptr, nullptr));
+    RefPtr<Polyline> line(new Polyline(2, Points({{0, 0, 0}, {1, 1, 1}}), nullptr, nullptr, nullptr, false));
+    points->PostLoad();
+    line->PostLoad();
+    const int kept = room ? 2 : 0;
+    EXPECT_EQ(static_cast<int>(points->GetPointIndices().size()), kept);
+    EXPECT_EQ(points->GetActiveQuantity(), kept);
+    EXPECT_EQ(line->GetSegmentIndices()->GetElementCount(), kept);
+    EXPECT_EQ(line->GetActiveQuantity(), kept);
+    EXPECT_EQ(budget->GetBytesInUse(), room ? 16u : 0u);
+    EXPECT_EQ(capture.text().find("Scene 'lines.oxa'") != std::string::npos, !room);
+  }
+}
+
 TEST_F(GeometryTest, PolylineNormalsPointAwayFromEachBend) {
   auto normals_of = [](const std::vector<Vector3>& points, bool closed) {
     const int n = static_cast<int>(points.size());
