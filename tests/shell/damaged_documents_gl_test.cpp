@@ -124,40 +124,30 @@ class DamagedDocumentsGlTest : public ::testing::Test {
 };
 
 TEST_F(DamagedDocumentsGlTest, LoadAndPlayEverySceneWithoutWhatTheDamageTookAway) {
-  const char* const documents[] = {
-      "demo_ik_joint_child_link.dmo",
-      "demo_skin_bone_child_link.dmo",
-      "demo_portal_region_removed.dmo",
+  // Lost links: some link of the damaged scene lost its object, and reads
+  // null. The others hold 24 gloss maps, or 24 planar shadows, each drawing
+  // the next: drawn once per path, a frame would never end.
+  const struct {
+    const char* name;
+    bool lost_links;
+  } documents[] = {
+      {"demo_ik_joint_child_link.dmo", true},   {"demo_skin_bone_child_link.dmo", true},
+      {"demo_portal_region_removed.dmo", true}, {"demo_gloss_chain.dmo", false},
+      {"demo_shadow_chain.dmo", false},
   };
-  for (const char* name : documents) {
-    SCOPED_TRACE(name);
+  for (const auto& document : documents) {
+    SCOPED_TRACE(document.name);
     platform::MessageBoxRecorder boxes;
     PlayerC player;
     shell::register_builtin_classes(player);
     ASSERT_TRUE(player.init(nullptr, false));
-    ASSERT_EQ(player.load_document(regression(name).c_str()), 0);
+    ASSERT_EQ(player.load_document(regression(document.name).c_str()), 0);
     EXPECT_TRUE(boxes.calls().empty());
-
-    // Some link of the damaged scene lost its object, and reads null.
-    const HeldLinks held = held_links_of(player);
-    EXPECT_GT(held.links, 0);
-    EXPECT_GT(held.gone, 0);
-
-    EXPECT_GT(play_every_scene(player), 0);
-  }
-}
-
-// Documents whose scene holds 24 gloss maps, or 24 planar shadows, each
-// drawing the next: drawn once per path, a frame would never end.
-TEST_F(DamagedDocumentsGlTest, NestedEffectNodesPlayEveryScene) {
-  for (const char* name : {"demo_gloss_chain.dmo", "demo_shadow_chain.dmo"}) {
-    SCOPED_TRACE(name);
-    platform::MessageBoxRecorder boxes;
-    PlayerC player;
-    shell::register_builtin_classes(player);
-    ASSERT_TRUE(player.init(nullptr, false));
-    ASSERT_EQ(player.load_document(regression(name).c_str()), 0);
-    EXPECT_TRUE(boxes.calls().empty());
+    if (document.lost_links) {
+      const HeldLinks held = held_links_of(player);
+      EXPECT_GT(held.links, 0);
+      EXPECT_GT(held.gone, 0);
+    }
     EXPECT_GT(play_every_scene(player), 0);
   }
 }

@@ -23,6 +23,7 @@
 #include "platform/debug_output.h"
 #include "tests/engine/animation/animation_test_support.h"
 #include "tests/engine/support/engine_scene_fakes.h"
+#include "tests/engine/support/recorded_draw.h"
 #include "tests/engine/support/recording_gl.h"
 
 namespace {
@@ -266,7 +267,7 @@ int CountLines(const std::string& text, const std::string& part) {
 }
 
 // Particles drawn through the OpenGL renderer: the index entries handed to GL.
-class ParticlesBudgetTest : public ParticlesTest {
+class ParticlesBudgetTest : public ParticlesTest, protected RecordedDraw {
  protected:
   // The renderer below is made after the engine starts.
   static void SetUpTestSuite() { StartEngine(); }
@@ -274,20 +275,6 @@ class ParticlesBudgetTest : public ParticlesTest {
     ParticlesTest::SetUp();
     renderer.SetCamera(RefPtr<Camera>(new Camera()));
   }
-  int Draw(Particles& particles) {
-    gl.calls.clear();
-    const ScopedPlayerContext scoped(&context);
-    particles.Draw(renderer);
-    int drawn = 0;
-    for (const GlCall& call : gl.Named("DrawElements")) drawn += static_cast<int>(call.args[1]);
-    return drawn;
-  }
-
-  RecordingGl gl;
-  ScopedGlApi use_gl{gl};
-  RefPtr<VeldOGLRenderer> renderer_ref = new VeldOGLRenderer();
-  VeldOGLRenderer& renderer = *renderer_ref;
-  PlayerContext context{PlayerContext::CONTEXT_RENDER};
 };
 
 // n particles on a line, all of them active.

@@ -23,6 +23,7 @@
 #include "engine/surfaces/clod/clod_mesh.h"
 #include "engine/surfaces/terrain/terrain_page.h"
 #include "platform/debug_output.h"
+#include "tests/engine/support/recorded_draw.h"
 #include "tests/engine/support/recording_gl.h"
 #include "tests/engine/surfaces/surface_test_support.h"
 
@@ -85,7 +86,7 @@ RefPtr<Object> Clod(int n) {
                       static_cast<int>(grid.indices.size() / 3), indices);
 }
 
-class SurfaceBudgetTest : public ::testing::Test {
+class SurfaceBudgetTest : public ::testing::Test, protected RecordedDraw {
  protected:
   static void SetUpTestSuite() { StartEngine(); }
   void SetUp() override {
@@ -107,21 +108,6 @@ class SurfaceBudgetTest : public ::testing::Test {
     }
   }
 
-  // Index entries the object's draw hands to GL.
-  int Draw(Spatial& object) {
-    gl.calls.clear();
-    const ScopedPlayerContext scoped(&context);
-    object.Draw(renderer);
-    int drawn = 0;
-    for (const GlCall& call : gl.Named("DrawElements")) drawn += static_cast<int>(call.args[1]);
-    return drawn;
-  }
-
-  RecordingGl gl;
-  ScopedGlApi use_gl{gl};
-  RefPtr<VeldOGLRenderer> renderer_ref = new VeldOGLRenderer();
-  VeldOGLRenderer& renderer = *renderer_ref;
-  PlayerContext context{PlayerContext::CONTEXT_RENDER};
   RefPtr<Camera> camera{new Camera()};
 };
 
