@@ -25,9 +25,9 @@ class IndexRepairs {
   // the current set, or one of its own when there is none.
   static RefPtr<SmartIntDataContainer> Fit(SmartIntDataContainer& indices, int vertex_quantity);
 
+ private:
   RefPtr<SmartIntDataContainer> FitHere(SmartIntDataContainer& indices, int vertex_quantity);
 
- private:
   struct Scanned {
     // Held so that no other container takes its address while the set lives.
     RefPtr<SmartIntDataContainer> source;

@@ -1,8 +1,8 @@
 #pragma once
 // What a loaded scene may build beyond its stored bytes: the memory that
 // effects, surfaces and animation derive from stream values (fields, grids,
-// histories, tessellations, index repairs), and the vertices its effects
-// generate in one frame. Each scene has its own budget, and the bytes of all
+// histories, tessellations, index repairs, bind poses), and the vertices its
+// effects, surfaces and animation generate or move in one frame. Each scene has its own budget, and the bytes of all
 // scenes together also stay within one process-wide total. An object refused
 // goes without and draws nothing; the first refusal of each kind writes one
 // line naming the scene file.
