@@ -1,6 +1,5 @@
 #include "engine/foundation/billboard_node.h"
 
-#include <algorithm>
 #include <cfloat>
 #include <cmath>
 
@@ -76,19 +75,7 @@ void BillboardNode::PlaceWithLastTurn() {
 }
 
 void BillboardNode::ComputeUnturnedTriple() {
-  const Matrix3 local = Quaternion::ToRotationMatrix(local_rotate);
-  const float largest_scale = std::max(local_scale.x, std::max(local_scale.y, local_scale.z));
-  const Spatial* parent = GetParent();
-  if (parent != nullptr) {
-    world_rotate = Matrix3::Multiply(parent->world_rotate, local);
-    world_translate =
-        parent->world_scale * Matrix3::MultiplyVector(parent->world_rotate, local_translate) + parent->world_translate;
-    world_scale = parent->world_scale * largest_scale;
-  } else {
-    world_rotate = local;
-    world_translate = local_translate;
-    world_scale = largest_scale;
-  }
+  ComputeWorldTriple(Quaternion::ToRotationMatrix(local_rotate), false);
 }
 
 void BillboardNode::ComputeMatrices(const Matrix3& facing) {

@@ -189,7 +189,11 @@ void Spatial::ComputeWorldMatrices() {
                              plain_rotation, rotation, local_scale, local_scale_rotation, world_matrix);
   TransformComposer::Compose(world_matrix, offset_translate, offset_rotate, offset_scale, offset_scale_rotation,
                              world_matrix_with_offset);
-  // The world triple: rotation, translation and the largest scale factor.
+  ComputeWorldTriple(rotation, plain_rotation);
+}
+
+void Spatial::ComputeWorldTriple(const Matrix3& rotation, bool plain_rotation) {
+  const Spatial* parent = m_parent;
   const float largest_scale = std::max(local_scale.x, std::max(local_scale.y, local_scale.z));
   if (parent != nullptr) {
     world_rotate = plain_rotation ? TransformComposer::TimesIdentity(parent->world_rotate)

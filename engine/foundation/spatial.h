@@ -119,6 +119,8 @@ class Spatial : public Object {
   Spatial();
   // The world matrices from the parent's world matrix and the local and offset fields.
   void ComputeWorldMatrices();
+  // The world rotation, translation and largest scale from the parent's and the local rotation.
+  void ComputeWorldTriple(const Matrix3& rotation, bool plain_rotation);
   void RunControllers(int mode, float time);
   void OnControllerChainChanged() override;
 
