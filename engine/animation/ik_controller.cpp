@@ -71,7 +71,7 @@ bool IKController::Update(float) {
   // past the frame's room the solve stops where it is.
   const std::size_t sweep = m_joints.size() * std::max<std::size_t>(m_goals.size(), 1);
   for (int i = 0; i < m_iterations; ++i) {
-    if (!SceneBudget::Current()->TakeFrameVertices(sweep) || !Sweep(best)) break;
+    if (!SceneBudget::Current()->TakeFrameWork(sweep) || !Sweep(best)) break;
   }
   return false;
 }

@@ -112,7 +112,7 @@ int MorphKeyTrack::EvaluateTargets(const Targets& targets, Geometry& geometry, i
     count = std::min(count, sources.back()->size());
   }
   // The frame pays for every source read; without room nothing is written.
-  if (!SceneBudget::Current()->TakeFrameVertices(ChargeBytes(count, entries.size()))) return 0;
+  if (!SceneBudget::Current()->TakeFrameWork(ChargeBytes(count, entries.size()))) return 0;
   std::vector<Vector3>& out = vertices->GetVector();
   for (std::size_t i = 0; i < count; ++i) {
     Vector3 p(0.0f, 0.0f, 0.0f);
@@ -134,7 +134,7 @@ int MorphKeyTrack::EvaluateWeights(const Targets& targets, Geometry& geometry, i
     for (std::size_t j = 0; j < n; ++j) weights[j] += entry.coefficient * key->GetWeights()[j];
   }
   const auto count = static_cast<std::size_t>(std::max(0, geometry.GetReadableVertexCount()));
-  if (!SceneBudget::Current()->TakeFrameVertices(ChargeBytes(count, targets.size()))) return 0;
+  if (!SceneBudget::Current()->TakeFrameWork(ChargeBytes(count, targets.size()))) return 0;
   std::vector<Vector3>& out = vertices->GetVector();
   for (std::size_t i = 0; i < count; ++i) {
     Vector3 p(0.0f, 0.0f, 0.0f);

@@ -71,7 +71,7 @@ void ParticleController::UpdateSystemMotion(float t) {
 void ParticleController::UpdatePointMotion(float t) {
   Particles* particles = GetParticles();
   if (particles == nullptr) return;
-  if (!SceneBudget::Current()->TakeFrameVertices(static_cast<std::size_t>(particles->GetUsableQuantity()))) return;
+  if (!SceneBudget::Current()->TakeFrameWork(static_cast<std::size_t>(particles->GetUsableQuantity()))) return;
   const int n = std::min(particles->GetUsableQuantity(), static_cast<int>(m_size_rates.size()));
   std::vector<float>& sizes = particles->GetSizes();
   for (int i = 0; i < n; ++i) sizes[static_cast<std::size_t>(i)] += t * m_size_rates[static_cast<std::size_t>(i)];

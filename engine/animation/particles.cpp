@@ -170,7 +170,7 @@ void Particles::CopyColorsToBillboard() {
 void Particles::Draw(Renderer& renderer) {
   RefPtr<Camera> camera = renderer.GetCamera();
   if (!camera || !m_billboard) return;
-  if (!SceneBudget::Current()->TakeFrameVertices(4 * static_cast<std::size_t>(GetUsableQuantity()))) return;
+  if (!SceneBudget::Current()->TakeFrameWork(4 * static_cast<std::size_t>(GetUsableQuantity()))) return;
   UpdateBillboardCorners(*camera);
   ApplyResolvedStates(renderer);
   renderer.DrawParticles(this);

@@ -102,7 +102,7 @@ bool SkinController::Update(float) {
   // skin stays as it was.
   std::size_t work = static_cast<std::size_t>(n);
   for (const std::vector<Influence>& list : m_influences) work += list.size();
-  if (!SceneBudget::Current()->TakeFrameVertices(work)) return true;
+  if (!SceneBudget::Current()->TakeFrameWork(work)) return true;
 
   SmartVector3fDataContainer& positions = *geometry->GetVertices();
   for (int v = 0; v < n; ++v) positions[v] = Vector3::ZERO;

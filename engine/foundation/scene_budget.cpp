@@ -32,7 +32,7 @@ const std::shared_ptr<SceneBudget>& SceneBudget::Current() {
   if (t_current != nullptr) return *t_current;
   static const std::shared_ptr<SceneBudget> process = [] {
     auto budget = std::make_shared<SceneBudget>();
-    budget->SetFrameVertexLimit(std::numeric_limits<std::size_t>::max());
+    budget->SetFrameWorkLimit(std::numeric_limits<std::size_t>::max());
     return budget;
   }();
   return process;
@@ -56,15 +56,17 @@ void SceneBudget::GiveBackBytes(std::size_t bytes) {
   g_total_in_use.fetch_sub(bytes);
 }
 
-bool SceneBudget::TakeFrameVertices(std::size_t count) {
-  if (count <= m_frame_vertex_limit && m_frame_vertices <= m_frame_vertex_limit - count) {
-    m_frame_vertices += count;
+bool SceneBudget::TakeFrameWork(std::size_t units) {
+  if (m_frame_work_limit == std::numeric_limits<std::size_t>::max()) return true;  // unbounded: nothing to count
+  if (!m_frame_spent && units <= m_frame_work_limit && m_frame_work <= m_frame_work_limit - units) {
+    m_frame_work += units;
     return true;
   }
-  if (!m_vertices_reported) {
-    m_vertices_reported = true;
-    platform::debug_outputf("Scene '%s': effects past %zu vertices a frame draw nothing.\n", NameOf(m_file_name),
-                            m_frame_vertex_limit);
+  m_frame_spent = true;
+  if (!m_work_reported) {
+    m_work_reported = true;
+    platform::debug_outputf("Scene '%s': what a frame does past %zu units of work is left out.\n", NameOf(m_file_name),
+                            m_frame_work_limit);
   }
   return false;
 }

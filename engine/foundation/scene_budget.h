@@ -1,11 +1,14 @@
 #pragma once
 // What a loaded scene may build beyond its stored bytes: the memory that
 // effects, surfaces and animation derive from stream values (fields, grids,
-// histories, tessellations, index repairs, bind poses), and the vertices its
-// effects, surfaces and animation generate or move in one frame. Each scene has its own budget, and the bytes of all
-// scenes together also stay within one process-wide total. An object refused
-// goes without and draws nothing; the first refusal of each kind writes one
-// line naming the scene file.
+// histories, tessellations, index repairs, bind poses), and the work of one
+// frame: vertices its effects, surfaces and animation generate or move,
+// indices submitted and checked, and the stored elements a frame walks again
+// (normal rebuilds, portal culling, regions entered). Each scene has its own
+// budget, and the bytes of all scenes together also stay within one
+// process-wide total. An object refused goes without and draws nothing; once
+// a frame's work is spent, everything else the frame would do is skipped; the
+// first refusal of each kind writes one line naming the scene file.
 //
 // Ownership: whoever holds a scene holds its budget through a shared pointer;
 // a SceneCharge keeps the budget it took from alive until it gives the bytes
@@ -22,7 +25,7 @@ class SceneBudget {
  public:
   static constexpr std::size_t DEFAULT_BYTE_LIMIT = std::size_t{256} << 20;
   static constexpr std::size_t TOTAL_BYTE_LIMIT = std::size_t{512} << 20;
-  static constexpr std::size_t DEFAULT_FRAME_VERTEX_LIMIT = std::size_t{1} << 20;
+  static constexpr std::size_t DEFAULT_FRAME_WORK_LIMIT = std::size_t{1} << 20;
 
   explicit SceneBudget(std::string file_name = std::string());
   SceneBudget(const SceneBudget&) = delete;
@@ -39,29 +42,36 @@ class SceneBudget {
   // total; false (and one line the first time) when they do not.
   bool TakeBytes(std::size_t bytes);
   void GiveBackBytes(std::size_t bytes);
-  // Counts vertices generated in the current frame; false (and one line the
-  // first time) once the frame's limit would be passed.
-  bool TakeFrameVertices(std::size_t count);
-  // Starts a frame: its vertex count goes back to zero.
-  void BeginFrame() { m_frame_vertices = 0; }
+  // Counts units of work (a vertex generated or moved, an index submitted or
+  // checked, a stored element walked) before the current frame does them;
+  // false (and one line the first time) once the frame's limit would be
+  // passed, and for every later call of the same frame.
+  bool TakeFrameWork(std::size_t units);
+  bool IsFrameSpent() const { return m_frame_spent; }
+  // Starts a frame: its work count goes back to zero.
+  void BeginFrame() {
+    m_frame_work = 0;
+    m_frame_spent = false;
+  }
 
   std::size_t GetBytesInUse() const { return m_bytes_in_use.load(); }
-  std::size_t GetFrameVertices() const { return m_frame_vertices; }
+  std::size_t GetFrameWork() const { return m_frame_work; }
   static std::size_t GetTotalBytesInUse();
 
   // Limits changed by tests; each answers the old value.
   std::size_t SetByteLimit(std::size_t limit) { return m_byte_limit.exchange(limit); }
-  std::size_t SetFrameVertexLimit(std::size_t limit) { return std::exchange(m_frame_vertex_limit, limit); }
+  std::size_t SetFrameWorkLimit(std::size_t limit) { return std::exchange(m_frame_work_limit, limit); }
   static std::size_t SetTotalByteLimit(std::size_t limit);
 
  private:
   std::string m_file_name;
   std::atomic<std::size_t> m_byte_limit{DEFAULT_BYTE_LIMIT};
   std::atomic<std::size_t> m_bytes_in_use{0};
-  std::size_t m_frame_vertex_limit = DEFAULT_FRAME_VERTEX_LIMIT;
-  std::size_t m_frame_vertices = 0;
+  std::size_t m_frame_work_limit = DEFAULT_FRAME_WORK_LIMIT;
+  std::size_t m_frame_work = 0;
+  bool m_frame_spent = false;
   std::atomic<bool> m_bytes_reported{false};
-  bool m_vertices_reported = false;
+  bool m_work_reported = false;
 };
 
 // Makes a budget the current one of this thread for its lifetime.

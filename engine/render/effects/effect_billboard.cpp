@@ -127,7 +127,7 @@ bool EffectBillboard::Draw() {
   // vertices a centre before any is written.
   const size_t centres = static_cast<size_t>(m_centres.GetCount());
   if (mesh == nullptr || centres == 0 || m_buffer.size() != centres * FLOATS_PER_CENTRE ||
-      !SceneBudget::Current()->TakeFrameVertices(4 * centres)) {
+      !SceneBudget::Current()->TakeFrameWork(4 * centres)) {
     return true;
   }
   m_buffer_vertex_count = FillQuads(*mesh);

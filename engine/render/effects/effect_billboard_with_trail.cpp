@@ -186,7 +186,7 @@ bool EffectBillboardWithTrail::TakeFrameWork(const TriMesh& mesh, size_t centres
   // Four vertices a quad; a trail step draws two a centre and rewinds every ancestor.
   const size_t per_step = 2 * centres + static_cast<size_t>(mesh.GetDepth());
   const size_t steps = trail_steps < 1 ? 0 : static_cast<size_t>(std::min<int>(trail_steps, MAX_TRAIL_STEPS));
-  return SceneBudget::Current()->TakeFrameVertices(4 * centres + steps * per_step);
+  return SceneBudget::Current()->TakeFrameWork(4 * centres + steps * per_step);
 }
 
 void EffectBillboardWithTrail::RunEmitterControllers(float time) {

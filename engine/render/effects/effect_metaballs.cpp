@@ -201,10 +201,10 @@ bool EffectMetaballs::Draw() {
   // The frame pays for every point evaluated, then for what is drawn.
   SceneBudget& budget = *SceneBudget::Current();
   const std::size_t points = static_cast<std::size_t>(m_point_count);
-  if (!budget.TakeFrameVertices(points)) return false;
+  if (!budget.TakeFrameWork(points)) return false;
   ComputeField();
   const std::size_t drawn = CountSurfaceVertices(iso_threshold) + (show_grid_points != 0 ? points : 0);
-  if (!budget.TakeFrameVertices(drawn)) return false;
+  if (!budget.TakeFrameWork(drawn)) return false;
   Polygonise(iso_threshold);
   if (show_grid_points != 0) {
     GlApi& gl = RenderRegistry::Gl();

@@ -210,7 +210,7 @@ bool EffectSpikes::Draw() {
     m_has_buffer = true;
   }
   // Twelve vertices a spike; the frame pays for them before any is written.
-  if (m_spikes.empty() || !SceneBudget::Current()->TakeFrameVertices(12 * m_spikes.size())) return true;
+  if (m_spikes.empty() || !SceneBudget::Current()->TakeFrameWork(12 * m_spikes.size())) return true;
   const int vertices = FillSpikes(*mesh);
   if (vertices == 0) return true;
   GlApi& gl = RenderRegistry::Gl();

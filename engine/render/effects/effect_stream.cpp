@@ -133,7 +133,7 @@ bool EffectStream::Draw() {
   // Four vertices a flare; the frame pays for them before any is drawn.
   const std::size_t flare_total = static_cast<std::size_t>(std::max(0, std::min<int>(threads, MAX_THREADS))) *
                                   static_cast<std::size_t>(std::max(0, std::min<int>(flares, MAX_FLARES)));
-  if (!SceneBudget::Current()->TakeFrameVertices(4 * flare_total)) return false;
+  if (!SceneBudget::Current()->TakeFrameWork(4 * flare_total)) return false;
   GlApi& gl = RenderRegistry::Gl();
   gl.PushAttrib(GL_ENABLE_BIT | GL_LIGHTING_BIT | GL_LINE_BIT);
   float m[16] = {};

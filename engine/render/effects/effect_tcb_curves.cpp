@@ -199,7 +199,7 @@ bool EffectTCBCurves::Draw() {
   std::size_t work = StripCount(curves) * points;
   if (rebuild) work += curves * (static_cast<std::size_t>(segments) + 1);
   if (resample) work += curves * points;
-  if (!SceneBudget::Current()->TakeFrameVertices(work)) return true;
+  if (!SceneBudget::Current()->TakeFrameWork(work)) return true;
   if (rebuild) {
     BuildCurves(mesh);
     m_built = settings;

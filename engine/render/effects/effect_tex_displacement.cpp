@@ -122,7 +122,7 @@ bool EffectTexDisplacement::DrawGrid(const Picture* picture) const {
   if (columns < 1 || rows < 1 || int64_t(columns) * rows > MAX_CELLS) return false;
   // A cell draws at most five quads; the frame pays for them before any is drawn.
   const std::size_t cells = static_cast<std::size_t>(columns) * static_cast<std::size_t>(rows);
-  if (!SceneBudget::Current()->TakeFrameVertices(cells * VERTICES_PER_CELL)) return false;
+  if (!SceneBudget::Current()->TakeFrameWork(cells * VERTICES_PER_CELL)) return false;
   GlApi& gl = RenderRegistry::Gl();
   gl.Disable(GL_TEXTURE_2D);
   gl.Enable(GL_COLOR_MATERIAL);

@@ -125,7 +125,7 @@ std::size_t ClodMesh::CountWalkPositions() const {
 
 void ClodMesh::Draw(Renderer& renderer) {
   if (m_records_refused) return;
-  if (!SceneBudget::Current()->TakeFrameVertices(CountWalkPositions())) return;
+  if (!SceneBudget::Current()->TakeFrameWork(CountWalkPositions())) return;
   SelectRecord();
   ApplyResolvedStates(renderer);
   renderer.DrawTriMesh(this);

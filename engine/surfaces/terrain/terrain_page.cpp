@@ -461,7 +461,7 @@ void TerrainPage::BuildMesh() {
 }
 
 bool TerrainPage::TakeRebuildVertices() const {
-  return SceneBudget::Current()->TakeFrameVertices(static_cast<std::size_t>(m_size) * m_size);
+  return SceneBudget::Current()->TakeFrameWork(static_cast<std::size_t>(m_size) * m_size);
 }
 
 void TerrainPage::Draw(Renderer& renderer) {

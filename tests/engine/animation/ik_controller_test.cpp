@@ -95,7 +95,7 @@ TEST_F(IKTest, SweepsStopWhereTheFrameHasNoRoom) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.room);
     auto budget = std::make_shared<SceneBudget>("arm.oxa");
-    budget->SetFrameVertexLimit(c.room);
+    budget->SetFrameWorkLimit(c.room);
     const ScopedSceneBudget scope(budget);
     SlidingJoint s(Vector3(2, 0, 0), 1.0f, 2);
     s.node->local_translate = Vector3(0, 0, 0);

@@ -151,7 +151,7 @@ TEST_F(MorphVeldTest, TracksPastTheFramesRoomWriteNothing) {
     SCOPED_TRACE(c.what);
     for (const std::size_t room : {c.reads - 1, c.reads}) {
       auto budget = std::make_shared<SceneBudget>("morph.oxa");
-      budget->SetFrameVertexLimit(room);
+      budget->SetFrameWorkLimit(room);
       const ScopedSceneBudget scope(budget);
       RefPtr<CountingGeometry> mesh = new CountingGeometry({Vector3(9, 9, 9), Vector3(9, 9, 9)});
       EXPECT_EQ(c.track->Evaluate(targets, *mesh, 50), room < c.reads ? 0 : 2);

@@ -80,7 +80,7 @@ TEST_F(SkinTest, ASkinPastItsSceneBudgetStaysAsItStands) {
     SCOPED_TRACE(c.what);
     auto budget = std::make_shared<SceneBudget>("skin.oxa");
     budget->SetByteLimit(c.bytes);
-    budget->SetFrameVertexLimit(c.vertices);
+    budget->SetFrameWorkLimit(c.vertices);
     const ScopedSceneBudget scope(budget);
     platform::DebugOutputCapture capture;
     RefPtr<TriMesh> mesh(MakeMesh({Vector3(9, 9, 9), Vector3(7, 7, 7)}));

@@ -59,24 +59,24 @@ TEST(SceneBudget, ChargesStayWithinTheSceneAndTheProcess) {
 
 TEST(SceneBudget, FrameVerticesCountUntilTheNextFrame) {
   const auto budget = std::make_shared<SceneBudget>("v.oxa");
-  budget->SetFrameVertexLimit(100);
+  budget->SetFrameWorkLimit(100);
   platform::DebugOutputCapture capture;
   const ScopedSceneBudget scope(budget);
   SceneBudget& current = *SceneBudget::Current();
-  EXPECT_TRUE(current.TakeFrameVertices(60));
-  EXPECT_TRUE(current.TakeFrameVertices(40));
-  EXPECT_FALSE(current.TakeFrameVertices(1));
-  EXPECT_FALSE(current.TakeFrameVertices(SIZE_MAX));
+  EXPECT_TRUE(current.TakeFrameWork(60));
+  EXPECT_TRUE(current.TakeFrameWork(40));
+  EXPECT_FALSE(current.TakeFrameWork(1));
+  EXPECT_FALSE(current.TakeFrameWork(SIZE_MAX));
   current.BeginFrame();
-  EXPECT_TRUE(current.TakeFrameVertices(100));
-  EXPECT_FALSE(current.TakeFrameVertices(1));
+  EXPECT_TRUE(current.TakeFrameWork(100));
+  EXPECT_FALSE(current.TakeFrameWork(1));
   EXPECT_EQ(CountLines(capture.text(), "Scene 'v.oxa'"), 1);
 }
 
 TEST(SceneBudget, OutsideAnySceneOnlyBytesCount) {
   SceneBudget& process = *SceneBudget::Current();
-  EXPECT_TRUE(process.TakeFrameVertices(SIZE_MAX / 2));
-  EXPECT_TRUE(process.TakeFrameVertices(SIZE_MAX / 2));
+  EXPECT_TRUE(process.TakeFrameWork(SIZE_MAX / 2));
+  EXPECT_TRUE(process.TakeFrameWork(SIZE_MAX / 2));
   SceneCharge charge;
   EXPECT_FALSE(charge.Hold(SceneBudget::DEFAULT_BYTE_LIMIT + 1));
 }

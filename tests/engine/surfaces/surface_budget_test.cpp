@@ -156,7 +156,7 @@ TEST_F(SurfaceBudgetTest, WorkRedoneEveryFramePastTheFramesVerticesDrawsNothing)
   // Two pages of 33 x 33 samples rebuild up to 1089 vertices each: only one
   // fits in a frame.
   const auto budget = std::make_shared<SceneBudget>("frame.oxa");
-  budget->SetFrameVertexLimit(1500);
+  budget->SetFrameWorkLimit(1500);
   platform::DebugOutputCapture capture;
   const ScopedSceneBudget scope(budget);
   LookDown(33);
@@ -178,7 +178,7 @@ TEST_F(SurfaceBudgetTest, WorkRedoneEveryFramePastTheFramesVerticesDrawsNothing)
   ASSERT_GT(walk, 0u);
   ASSERT_LE(walk, 1500u);
   budget->BeginFrame();
-  ASSERT_TRUE(budget->TakeFrameVertices(1500 - walk + 1));
+  ASSERT_TRUE(budget->TakeFrameWork(1500 - walk + 1));
   mesh.SetTargetRecord(last);
   EXPECT_EQ(Draw(mesh), 0);
   EXPECT_EQ(mesh.GetCurrentRecord(), 0);

@@ -103,7 +103,7 @@ struct EffectCase {
 
 std::vector<EffectCase> EffectCases() {
   constexpr std::size_t kAll = SceneBudget::DEFAULT_BYTE_LIMIT;
-  constexpr std::size_t kFrame = SceneBudget::DEFAULT_FRAME_VERTEX_LIMIT;
+  constexpr std::size_t kFrame = SceneBudget::DEFAULT_FRAME_WORK_LIMIT;
   const auto metaballs = [](int cells) {
     return [cells]() -> EffectState* {
       auto* e = new EffectMetaballs();
@@ -152,7 +152,7 @@ TEST_F(EffectSceneBudgetTest, EffectsPastTheBudgetDrawNothingAndNameTheSceneAndD
       auto budget = std::make_shared<SceneBudget>("effects.oxa");
       if (!room) {
         budget->SetByteLimit(c.byte_limit);
-        budget->SetFrameVertexLimit(c.vertex_limit);
+        budget->SetFrameWorkLimit(c.vertex_limit);
       }
       const ScopedSceneBudget scope(budget);
       platform::DebugOutputCapture capture;
@@ -230,7 +230,7 @@ TEST_F(EffectSceneBudgetTest, CurvesTheAllocatorRefusesAreLeftOut) {
     SceneBudget::SetTotalByteLimit(SIZE_MAX);
     auto budget = std::make_shared<SceneBudget>("curves.oxa");
     budget->SetByteLimit(SIZE_MAX);
-    budget->SetFrameVertexLimit(SIZE_MAX);
+    budget->SetFrameWorkLimit(SIZE_MAX);
     const ScopedSceneBudget scope(budget);
     RefPtr<EffectTCBCurveField> field(new EffectTCBCurveField());
     field->curve_count = EffectTCBCurves::MAX_CURVES;
@@ -257,7 +257,7 @@ TEST_F(EffectSceneBudgetTest, StreamsOfEffectsAtTheirMaximaStayWithinTheBudgetWh
     const std::string scene_file = std::string(name) + ".oxa";
     auto budget = std::make_shared<SceneBudget>(scene_file);
     budget->SetByteLimit(kBytes);
-    budget->SetFrameVertexLimit(kVertices);
+    budget->SetFrameWorkLimit(kVertices);
     platform::DebugOutputCapture capture;
     const std::size_t heap_before = HeapInUse();
     std::vector<RefPtr<Object>> tops;
