@@ -2,6 +2,7 @@
 
 #include <GL/glew.h>
 
+#include "engine/foundation/scene_budget.h"
 #include "engine/foundation/smart_int_data_container.h"
 #include "engine/foundation/spatial.h"
 #include "engine/foundation/stream.h"
@@ -52,6 +53,7 @@ bool EffectModel::IndicesFit(const TriMesh& mesh, int element_limit) {
   if (count == 0) return true;
   const SmartIntDataContainer* indices = mesh.GetIndices();
   if (count < 0 || indices == nullptr || indices->GetQuantity() < count || element_limit <= 0) return false;
+  if (!SceneBudget::Current()->TakeFrameWork(static_cast<std::size_t>(count))) return false;
   const int32_t* data = indices->GetElements();
   const uint32_t limit = static_cast<uint32_t>(element_limit);
   for (int i = 0; i < count; ++i) {
@@ -60,21 +62,25 @@ bool EffectModel::IndicesFit(const TriMesh& mesh, int element_limit) {
   return true;
 }
 
+void EffectModel::DrawIndices(TriMesh& mesh) {
+  const int count = IndexCount(mesh);
+  if (count == 0) return;
+  // Outside a renderer's checked draw, at least the vertices bound the indices.
+  if (RenderRegistry::GetCheckedMesh() != &mesh) {
+    const SmartDataContainer* vertices = mesh.GetVertices();
+    if (!IndicesFit(mesh, vertices != nullptr ? vertices->GetElementCount() : 0)) return;
+  }
+  if (count < 0 || !SceneBudget::Current()->TakeFrameWork(static_cast<std::size_t>(count))) return;
+  SmartIntDataContainer* indices = mesh.GetIndices();
+  indices->BindBuffer();
+  const unsigned mode = mesh.GetPrimitiveType() == TriMesh::PT_TRIANGLES ? GL_TRIANGLES : GL_TRIANGLE_STRIP;
+  RenderRegistry::Gl().DrawElements(mode, count, GL_UNSIGNED_INT, indices->GetDrawPointer());
+  indices->UnbindBuffer();
+}
+
 bool EffectModel::Draw() {
   Spatial* owner = GetOwner();
   TriMesh* mesh = owner != nullptr ? owner->CastTo<TriMesh>() : nullptr;
-  if (mesh == nullptr) return true;
-  const int count = IndexCount(*mesh);
-  if (count == 0) return true;
-  // Outside a renderer's checked draw, at least the vertices bound the indices.
-  if (RenderRegistry::GetCheckedMesh() != mesh) {
-    const SmartDataContainer* vertices = mesh->GetVertices();
-    if (!IndicesFit(*mesh, vertices != nullptr ? vertices->GetElementCount() : 0)) return true;
-  }
-  SmartIntDataContainer* indices = mesh->GetIndices();
-  indices->BindBuffer();
-  const unsigned mode = mesh->GetPrimitiveType() == TriMesh::PT_TRIANGLES ? GL_TRIANGLES : GL_TRIANGLE_STRIP;
-  RenderRegistry::Gl().DrawElements(mode, count, GL_UNSIGNED_INT, indices->GetDrawPointer());
-  indices->UnbindBuffer();
+  if (mesh != nullptr) DrawIndices(*mesh);
   return true;
 }

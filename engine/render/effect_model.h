@@ -27,7 +27,12 @@ class EffectModel : public EffectState {
   static int IndexCount(const TriMesh& mesh);
   // True when the index container holds every index the draw reads and each
   // of them is below element_limit (the fewest elements of the enabled arrays).
+  // The walk is paid into the frame bound first; false when it is refused.
   static bool IndicesFit(const TriMesh& mesh, int element_limit);
+  // Issues the mesh's indexed draw, its indices paid into the frame bound
+  // first; outside a renderer's checked draw of the mesh they are checked
+  // against its vertices before.
+  static void DrawIndices(TriMesh& mesh);
 
  protected:
   ~EffectModel() override = default;

@@ -21,6 +21,7 @@
 #include "engine/foundation/player_context_stack.h"
 #include "engine/foundation/point_light.h"
 #include "engine/foundation/polygon_offset_state.h"
+#include "engine/foundation/scene_budget.h"
 #include "engine/foundation/screen_polygon.h"
 #include "engine/foundation/shade_state.h"
 #include "engine/foundation/spot_light.h"
@@ -967,7 +968,8 @@ int OpenGLRenderer::SetUpArrays(TriMesh* mesh) {
 
 void OpenGLRenderer::DrawMeshArrays(TriMesh* mesh) {
   PlayerContext* context = current_player_context();
-  if (mesh == nullptr || context == nullptr) return;
+  // Once the frame's work is spent, the scene's remaining draws are skipped.
+  if (mesh == nullptr || context == nullptr || SceneBudget::Current()->IsFrameSpent()) return;
   GlApi& gl = Gl();
   gl.MatrixMode(GL_MODELVIEW);
   gl.PushMatrix();

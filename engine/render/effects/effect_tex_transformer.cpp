@@ -118,17 +118,7 @@ bool EffectTexTransformer::Draw() {
     if (single_textured_unit != 0 && single_textured_unit != i + 1) gl.Disable(GL_TEXTURE_2D);
   }
   TriMesh* mesh = EffectCentres::OwnerMesh(GetOwner());
-  if (mesh != nullptr) {
-    const int count = EffectModel::IndexCount(*mesh);
-    const SmartDataContainer* vertices = mesh->GetVertices();
-    if (count > 0 && EffectModel::IndicesFit(*mesh, vertices != nullptr ? vertices->GetElementCount() : 0)) {
-      SmartIntDataContainer* indices = mesh->GetIndices();
-      indices->BindBuffer();
-      const unsigned mode = mesh->GetPrimitiveType() == TriMesh::PT_TRIANGLES ? GL_TRIANGLES : GL_TRIANGLE_STRIP;
-      gl.DrawElements(mode, count, GL_UNSIGNED_INT, indices->GetDrawPointer());
-      indices->UnbindBuffer();
-    }
-  }
+  if (mesh != nullptr) EffectModel::DrawIndices(*mesh);
   for (int i = 0; i < m_texture_units; ++i) {
     if (m_texture_units >= 2) gl.ActiveTexture(GL_TEXTURE0_ARB + static_cast<unsigned>(i));
     if (transformed_unit == 0 || transformed_unit == i + 1) gl.PopMatrix();
