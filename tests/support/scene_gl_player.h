@@ -111,6 +111,7 @@ class SceneGlPlayerC {
 
   Node* GetRoot() const { return m_root.Get(); }
   OxaPlayerEffectC* GetEffect() const { return m_effect.get(); }
+  OxaSceneImporterC* GetImporter() const { return m_importer.get(); }
   // Objects of each class in the stream the scene was saved to.
   const std::map<std::string, int>& GetSavedClasses() const { return m_saved_classes; }
 

@@ -330,7 +330,8 @@ TEST_F(ParticlesBudgetTest, BillboardAndControllerArraysPastTheScenesBytesAreLef
 TEST_F(ParticlesBudgetTest, CornersAndMotionPastTheFramesVerticesWaitForTheNextFrame) {
   constexpr int n = 1000;
   const auto budget = std::make_shared<SceneBudget>("sparks.oxa");
-  budget->SetFrameWorkLimit(4 * n);
+  // Corners of 4 vertices and 6 indices, checked and drawn, a particle.
+  budget->SetFrameWorkLimit(16 * n);
   platform::DebugOutputCapture capture;
   const ScopedSceneBudget scope(budget);
   RefPtr<Particles> p(LineOfParticles(n));
@@ -342,14 +343,14 @@ TEST_F(ParticlesBudgetTest, CornersAndMotionPastTheFramesVerticesWaitForTheNextF
 
   // The corners of every particle take 4 vertices each: one too few left.
   budget->BeginFrame();
-  ASSERT_TRUE(budget->TakeFrameWork(1));
+  ASSERT_TRUE(budget->TakeFrameWork(12 * n + 1));
   EXPECT_EQ(Draw(*p), 0);
   budget->BeginFrame();
   EXPECT_EQ(Draw(*p), 6 * n);
 
   // Moving every particle takes one vertex each.
   budget->BeginFrame();
-  ASSERT_TRUE(budget->TakeFrameWork(3 * n + 1));
+  ASSERT_TRUE(budget->TakeFrameWork(15 * n + 1));
   controller->Update(1.0f);
   EXPECT_EQ(p->GetVertices()->GetVector(), start);
   budget->BeginFrame();

@@ -153,15 +153,19 @@ TEST_F(SurfaceBudgetTest, DerivedArraysPastTheScenesBytesAreLeftOutAndDrawNothin
 }
 
 TEST_F(SurfaceBudgetTest, WorkRedoneEveryFramePastTheFramesVerticesDrawsNothing) {
-  // Two pages of 33 x 33 samples rebuild up to 1089 vertices each: only one
-  // fits in a frame.
+  // Two pages of 33 x 33 samples rebuild up to 1089 vertices each and draw
+  // their indices: only one fits in a frame.
   const auto budget = std::make_shared<SceneBudget>("frame.oxa");
-  budget->SetFrameWorkLimit(1500);
   platform::DebugOutputCapture capture;
   const ScopedSceneBudget scope(budget);
   LookDown(33);
   const RefPtr<Spatial> first = Loaded([] { return Page(33); });
   const RefPtr<Spatial> second = Loaded([] { return Page(33); });
+  budget->BeginFrame();
+  Simplify(*first);
+  ASSERT_GT(Draw(*first), 0);
+  const std::size_t limit = budget->GetFrameWork() * 3 / 2;
+  budget->SetFrameWorkLimit(limit);
   RefPtr<Spatial> clod = Loaded([] { return Clod(12); });
   ClodMesh& mesh = *clod->CastTo<ClodMesh>();
   for (int frame = 0; frame < 2; ++frame) {
@@ -176,9 +180,9 @@ TEST_F(SurfaceBudgetTest, WorkRedoneEveryFramePastTheFramesVerticesDrawsNothing)
   std::size_t walk = 0;
   for (const CollapseRecord& r : mesh.GetRecords()) walk += r.positions.size();
   ASSERT_GT(walk, 0u);
-  ASSERT_LE(walk, 1500u);
+  ASSERT_LE(walk, limit);
   budget->BeginFrame();
-  ASSERT_TRUE(budget->TakeFrameWork(1500 - walk + 1));
+  ASSERT_TRUE(budget->TakeFrameWork(limit - walk + 1));
   mesh.SetTargetRecord(last);
   EXPECT_EQ(Draw(mesh), 0);
   EXPECT_EQ(mesh.GetCurrentRecord(), 0);
