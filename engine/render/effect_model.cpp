@@ -65,12 +65,15 @@ bool EffectModel::IndicesFit(const TriMesh& mesh, int element_limit) {
 void EffectModel::DrawIndices(TriMesh& mesh) {
   const int count = IndexCount(mesh);
   if (count == 0) return;
-  // Outside a renderer's checked draw, at least the vertices bound the indices.
-  if (RenderRegistry::GetCheckedMesh() != &mesh) {
+  std::size_t work = static_cast<std::size_t>(count);
+  if (RenderRegistry::GetCheckedMesh() == &mesh) {
+    work = RenderRegistry::GetCheckedDrawWork();
+  } else {
+    // Outside a renderer's checked draw, at least the vertices bound the indices.
     const SmartDataContainer* vertices = mesh.GetVertices();
     if (!IndicesFit(mesh, vertices != nullptr ? vertices->GetElementCount() : 0)) return;
   }
-  if (count < 0 || !SceneBudget::Current()->TakeFrameWork(static_cast<std::size_t>(count))) return;
+  if (!SceneBudget::Current()->TakeFrameWork(work)) return;
   SmartIntDataContainer* indices = mesh.GetIndices();
   indices->BindBuffer();
   const unsigned mode = mesh.GetPrimitiveType() == TriMesh::PT_TRIANGLES ? GL_TRIANGLES : GL_TRIANGLE_STRIP;

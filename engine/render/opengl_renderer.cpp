@@ -33,6 +33,7 @@
 #include "engine/render/effect_model.h"
 #include "engine/render/gl_api.h"
 #include "engine/render/render_registry.h"
+#include "engine/render/screen_fill.h"
 #include "engine/render/shader_constants.h"
 #include "engine/render/vertex_shader.h"
 
@@ -44,7 +45,7 @@ namespace {
 // draw; cleared also when a draw throws.
 class CheckedMeshScope {
  public:
-  explicit CheckedMeshScope(const TriMesh* mesh) { RenderRegistry::SetCheckedMesh(mesh); }
+  CheckedMeshScope(const TriMesh* mesh, std::size_t draw_work) { RenderRegistry::SetCheckedMesh(mesh, draw_work); }
   ~CheckedMeshScope() { RenderRegistry::SetCheckedMesh(nullptr); }
   CheckedMeshScope(const CheckedMeshScope&) = delete;
   CheckedMeshScope& operator=(const CheckedMeshScope&) = delete;
@@ -995,7 +996,10 @@ void OpenGLRenderer::DrawMeshArrays(TriMesh* mesh) {
       if (effect != nullptr) passes = effect->BeginTechnique();
     }
     {
-      const CheckedMeshScope checked(mesh);
+      // Each draw of the indices pays for them and for the pixels they fill.
+      const std::size_t draw_work =
+          static_cast<std::size_t>(EffectModel::IndexCount(*mesh)) + ScreenFill(gl).WorkOf(*mesh);
+      const CheckedMeshScope checked(mesh, draw_work);
       for (int pass = 0; pass < passes; ++pass) {
         if (effect != nullptr) effect->BeginPass(pass);
         mesh->DrawEffects(*this);

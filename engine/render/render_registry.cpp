@@ -4,15 +4,16 @@
 
 GlApi* RenderRegistry::s_gl = &SystemGlApi();
 const TriMesh* RenderRegistry::s_checked_mesh = nullptr;
+std::size_t RenderRegistry::s_checked_draw_work = 0;
 
 void RenderRegistry::Start() {
   s_gl = &SystemGlApi();
-  s_checked_mesh = nullptr;
+  SetCheckedMesh(nullptr);
 }
 
 void RenderRegistry::Stop() {
   s_gl = &SystemGlApi();
-  s_checked_mesh = nullptr;
+  SetCheckedMesh(nullptr);
 }
 
 GlApi* RenderRegistry::InstallGl(GlApi* gl) {

@@ -18,7 +18,6 @@
 #include "engine/foundation/smart_vector3f_data_container.h"
 #include "engine/foundation/tri_mesh.h"
 #include "engine/render/effect_model.h"
-#include "engine/render/render_registry.h"
 #include "engine/startup/engine_startup.h"
 #include "platform/debug_output.h"
 #include "tests/engine/support/engine_scene_fakes.h"

@@ -6,6 +6,7 @@
 #include "engine/foundation/player_context.h"
 #include "engine/foundation/player_context_stack.h"
 #include "engine/foundation/spatial.h"
+#include "engine/render/render_registry.h"
 #include "engine/render/veld_ogl_renderer.h"
 #include "tests/engine/support/recording_gl.h"
 

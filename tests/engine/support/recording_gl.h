@@ -24,6 +24,8 @@ class RecordingGl : public GlApi {
   const char* extensions = "";
   std::map<unsigned, int> integers{
       {GL_MAX_TEXTURE_UNITS, 4}, {GL_STENCIL_BITS, 8}, {GL_PROGRAM_ERROR_POSITION_ARB, -1}};
+  // Queries that answer several values, such as the viewport.
+  std::map<unsigned, std::vector<int>> integer_arrays;
   std::map<unsigned, std::vector<float>> floats{
       {GL_MODELVIEW_MATRIX, {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1}}};
   std::map<unsigned, bool> enabled;
@@ -63,6 +65,11 @@ class RecordingGl : public GlApi {
     return nullptr;
   }
   void GetIntegerv(unsigned name, int* values) override {
+    auto array = integer_arrays.find(name);
+    if (array != integer_arrays.end()) {
+      std::copy(array->second.begin(), array->second.end(), values);
+      return;
+    }
     auto it = integers.find(name);
     *values = it != integers.end() ? it->second : 0;
   }
