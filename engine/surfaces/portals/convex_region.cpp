@@ -1,45 +1,43 @@
 #include "engine/surfaces/portals/convex_region.h"
 
+#include <algorithm>
 #include <unordered_set>
 #include <utility>
 
+#include "engine/foundation/geometry.h"
+#include "engine/foundation/scene_budget.h"
 #include "engine/foundation/stream.h"
 #include "engine/foundation/stream_factory_map.h"
 #include "engine/foundation/string_tree.h"
+#include "engine/foundation/tri_mesh.h"
 
 const TypeRecord ConvexRegion::TYPE("QsgConvexRegion", &BspNode::TYPE);
 
 namespace {
 
-// The regions that the outermost region draw in progress has entered; every
-// region drawn meanwhile, through a portal or below another region, belongs
-// to that one walk.
-class PortalWalk {
- public:
-  PortalWalk() : m_outermost(s_current == nullptr) {
-    if (m_outermost) s_current = this;
+// What drawing the spatial and everything below it submits; a cell below
+// counts one, as its own draw pays for the rest.
+std::size_t DrawWork(const Spatial& spatial) {
+  std::size_t work = 1;
+  if (const auto* mesh = spatial.CastTo<TriMesh>()) {
+    work += 3 * static_cast<std::size_t>(std::max(0, mesh->GetTriangleQuantity()));
+  } else if (const auto* geometry = spatial.CastTo<Geometry>()) {
+    work += static_cast<std::size_t>(std::max(0, geometry->GetVertexQuantity()));
   }
-  ~PortalWalk() {
-    if (m_outermost) s_current = nullptr;
+  if (spatial.IsDerived(ConvexRegion::TYPE)) return work;
+  if (const auto* node = spatial.CastTo<Node>()) {
+    for (int i = 0; i < node->GetQuantity(); ++i) {
+      if (RefPtr<Spatial> child = node->GetChild(i)) work += DrawWork(*child);
+    }
   }
-  PortalWalk(const PortalWalk&) = delete;
-  PortalWalk& operator=(const PortalWalk&) = delete;
-
-  // True the first time the walk enters the region.
-  static bool Enter(const ConvexRegion* region) { return s_current->m_entered.insert(region).second; }
-
- private:
-  static PortalWalk* s_current;
-  const bool m_outermost;
-  std::unordered_set<const ConvexRegion*> m_entered;
-};
-
-PortalWalk* PortalWalk::s_current = nullptr;
+  return work;
+}
 
 }  // namespace
 
 ConvexRegion::ConvexRegion(std::vector<RefPtr<Portal>> portals, Spatial* representation)
     : m_portals(std::move(portals)) {
+  CollectWalkedPortals();
   SetRepresentation(representation);
 }
 
@@ -63,19 +61,27 @@ void ConvexRegion::Load(Stream& stream, StreamLink& link) {
   int32_t count = 0;
   stream.ReadCount(count, 4);
   m_portals.assign(static_cast<std::size_t>(count), nullptr);
+  m_walked.clear();
   for (int32_t i = 0; i < count; ++i) stream.ReadLink(link);
 }
 
 void ConvexRegion::Link(Stream& stream, StreamLink& link) {
   BspNode::Link(stream, link);
   for (RefPtr<Portal>& portal : m_portals) portal = stream.ResolveLink<Portal>(link);
+  CollectWalkedPortals();
+}
+
+void ConvexRegion::CollectWalkedPortals() {
+  m_walked.clear();
+  std::unordered_set<const Portal*> seen;
+  for (const RefPtr<Portal>& portal : m_portals) {
+    if (portal && seen.insert(portal.Get()).second) m_walked.push_back(portal.Get());
+  }
 }
 
 bool ConvexRegion::Register(Stream& stream) {
   if (!BspNode::Register(stream)) return false;
-  for (const RefPtr<Portal>& portal : m_portals) {
-    if (portal) portal->Register(stream);
-  }
+  for (Portal* portal : m_walked) portal->Register(stream);
   return true;
 }
 
@@ -102,8 +108,7 @@ int ConvexRegion::GetStreamSize() const {
 
 Object* ConvexRegion::FindByName(const char* name) {
   if (Object* found = BspNode::FindByName(name)) return found;
-  for (const RefPtr<Portal>& portal : m_portals) {
-    if (!portal) continue;
+  for (Portal* portal : m_walked) {
     if (Object* found = portal->FindByName(name)) return found;
   }
   return nullptr;
@@ -111,23 +116,32 @@ Object* ConvexRegion::FindByName(const char* name) {
 
 void ConvexRegion::CollectByName(const char* name, std::vector<Object*>& found) {
   BspNode::CollectByName(name, found);
-  for (const RefPtr<Portal>& portal : m_portals) {
-    if (portal) portal->CollectByName(name, found);
+  for (Portal* portal : m_walked) portal->CollectByName(name, found);
+}
+
+std::size_t ConvexRegion::GetContentWork() {
+  if (!m_content_work_known) {
+    m_content_work = 0;
+    for (int i = 0; i < GetQuantity(); ++i) {
+      if (RefPtr<Spatial> child = GetChild(i)) m_content_work += DrawWork(*child);
+    }
+    m_content_work_known = true;
   }
+  return m_content_work;
 }
 
 void ConvexRegion::Draw(Renderer& renderer) {
   if (m_drawing) return;  // already drawn further up the portal chain
-  const PortalWalk walk;
+  // Entering walks the portals and the child slots; entering again before the
+  // next world update draws the contents again as well.
+  std::size_t work = 1 + m_walked.size() + static_cast<std::size_t>(GetQuantity());
+  if (m_entered) work += GetContentWork();
+  if (!SceneBudget::Current()->TakeFrameWork(work)) return;
+  m_entered = true;
   m_drawing = true;
-  // Its portals lead on only the first time the walk enters it: a region seen
-  // through several portals shows its contents through each, and the walk
-  // beyond it is made once, so the draws grow with the portals, not with the
-  // paths through them.
-  if (PortalWalk::Enter(this)) {
-    for (const RefPtr<Portal>& portal : m_portals) {
-      if (portal) portal->Draw(renderer);
-    }
+  for (Portal* portal : m_walked) {
+    if (SceneBudget::Current()->IsFrameSpent()) break;
+    portal->Draw(renderer);
   }
   Node::Draw(renderer);
   m_drawing = false;
@@ -135,7 +149,7 @@ void ConvexRegion::Draw(Renderer& renderer) {
 
 void ConvexRegion::UpdateWorldState(float time) {
   Node::UpdateWorldState(time);
-  for (const RefPtr<Portal>& portal : m_portals) {
-    if (portal) portal->UpdateWorldVertices(world_matrix);
-  }
+  m_entered = false;
+  m_content_work_known = false;
+  for (Portal* portal : m_walked) portal->UpdateWorldVertices(world_matrix);
 }

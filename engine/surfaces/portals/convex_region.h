@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <vector>
 
 #include "engine/foundation/ref_ptr.h"
@@ -8,7 +9,10 @@
 
 // A convex cell: its contents in child slot 1 and the portals leading out of
 // it. Drawing it draws, through each open portal in view, the adjacent cell
-// with the culling volume narrowed to the portal, then its own contents.
+// with the culling volume narrowed to the portal, then its own contents. A
+// cell is drawn along every chain of portals that reaches it; only the cell
+// being drawn further up the chain is skipped. Each entry is paid into the
+// scene's frame work first, so the chains stop once the frame is spent.
 class ConvexRegion : public BspNode {
  public:
   static const TypeRecord TYPE;
@@ -37,14 +41,27 @@ class ConvexRegion : public BspNode {
   RefPtr<Spatial> SetRepresentation(Spatial* representation) { return SetChild(COINCIDENT, representation); }
   RefPtr<Spatial> DetachRepresentation() { return DetachChildAt(COINCIDENT); }
 
-  // Entries may be null (a link that did not resolve).
+  // The list as stored: entries may be null (a link that did not resolve) or
+  // name one portal several times.
   int GetPortalCount() const { return static_cast<int>(m_portals.size()); }
   Portal* GetPortal(int i) const;
+  // The portals a draw walks: each listed portal once, in list order.
+  const std::vector<Portal*>& GetWalkedPortals() const { return m_walked; }
 
  protected:
   ~ConvexRegion() override = default;
 
  private:
+  void CollectWalkedPortals();
+  // The work of drawing the contents: one per spatial, plus the indices or
+  // vertices each geometry submits; cells inside count one, they pay their own.
+  std::size_t GetContentWork();
+
   std::vector<RefPtr<Portal>> m_portals;
+  std::vector<Portal*> m_walked;
   bool m_drawing = false;
+  // Drawn since the last world update: entering again draws the contents again.
+  bool m_entered = false;
+  bool m_content_work_known = false;
+  std::size_t m_content_work = 0;
 };

@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "engine/foundation/renderer.h"
+#include "engine/foundation/scene_budget.h"
 #include "engine/foundation/stream.h"
 #include "engine/foundation/stream_factory_map.h"
 #include "engine/foundation/string_tree.h"
@@ -36,6 +37,7 @@ void Portal::Load(Stream& stream, StreamLink& link) {
   m_model_vertices.assign(static_cast<std::size_t>(count), Vector3(0.0f, 0.0f, 0.0f));
   for (Vector3& v : m_model_vertices) stream.Read(v);
   m_world_vertices = m_model_vertices;
+  m_placed = false;
   stream.Read(open);
   stream.ReadLink(link);
 }
@@ -75,6 +77,10 @@ int Portal::GetStreamSize() const {
 }
 
 void Portal::UpdateWorldVertices(const Matrix4& world) {
+  if (m_placed && world == m_placed_by) return;
+  if (!SceneBudget::Current()->TakeFrameWork(m_model_vertices.size())) return;
+  m_placed_by = world;
+  m_placed = true;
   m_world_vertices.resize(m_model_vertices.size());
   for (std::size_t i = 0; i < m_model_vertices.size(); ++i) {
     m_world_vertices[i] = Matrix4::TransformPoint(world, m_model_vertices[i]);
@@ -86,6 +92,7 @@ void Portal::Draw(Renderer& renderer) {
   RefPtr<Camera> camera = renderer.GetCamera();
   if (!camera) return;
   const int count = static_cast<int>(m_world_vertices.size());
+  if (!SceneBudget::Current()->TakeFrameWork(m_world_vertices.size())) return;
   if (camera->IsPolygonCulled(count, m_world_vertices.data(), true)) return;
 
   const Vector3& eye = camera->GetLocation();

@@ -32,10 +32,13 @@ class Portal : public Object {
   int GetMemorySize() const override;
   int GetStreamSize() const override;
 
-  // World vertices = the holding region's world matrix applied to the model vertices.
+  // World vertices = the holding region's world matrix applied to the model
+  // vertices; paid into the frame's work, and not done again for the matrix
+  // they were last placed by.
   void UpdateWorldVertices(const Matrix4& world);
   // Narrows the camera's culling volume by the portal's edges and draws the
-  // adjacent region; nothing for a closed, culled or degenerate portal.
+  // adjacent region; nothing for a closed, culled or degenerate portal, or
+  // once the frame's work is spent (the culling and planes are paid first).
   void Draw(Renderer& renderer);
 
   int GetVertexCount() const { return static_cast<int>(m_model_vertices.size()); }
@@ -52,5 +55,7 @@ class Portal : public Object {
  private:
   std::vector<Vector3> m_model_vertices;
   std::vector<Vector3> m_world_vertices;
+  Matrix4 m_placed_by{};
+  bool m_placed = false;
   WeakLink<ConvexRegion> m_adjacent;
 };

@@ -4,10 +4,12 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "engine/foundation/pick_record.h"
 #include "engine/foundation/polyline.h"
+#include "engine/foundation/scene_budget.h"
 #include "engine/foundation/spatial.h"
 #include "engine/foundation/stream.h"
 #include "tests/engine/support/engine_scene_fakes.h"
@@ -16,6 +18,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static const bool started = (StartEngine(), true);
   (void)started;
   if (size > (1u << 20)) return 0;
+  // The scene's budget bounds its load and each frame, as in a player.
+  const ScopedSceneBudget budget(std::make_shared<SceneBudget>("fuzz.oxa"));
   // Only what the top level holds outlives the stream, as in a player.
   const std::vector<RefPtr<Object>> tops = LoadTopLevelAsAPlayer(data, size);
   RecordingRenderer renderer;
@@ -29,6 +33,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     out.SaveToBuffer(saved);
     Spatial* root = top->CastTo<Spatial>();
     if (root == nullptr) continue;
+    SceneBudget::Current()->BeginFrame();
     root->ResolveRenderStates(nullptr);
     root->UpdatePreprocessControllers(0.5f);
     root->UpdateWorldState(0.5f);

@@ -1,12 +1,23 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <fstream>
+#include <iterator>
+#include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "engine/foundation/camera_node.h"
+#include "engine/foundation/scene_budget.h"
+#include "engine/foundation/smart_int_data_container.h"
+#include "engine/foundation/smart_vector3f_data_container.h"
 #include "engine/surfaces/portals/convex_region.h"
 #include "engine/surfaces/portals/convex_region_manager.h"
 #include "engine/surfaces/portals/portal.h"
+#include "platform/debug_output.h"
 #include "tests/engine/animation/animation_test_support.h"
 #include "tests/engine/support/engine_scene_fakes.h"
 #include "tests/engine/surfaces/surface_test_support.h"
@@ -74,6 +85,52 @@ class PortalTest : public ::testing::Test {
     root.Draw(renderer);
     EXPECT_EQ(Camera::FRUSTUM_PLANES, camera->GetPlaneQuantity());
     return log;
+  }
+
+  // A stream of the scene-graph fuzzer's corpus, loaded as a player loads it.
+  static std::vector<RefPtr<Object>> LoadCorpusStream(const char* name) {
+    std::ifstream file(std::string(SF_SCENE_GRAPH_CORPUS) + "/" + name, std::ios::binary);
+    const std::vector<uint8_t> data((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    EXPECT_FALSE(data.empty()) << name;
+    return LoadTopLevelAsAPlayer(data.data(), data.size());
+  }
+
+  static void CollectRegions(const Node& node, std::vector<ConvexRegion*>& regions) {
+    for (int i = 0; i < node.GetQuantity(); ++i) {
+      RefPtr<Spatial> child = node.GetChild(i);
+      if (!child) continue;
+      if (auto* region = child->CastTo<ConvexRegion>()) regions.push_back(region);
+      if (const auto* inner = child->CastTo<Node>()) CollectRegions(*inner, regions);
+    }
+  }
+
+  static Camera* FirstCamera(const Node& node) {
+    for (int i = 0; i < node.GetQuantity(); ++i) {
+      RefPtr<Spatial> child = node.GetChild(i);
+      if (!child) continue;
+      if (const auto* held = child->CastTo<CameraNode>()) return held->GetCamera();
+      if (const auto* inner = child->CastTo<Node>()) {
+        if (Camera* found = FirstCamera(*inner)) return found;
+      }
+    }
+    return nullptr;
+  }
+
+  // Updates and draws one frame as a player does, through the scene's first
+  // camera and within the budget when there is one.
+  void PlayFrame(Node& root, const std::shared_ptr<SceneBudget>& budget) {
+    const ScopedSceneBudget scope(budget);
+    if (budget) budget->BeginFrame();
+    root.UpdateWorldState(0.5f);
+    root.ComputeWorldBound();
+    RefPtr<Camera> eye = FirstCamera(root);
+    ASSERT_TRUE(eye);
+    eye->Update(0.5f);
+    renderer.SetCamera(eye);
+    renderer.calls.clear();
+    renderer.DrawScene(&root);
+    EXPECT_EQ(Camera::FRUSTUM_PLANES, eye->GetPlaneQuantity());
+    renderer.SetCamera(camera);
   }
 
   std::vector<std::string> log;
@@ -186,66 +243,279 @@ TEST_F(PortalTest, SceneSurvivesAStream) {
   EXPECT_EQ(0, found->CastTo<Portal>()->GetVertexCount());
 }
 
-// Regions 0 to n - 1, held by one node, each a mesh named "room" behind the
-// same doorway: region i has `doors` open portals to region i + 1, or with
-// `doors` 0 one to every other region.
-RefPtr<Node> Rooms(int n, int doors) {
-  std::vector<std::vector<RefPtr<Portal>>> portals(static_cast<std::size_t>(n));
-  for (int i = 0; i < n; ++i) {
-    for (int j = 0; j < n; ++j) {
-      const int count = doors == 0 ? (j != i ? 1 : 0) : (j == i + 1 ? doors : 0);
-      for (int k = 0; k < count; ++k) portals[i].push_back(new Portal(Doorway(true), nullptr, true));
+TEST_F(PortalTest, PortalListedSeveralTimesIsWalkedOnceAndSavedAsListed) {
+  RefPtr<ConvexRegion> room(new ConvexRegion({a_to_b, nullptr, a_to_b, a_to_b}, new PlaneProbe("room", &log)));
+  room->UpdateWorldState(0.0f);
+  b_to_a->open = false;
+  Look(Vector3(5, 0, 0), Vector3(-1, 0, 0));
+  log.clear();
+  room->Draw(renderer);
+  EXPECT_EQ((std::vector<std::string>{"b 10", "room 6"}), log);
+
+  a_to_b->SetName("door");
+  RefPtr<Object> loaded = LoadObject(SaveObject(room));
+  for (Object* object : {static_cast<Object*>(room.Get()), loaded.Get()}) {
+    ConvexRegion* region = object ? object->CastTo<ConvexRegion>() : nullptr;
+    ASSERT_NE(nullptr, region);
+    ASSERT_EQ(4, region->GetPortalCount());
+    EXPECT_EQ(nullptr, region->GetPortal(1));
+    EXPECT_TRUE(region->GetPortal(0) == region->GetPortal(2) && region->GetPortal(0) == region->GetPortal(3));
+    ASSERT_EQ(1u, region->GetWalkedPortals().size());
+    EXPECT_EQ(region->GetPortal(0), region->GetWalkedPortals()[0]);
+    std::vector<Object*> found;
+    region->CollectByName("door", found);
+    EXPECT_EQ(1u, found.size());
+  }
+}
+
+// Before it is done, each step of the walk is paid into the frame's work:
+// entering a region (1, its portal and its 3 child slots), and a portal's
+// culling and planes (its 4 corners). Placing a portal's world corners is
+// paid once for each new matrix of its region.
+TEST_F(PortalTest, WalkPaysEachStepBeforeDoingIt) {
+  struct Case {
+    std::size_t limit;
+    std::vector<std::string> drawn;
+    std::size_t paid;
+  };
+  const Case cases[] = {
+      {4, {}, 0},
+      {8, {"a 6"}, 5},            // a's door is not paid
+      {13, {"a 6"}, 9},           // b is not
+      {14, {"b 10", "a 6"}, 14},  // b's door back is not
+      {18, {"b 10", "a 6"}, 18},  // all paid
+  };
+  Look(Vector3(5, 0, 0), Vector3(-1, 0, 0));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.limit);
+    auto budget = std::make_shared<SceneBudget>("portals.oxa");
+    budget->SetFrameWorkLimit(c.limit);
+    const ScopedSceneBudget scope(budget);
+    platform::DebugOutputCapture capture;
+    budget->BeginFrame();
+    manager->UpdateWorldState(0.0f);
+    EXPECT_EQ(c.drawn, Draw(*manager));
+    EXPECT_EQ(c.paid, budget->GetFrameWork());
+    EXPECT_EQ(c.paid < 18, budget->IsFrameSpent());
+  }
+
+  auto budget = std::make_shared<SceneBudget>("portals.oxa");
+  const ScopedSceneBudget scope(budget);
+  budget->BeginFrame();
+  manager->UpdateWorldState(0.0f);
+  EXPECT_EQ(0u, budget->GetFrameWork()) << "placed by the same matrices already";
+  a->local_translate.y = 1.0f;
+  budget->BeginFrame();
+  manager->UpdateWorldState(0.0f);
+  EXPECT_EQ(4u, budget->GetFrameWork()) << "a's door moved";
+  EXPECT_EQ(Vector3(0, 0, -1), a_to_b->GetWorldVertices()[0]);
+}
+
+// A region reached along several chains of portals is drawn along each, and
+// walks its portals each time: the stream's first region sees two rooms
+// through narrow windows, both lead to a third, and the third's door to the
+// last room is in view only through the second window. Listed in either
+// order, the last room is drawn.
+TEST_F(PortalTest, RegionsShowWhatEveryPathToThemShows) {
+  for (const char* name : {"portal_first_path", "portal_second_path"}) {
+    SCOPED_TRACE(name);
+    std::vector<RefPtr<Object>> tops = LoadCorpusStream(name);
+    ASSERT_EQ(1u, tops.size());
+    Node* root = tops[0]->CastTo<Node>();
+    ASSERT_NE(nullptr, root);
+    std::vector<ConvexRegion*> regions;
+    CollectRegions(*root, regions);
+    ASSERT_EQ(5u, regions.size());
+    for (ConvexRegion* region : regions) {
+      if (region->GetPortalCount() != 0) continue;
+      ASSERT_TRUE(region->GetRepresentation());
+      region->GetRepresentation()->SetName("last room");
     }
+    PlayFrame(*root, nullptr);
+    EXPECT_EQ(1, renderer.Count("DrawTriMesh last room")) << ::testing::PrintToString(renderer.calls);
+    EXPECT_EQ(2, renderer.Count("DrawTriMesh"));
   }
-  RefPtr<Node> root(new Node(n, 1));
-  std::vector<ConvexRegion*> regions;
+}
+
+// Counts its draws.
+class DrawCounter : public Node {
+ public:
+  explicit DrawCounter(int* draws) : m_draws(draws) {}
+  void Draw(Renderer&) override { ++*m_draws; }
+
+ private:
+  int* m_draws;
+};
+
+// A region that counts the draws asked of it: one per portal passed.
+class AskedRegion : public ConvexRegion {
+ public:
+  AskedRegion(std::vector<RefPtr<Portal>> portals, Spatial* contents, int* asked)
+      : ConvexRegion(std::move(portals), contents), m_asked(asked) {}
+  void Draw(Renderer& renderer) override {
+    ++*m_asked;
+    ConvexRegion::Draw(renderer);
+  }
+
+ private:
+  int* m_asked;
+};
+
+struct WalkCount {
+  int asked = 0;    // region draws: the eye's, then one per portal passed
+  int entered = 0;  // regions whose contents were drawn
+};
+
+// A mesh of n triangles on three vertices.
+TriMesh* Triangles(int n) {
+  RefPtr<SmartVector3fDataContainer> vertices(new SmartVector3fDataContainer(3));
+  (*vertices)[1] = Vector3(0, 1, 0);
+  (*vertices)[2] = Vector3(0, 0, 1);
+  RefPtr<SmartIntDataContainer> indices(new SmartIntDataContainer(3 * n));
+  for (int i = 0; i < 3 * n; ++i) (*indices)[i] = i % 3;
+  return new TriMesh(3, vertices, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, n,
+                     indices, nullptr);
+}
+
+// A region whose contents count its draws, with a mesh of `triangles` beside
+// when not 0.
+RefPtr<ConvexRegion> CountedRoom(std::vector<RefPtr<Portal>> portals, WalkCount& count, int triangles = 0) {
+  RefPtr<Node> contents(new Node(2, 1));
+  contents->AttachChild(new DrawCounter(&count.entered));
+  if (triangles != 0) contents->AttachChild(Triangles(triangles));
+  return new AskedRegion(std::move(portals), contents, &count.asked);
+}
+
+// A regular polygon of n corners around the x axis, wound as Doorway(true).
+std::vector<Vector3> RoundDoorway(int n) {
+  std::vector<Vector3> corners;
   for (int i = 0; i < n; ++i) {
-    TriMesh* room = MakeMesh({Vector3(0, 0, 0)});
-    room->SetName("room");
-    regions.push_back(new ConvexRegion(portals[i], room));
-    root->AttachChild(regions.back());
+    const float angle = 6.2831853f * static_cast<float>(i) / static_cast<float>(n);
+    corners.emplace_back(0.0f, std::cos(angle), std::sin(angle));
   }
-  for (int i = 0; i < n; ++i) {
-    std::size_t next = 0;
-    for (int j = 0; j < n; ++j) {
-      const int count = doors == 0 ? (j != i ? 1 : 0) : (j == i + 1 ? doors : 0);
-      for (int k = 0; k < count; ++k) portals[i][next++]->SetAdjacentRegion(regions[j]);
-    }
-  }
+  return corners;
+}
+
+// Regions held by one node, the one the eye stands in first.
+RefPtr<Node> Hold(const std::vector<RefPtr<ConvexRegion>>& regions) {
+  RefPtr<Node> root(new Node(static_cast<int>(regions.size()), 1));
+  for (const RefPtr<ConvexRegion>& region : regions) root->AttachChild(region);
   return root;
 }
 
-TEST_F(PortalTest, RegionsReachedByManyPathsDrawLinearlyInTheirPortals) {
-  Look(Vector3(5, 0, 0), Vector3(-1, 0, 0));
-  // Rooms drawn when the first region is drawn, for the scene and its copy
-  // through a stream.
-  const auto rooms_drawn = [&](Node& root) {
-    root.UpdateWorldState(0.0f);
-    renderer.calls.clear();
-    root.GetChild(0)->Draw(renderer);
-    EXPECT_EQ(Camera::FRUSTUM_PLANES, camera->GetPlaneQuantity());
-    return renderer.Count("DrawTriMesh room");
-  };
-  struct Case {
-    int regions;
-    int doors;
-    int most;  // one draw of the first region, one per portal passed
-  };
-  std::vector<Case> cases = {{9, 0, 9 + 9 * 8}};
-  for (int n = 1; n <= 12; ++n) {
-    cases.push_back({n, 2, 1 + 2 * (n - 1)});
-    cases.push_back({n, 3, 1 + 3 * (n - 1)});
+RefPtr<Node> OneDoorListedManyTimes(int scale, WalkCount& count) {
+  RefPtr<ConvexRegion> far = CountedRoom({}, count, 64);
+  RefPtr<Portal> door(new Portal(Doorway(true), far, true));
+  return Hold({CountedRoom(std::vector<RefPtr<Portal>>(2048 * scale, door), count), far});
+}
+
+RefPtr<Node> ManyCornersListedAsManyTimes(int scale, WalkCount& count) {
+  RefPtr<ConvexRegion> far = CountedRoom({}, count);
+  RefPtr<Portal> door(new Portal(RoundDoorway(1024 * scale), far, true));
+  return Hold({CountedRoom(std::vector<RefPtr<Portal>>(1024 * scale, door), count), far});
+}
+
+RefPtr<Node> ChainsOfThreeDoors(int scale, WalkCount& count) {
+  std::vector<RefPtr<ConvexRegion>> chain;
+  for (int i = 0; i < 24 * scale; ++i) {
+    std::vector<RefPtr<Portal>> doors;
+    for (int k = 0; !chain.empty() && k < 3; ++k) doors.push_back(new Portal(Doorway(true), chain.front(), true));
+    chain.insert(chain.begin(), CountedRoom(doors, count));
   }
+  return Hold(chain);
+}
+
+RefPtr<Node> ManyDoorsToALargeRoom(int scale, WalkCount& count) {
+  RefPtr<ConvexRegion> far = CountedRoom({}, count, 1024);
+  std::vector<RefPtr<Portal>> doors;
+  for (int k = 0; k < 512 * scale; ++k) doors.push_back(new Portal(Doorway(true), far, true));
+  return Hold({CountedRoom(doors, count), far});
+}
+
+// Scenes grown 1, 2, 4 and 8 times: the portals passed and the regions
+// entered in one frame stay within what the frame's work pays for.
+TEST_F(PortalTest, WalkOfAFrameStopsAtTheFrameBoundAsScenesGrow) {
+  constexpr std::size_t kLimit = 1 << 14;
+  struct Case {
+    const char* what;
+    RefPtr<Node> (*build)(int scale, WalkCount& count);
+    WalkCount at_most;  // at every scale
+  };
+  const Case cases[] = {
+      {"one door listed many times", OneDoorListedManyTimes, {2, 2}},
+      {"many corners listed as many times", ManyCornersListedAsManyTimes, {2, 2}},
+      // Each pass pays at least 4 corners and each entry 1 + 3 doors + 3 slots.
+      {"chains of three doors", ChainsOfThreeDoors, {1 + kLimit / 4, kLimit / 7}},
+      // Entering the large room again pays its 3072 indices.
+      {"many doors to a large room", ManyDoorsToALargeRoom, {3 + kLimit / 3072, 2 + kLimit / 3072}},
+  };
+  Look(Vector3(5, 0, 0), Vector3(-1, 0, 0));
   for (const Case& c : cases) {
-    SCOPED_TRACE(std::to_string(c.regions) + " regions, " + std::to_string(c.doors) + " doors");
-    RefPtr<Node> built = Rooms(c.regions, c.doors);
-    const int drawn = rooms_drawn(*built);
-    EXPECT_GE(drawn, c.regions) << "every region is in view";
-    EXPECT_LE(drawn, c.most);
-    RefPtr<Object> loaded = LoadObject(SaveObject(built));
-    Node* copy = loaded ? loaded->CastTo<Node>() : nullptr;
-    ASSERT_NE(nullptr, copy);
-    EXPECT_EQ(drawn, rooms_drawn(*copy));
+    for (const int scale : {1, 2, 4, 8}) {
+      SCOPED_TRACE(std::string(c.what) + " x " + std::to_string(scale));
+      WalkCount count;
+      RefPtr<Node> root = c.build(scale, count);
+      root->UpdateWorldState(0.0f);
+      auto budget = std::make_shared<SceneBudget>("portals.oxa");
+      budget->SetFrameWorkLimit(kLimit);
+      const ScopedSceneBudget scope(budget);
+      platform::DebugOutputCapture capture;
+      budget->BeginFrame();
+      root->GetChild(0)->Draw(renderer);
+      EXPECT_EQ(Camera::FRUSTUM_PLANES, camera->GetPlaneQuantity());
+      EXPECT_LE(count.asked, c.at_most.asked);
+      EXPECT_LE(count.entered, c.at_most.entered);
+      EXPECT_GE(count.entered, 1) << "the eye's region";
+      EXPECT_LE(budget->GetFrameWork(), kLimit);
+      EXPECT_EQ(budget->IsFrameSpent(), capture.text().find("Scene 'portals.oxa'") != std::string::npos);
+    }
+  }
+}
+
+// The reproducer streams: the show's forge scene with a portal system hung
+// below its root. Each plays a frame within the frame's work: a portal listed
+// thousands of times is walked once, and thousands of paths stop at the bound.
+TEST_F(PortalTest, FoundPortalStreamsPlayFramesWithinTheFrameBound) {
+  constexpr std::size_t kLimit = SceneBudget::DEFAULT_FRAME_WORK_LIMIT;
+  struct Case {
+    const char* name;
+    int least_rooms;  // region contents drawn, at least and at most
+    int most_rooms;
+    std::size_t least_work;  // a frame's, once the portals are placed
+    std::size_t most_work;
+  };
+  const Case cases[] = {
+      // The room of 4,096 triangles behind a door listed 16,384 times.
+      {"frame_portal_links", 1, 1, 1, 1024},
+      // A door of 16,384 corners listed as many times, culled once.
+      {"frame_portal_vertices", 0, 0, 16384, 16384 + 1024},
+      // 24 regions in a chain, three doors from each to the next.
+      {"frame_portal_paths", 24, static_cast<int>(kLimit / 7), kLimit - 64, kLimit},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<RefPtr<Object>> tops = LoadCorpusStream(c.name);
+    ASSERT_EQ(1u, tops.size());
+    Node* root = tops[0]->CastTo<Node>();
+    ASSERT_NE(nullptr, root);
+    std::vector<ConvexRegion*> regions;
+    CollectRegions(*root, regions);
+    ASSERT_FALSE(regions.empty());
+    for (ConvexRegion* region : regions) {
+      if (RefPtr<Spatial> contents = region->GetRepresentation()) contents->SetName("room");
+    }
+    auto budget = std::make_shared<SceneBudget>(std::string(c.name) + ".oxa");
+    platform::DebugOutputCapture capture;
+    for (int frame = 0; frame < 2; ++frame) {
+      PlayFrame(*root, budget);
+      const int rooms = renderer.Count("DrawTriMesh room");
+      EXPECT_GE(rooms, c.least_rooms) << "frame " << frame;
+      EXPECT_LE(rooms, c.most_rooms) << "frame " << frame;
+      EXPECT_GT(renderer.Count("DrawTriMesh"), rooms) << "the rest of the scene";
+    }
+    EXPECT_GE(budget->GetFrameWork(), c.least_work);
+    EXPECT_LE(budget->GetFrameWork(), c.most_work);
+    EXPECT_EQ(budget->IsFrameSpent(), capture.text().find("Scene '" + std::string(c.name)) != std::string::npos);
   }
 }
 
