@@ -1,39 +1,14 @@
 #include "engine/surfaces/portals/convex_region.h"
 
-#include <algorithm>
 #include <unordered_set>
 #include <utility>
 
-#include "engine/foundation/geometry.h"
 #include "engine/foundation/scene_budget.h"
 #include "engine/foundation/stream.h"
 #include "engine/foundation/stream_factory_map.h"
 #include "engine/foundation/string_tree.h"
-#include "engine/foundation/tri_mesh.h"
 
 const TypeRecord ConvexRegion::TYPE("QsgConvexRegion", &BspNode::TYPE);
-
-namespace {
-
-// What drawing the spatial and everything below it submits; a cell below
-// counts one, as its own draw pays for the rest.
-std::size_t DrawWork(const Spatial& spatial) {
-  std::size_t work = 1;
-  if (const auto* mesh = spatial.CastTo<TriMesh>()) {
-    work += 3 * static_cast<std::size_t>(std::max(0, mesh->GetTriangleQuantity()));
-  } else if (const auto* geometry = spatial.CastTo<Geometry>()) {
-    work += static_cast<std::size_t>(std::max(0, geometry->GetVertexQuantity()));
-  }
-  if (spatial.IsDerived(ConvexRegion::TYPE)) return work;
-  if (const auto* node = spatial.CastTo<Node>()) {
-    for (int i = 0; i < node->GetQuantity(); ++i) {
-      if (RefPtr<Spatial> child = node->GetChild(i)) work += DrawWork(*child);
-    }
-  }
-  return work;
-}
-
-}  // namespace
 
 ConvexRegion::ConvexRegion(std::vector<RefPtr<Portal>> portals, Spatial* representation)
     : m_portals(std::move(portals)) {
@@ -119,25 +94,11 @@ void ConvexRegion::CollectByName(const char* name, std::vector<Object*>& found) 
   for (Portal* portal : m_walked) portal->CollectByName(name, found);
 }
 
-std::size_t ConvexRegion::GetContentWork() {
-  if (!m_content_work_known) {
-    m_content_work = 0;
-    for (int i = 0; i < GetQuantity(); ++i) {
-      if (RefPtr<Spatial> child = GetChild(i)) m_content_work += DrawWork(*child);
-    }
-    m_content_work_known = true;
-  }
-  return m_content_work;
-}
-
 void ConvexRegion::Draw(Renderer& renderer) {
   if (m_drawing) return;  // already drawn further up the portal chain
-  // Entering walks the portals and the child slots; entering again before the
-  // next world update draws the contents again as well.
-  std::size_t work = 1 + m_walked.size() + static_cast<std::size_t>(GetQuantity());
-  if (m_entered) work += GetContentWork();
-  if (!SceneBudget::Current()->TakeFrameWork(work)) return;
-  m_entered = true;
+  // Entering walks the portals and the child slots; what the contents draw
+  // pays for itself.
+  if (!SceneBudget::Current()->TakeFrameWork(1 + m_walked.size() + static_cast<std::size_t>(GetQuantity()))) return;
   m_drawing = true;
   for (Portal* portal : m_walked) {
     if (SceneBudget::Current()->IsFrameSpent()) break;
@@ -149,7 +110,5 @@ void ConvexRegion::Draw(Renderer& renderer) {
 
 void ConvexRegion::UpdateWorldState(float time) {
   Node::UpdateWorldState(time);
-  m_entered = false;
-  m_content_work_known = false;
   for (Portal* portal : m_walked) portal->UpdateWorldVertices(world_matrix);
 }

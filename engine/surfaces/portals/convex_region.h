@@ -1,6 +1,5 @@
 #pragma once
 
-#include <cstddef>
 #include <vector>
 
 #include "engine/foundation/ref_ptr.h"
@@ -53,15 +52,8 @@ class ConvexRegion : public BspNode {
 
  private:
   void CollectWalkedPortals();
-  // The work of drawing the contents: one per spatial, plus the indices or
-  // vertices each geometry submits; cells inside count one, they pay their own.
-  std::size_t GetContentWork();
 
   std::vector<RefPtr<Portal>> m_portals;
   std::vector<Portal*> m_walked;
   bool m_drawing = false;
-  // Drawn since the last world update: entering again draws the contents again.
-  bool m_entered = false;
-  bool m_content_work_known = false;
-  std::size_t m_content_work = 0;
 };

@@ -446,8 +446,9 @@ TEST_F(PortalTest, WalkOfAFrameStopsAtTheFrameBoundAsScenesGrow) {
       {"many corners listed as many times", ManyCornersListedAsManyTimes, {2, 2}},
       // Each pass pays at least 4 corners and each entry 1 + 3 doors + 3 slots.
       {"chains of three doors", ChainsOfThreeDoors, {1 + kLimit / 4, kLimit / 7}},
-      // Entering the large room again pays its 3072 indices.
-      {"many doors to a large room", ManyDoorsToALargeRoom, {3 + kLimit / 3072, 2 + kLimit / 3072}},
+      // Each door passed pays its 4 corners and each entry 1 + 3 slots; the
+      // large room's mesh pays its own indices where a renderer draws it.
+      {"many doors to a large room", ManyDoorsToALargeRoom, {2 + kLimit / 8, 2 + kLimit / 8}},
   };
   Look(Vector3(5, 0, 0), Vector3(-1, 0, 0));
   for (const Case& c : cases) {
