@@ -51,9 +51,9 @@ thread_local bool t_failed = false;
 
 }  // namespace
 
-// Every allocation of the test program; the armed one throws. Never inlined,
-// so that the compiler sees no mismatch of malloc with delete.
-[[gnu::noinline]] void* operator new(std::size_t size) {
+namespace {
+
+void* allocate(std::size_t size) {
   if (t_allocations_left == 0) {
     t_allocations_left = -1;
     t_failed = true;
@@ -64,11 +64,48 @@ thread_local bool t_failed = false;
   throw std::bad_alloc();
 }
 
+}  // namespace
+
+// Every allocation of the test program, all from malloc; the armed one
+// throws. Never inlined, so that the compiler sees no mismatch of malloc with
+// delete.
+[[gnu::noinline]] void* operator new(std::size_t size) {
+  return allocate(size);
+}
+
+[[gnu::noinline]] void* operator new[](std::size_t size) {
+  return allocate(size);
+}
+
+[[gnu::noinline]] void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
+  return std::malloc(size == 0 ? 1 : size);
+}
+
+[[gnu::noinline]] void* operator new[](std::size_t size, const std::nothrow_t&) noexcept {
+  return std::malloc(size == 0 ? 1 : size);
+}
+
 [[gnu::noinline]] void operator delete(void* p) noexcept {
   std::free(p);
 }
 
+[[gnu::noinline]] void operator delete[](void* p) noexcept {
+  std::free(p);
+}
+
 [[gnu::noinline]] void operator delete(void* p, std::size_t) noexcept {
+  std::free(p);
+}
+
+[[gnu::noinline]] void operator delete[](void* p, std::size_t) noexcept {
+  std::free(p);
+}
+
+[[gnu::noinline]] void operator delete(void* p, const std::nothrow_t&) noexcept {
+  std::free(p);
+}
+
+[[gnu::noinline]] void operator delete[](void* p, const std::nothrow_t&) noexcept {
   std::free(p);
 }
 
