@@ -6,11 +6,14 @@
 #include "engine/foundation/camera.h"
 #include "engine/foundation/directional_light.h"
 #include "engine/foundation/point_light.h"
+#include "engine/foundation/scene_budget.h"
 #include "engine/foundation/texture_state.h"
 #include "engine/foundation/tri_mesh.h"
 #include "engine/render/gl_api.h"
+#include "engine/render/gl_scopes.h"
 #include "engine/render/opengl_renderer.h"
 #include "engine/render/render_registry.h"
+#include "engine/render/scoped_value.h"
 
 namespace {
 
@@ -50,6 +53,12 @@ bool HomogeneousLight(const Light& light, double out[4]) {
 
 constexpr float kShadowKeep = 0.5f;  // share of the receiver's colour left in the shadow
 
+// A multi-pass drawing pays for its node before it walks it: drawings nested
+// in each other's passes repeat walks over nodes stored once.
+bool TakeNodeWork() {
+  return SceneBudget::Current()->TakeFrameWork(1);
+}
+
 // Marks a multi-pass drawing of one kind as running for as long as it lives.
 class RunningPass {
  public:
@@ -63,6 +72,70 @@ class RunningPass {
   const unsigned m_kind;
 };
 
+// Reserves a texture unit (the highest free one for -1) for as long as it
+// lives, when wanted; a unit already reserved is not taken, nor given back.
+class ReservedUnit {
+ public:
+  ReservedUnit(Renderer& renderer, int unit, bool wanted = true)
+      : m_renderer(renderer), m_unit(wanted ? renderer.AllocateTextureUnit(unit) : -1) {}
+  ~ReservedUnit() {
+    if (m_unit >= 0) m_renderer.FreeTextureUnit(m_unit);
+  }
+  ReservedUnit(const ReservedUnit&) = delete;
+  ReservedUnit& operator=(const ReservedUnit&) = delete;
+
+  // The unit taken, or -1.
+  int Get() const { return m_unit; }
+
+ private:
+  Renderer& m_renderer;
+  const int m_unit;
+};
+
+// Blends with the state, enabled and locked in, for as long as it lives; then
+// the blending locked in before is in force again, or blending is off.
+class LockedBlending {
+ public:
+  LockedBlending(Renderer& renderer, BlendingState*& locked, BlendingState* state)
+      : m_renderer(renderer), m_locked(locked), m_state(state), m_outer(locked), m_outer_lock(renderer.blending_lock) {
+    m_state->enabled = true;
+    m_renderer.SetBlendingState(m_state);
+    m_renderer.blending_lock = true;
+    m_locked = m_state;
+  }
+  ~LockedBlending() {
+    m_locked = m_outer;
+    m_renderer.blending_lock = m_outer_lock;
+    m_state->enabled = false;
+    if (m_outer != nullptr) m_outer->enabled = true;
+    m_renderer.SetBlendingState(m_outer != nullptr ? m_outer : m_state);
+  }
+  LockedBlending(const LockedBlending&) = delete;
+  LockedBlending& operator=(const LockedBlending&) = delete;
+
+ private:
+  Renderer& m_renderer;
+  BlendingState*& m_locked;
+  BlendingState* const m_state;
+  BlendingState* const m_outer;
+  const bool m_outer_lock;
+};
+
+// Keeps the scene's own states out for as long as it lives.
+class LockedStates {
+ public:
+  explicit LockedStates(Renderer& renderer) : m_renderer(renderer), m_saved(renderer.GetStatesLocked()) {
+    m_renderer.SetStatesLocked(true);
+  }
+  ~LockedStates() { m_renderer.SetStatesLocked(m_saved); }
+  LockedStates(const LockedStates&) = delete;
+  LockedStates& operator=(const LockedStates&) = delete;
+
+ private:
+  Renderer& m_renderer;
+  const bool m_saved;
+};
+
 }  // namespace
 
 int OpenGLRenderer::StencilReference(int32_t value) const {
@@ -73,6 +146,7 @@ int OpenGLRenderer::StencilReference(int32_t value) const {
 }
 
 void OpenGLRenderer::DrawPlanarReflectionPass(const PlanarReflectionPass& pass) {
+  if (!TakeNodeWork()) return;
   Spatial* reflected = pass.reflected;
   TriMesh* plane = pass.plane;
   PlaneEquation world;
@@ -81,13 +155,12 @@ void OpenGLRenderer::DrawPlanarReflectionPass(const PlanarReflectionPass& pass) 
     DrawPlainly(*this, plane, reflected);
     return;
   }
-  if (m_running_passes & REFLECTION_PASS) {  // a reflection inside a reflection
+  if (reflection_in_progress) {  // inside another mirror's mirrored copy
     reflected->DrawIfVisible(*this);
     ApplyMeshStates(*this, plane);
     DrawTriMesh(plane);
     return;
   }
-  const RunningPass running(m_running_passes, REFLECTION_PASS);
   GlApi& gl = RenderRegistry::Gl();
   const int s = StencilReference(pass.stencil);
 
@@ -115,25 +188,25 @@ void OpenGLRenderer::DrawPlanarReflectionPass(const PlanarReflectionPass& pass) 
   gl.DepthFunc(GL_LESS);
   gl.DepthRange(0.0, 1.0);
 
-  // The mirrored copy, only inside the mark and in front of the plane.
-  float reflection[16];
-  BuildReflectionMatrix(world, reflection);
-  const double clip[4] = {world.a, world.b, world.c, world.d};
-  gl.MatrixMode(GL_MODELVIEW);
-  gl.PushMatrix();
-  gl.MultMatrixf(reflection);
-  gl.ClipPlane(GL_CLIP_PLANE0, clip);
-  gl.Enable(GL_CLIP_PLANE0);
-  cull_reversed = true;
-  reflection_in_progress = true;
-  gl.StencilFunc(GL_EQUAL, s, ~0u);
-  gl.StencilOp(GL_KEEP, GL_KEEP, GL_KEEP);
-  reflected->DrawIfVisible(*this);
-  cull_reversed = false;
-  reflection_in_progress = false;
-  gl.Disable(GL_CLIP_PLANE0);
-  gl.MatrixMode(GL_MODELVIEW);
-  gl.PopMatrix();
+  // The mirrored copy, only inside the mark and in front of the plane; a
+  // mirror inside it is drawn plainly.
+  {
+    float reflection[16];
+    BuildReflectionMatrix(world, reflection);
+    const double clip[4] = {world.a, world.b, world.c, world.d};
+    const GlMatrixScope mirrored(GL_MODELVIEW);
+    gl.MultMatrixf(reflection);
+    gl.ClipPlane(GL_CLIP_PLANE0, clip);
+    gl.Enable(GL_CLIP_PLANE0);
+    {
+      const ScopedValue<bool> reversed(cull_reversed, true);
+      const ScopedValue<bool> in_progress(reflection_in_progress, true);
+      gl.StencilFunc(GL_EQUAL, s, ~0u);
+      gl.StencilOp(GL_KEEP, GL_KEEP, GL_KEEP);
+      reflected->DrawIfVisible(*this);
+    }
+    gl.Disable(GL_CLIP_PLANE0);
+  }
 
   // Blend the mirror surface over the reflection, once per marked pixel.
   ApplyMeshStates(*this, plane);
@@ -144,14 +217,17 @@ void OpenGLRenderer::DrawPlanarReflectionPass(const PlanarReflectionPass& pass) 
   gl.StencilOp(GL_KEEP, GL_KEEP, GL_INVERT);
   DrawTriMesh(plane);
 
+  // The real subtree, where a mirror draws in full.
   gl.Disable(GL_BLEND);
   gl.Disable(GL_STENCIL_TEST);
   reflected->DrawIfVisible(*this);
 }
 
 void OpenGLRenderer::DrawPlanarShadowPass(const PlanarShadowPass& pass) {
+  if (!TakeNodeWork()) return;
   Spatial* caster = pass.caster;
   TriMesh* plane = pass.plane;
+  // The caster is drawn twice: a shadow inside a shadow's drawing draws plainly.
   if (plane == nullptr || caster == nullptr || !stencil_present || (m_running_passes & SHADOW_PASS)) {
     DrawPlainly(*this, plane, caster);
     return;
@@ -188,15 +264,12 @@ void OpenGLRenderer::DrawPlanarShadowPass(const PlanarShadowPass& pass) {
     gl.Enable(GL_BLEND);
     gl.BlendColor(0.0f, 0.0f, 0.0f, kShadowKeep);
     gl.BlendFunc(GL_ZERO, GL_CONSTANT_ALPHA);
-    gl.MatrixMode(GL_MODELVIEW);
-    gl.PushMatrix();
-    gl.MultMatrixf(shadow);
-    const bool locked = GetStatesLocked();
-    SetStatesLocked(true);
-    caster->DrawIfVisible(*this);
-    SetStatesLocked(locked);
-    gl.MatrixMode(GL_MODELVIEW);
-    gl.PopMatrix();
+    {
+      const GlMatrixScope flattened(GL_MODELVIEW);
+      gl.MultMatrixf(shadow);
+      const LockedStates locked(*this);
+      caster->DrawIfVisible(*this);
+    }
     gl.Enable(GL_DEPTH_TEST);
   }
   gl.Disable(GL_STENCIL_TEST);
@@ -204,66 +277,51 @@ void OpenGLRenderer::DrawPlanarShadowPass(const PlanarShadowPass& pass) {
 }
 
 void OpenGLRenderer::DrawGlossMapPass(const GlossMapPass& pass) {
+  if (!TakeNodeWork()) return;
   Spatial* object = pass.object;
   if (object == nullptr) return;
   const int units = std::min(texture_unit_count, 4);
+  // The object is drawn twice: a gloss map inside a gloss map's drawing draws plainly.
   if (pass.unit < 0 || pass.unit >= units || pass.blending == nullptr || (m_running_passes & GLOSS_PASS)) {
     object->DrawIfVisible(*this);
     return;
   }
   const RunningPass running(m_running_passes, GLOSS_PASS);
-  const int32_t saved_light_mode = light_mode;
-  light_mode = 2;
+  const ScopedValue<int32_t> lighting(light_mode, 2);
   object->DrawIfVisible(*this);
 
-  pass.blending->enabled = true;
-  SetBlendingState(pass.blending);
-  AllocateTextureUnit(pass.unit);
+  const LockedBlending blending(*this, m_locked_blending, pass.blending);
+  const ReservedUnit unit(*this, pass.unit);
   if (pass.texture_state != nullptr) SetTextureState(pass.texture_state);
   light_mode = 3;
-  blending_lock = true;
   object->DrawIfVisible(*this);
-
-  light_mode = saved_light_mode;
-  blending_lock = false;
-  FreeTextureUnit(pass.unit);
-  pass.blending->enabled = false;
-  SetBlendingState(pass.blending);
 }
 
 void OpenGLRenderer::DrawBumpMapPass(const BumpMapPass& pass) {
+  if (!TakeNodeWork()) return;
   Spatial* object = pass.object;
   if (object == nullptr) return;
-  if (!bump_support || (m_running_passes & BUMP_PASS) || pass.node == nullptr || pass.blending == nullptr ||
+  // Only the light-vector pass keeps a bump map inside it plain: the
+  // multiplied pass draws one in full.
+  if (!bump_support || current_bump_map != nullptr || pass.node == nullptr || pass.blending == nullptr ||
       pass.texture_state == nullptr) {
     object->DrawIfVisible(*this);
     return;
   }
-  const RunningPass running(m_running_passes, BUMP_PASS);
-  const int32_t saved_light_mode = light_mode;
-  current_bump_map = pass.node;
-  m_bump_lights = pass.lights;
-  m_bump_texture_state = pass.texture_state;
-  light_mode = 1;
-  texture_lock = true;
+  const ScopedValue<int32_t> lighting(light_mode, 1);
+  {
+    const ScopedValue<BumpMap*> bump(current_bump_map, pass.node);
+    const ScopedValue<BumpLightSource*> lights(m_bump_lights, pass.lights);
+    const ScopedValue<TextureState*> normal_map(m_bump_texture_state, pass.texture_state);
+    const ScopedValue<bool> textures(texture_lock, true);
+    object->DrawIfVisible(*this);
+  }
+  const LockedBlending blending(*this, m_locked_blending, pass.blending);
   object->DrawIfVisible(*this);
-
-  texture_lock = false;
-  current_bump_map = nullptr;
-  m_bump_lights = nullptr;
-  m_bump_texture_state = nullptr;
-  blending_lock = true;
-  pass.blending->enabled = true;
-  SetBlendingState(pass.blending);
-  object->DrawIfVisible(*this);
-
-  blending_lock = false;
-  pass.blending->enabled = false;
-  SetBlendingState(pass.blending);
-  light_mode = saved_light_mode;
 }
 
 void OpenGLRenderer::DrawTextureProjectionPass(const TextureProjectionPass& pass) {
+  if (!TakeNodeWork()) return;
   Spatial* subject = pass.subject;
   if (subject == nullptr) return;
   const int units = std::min(texture_unit_count, 4);
@@ -271,7 +329,8 @@ void OpenGLRenderer::DrawTextureProjectionPass(const TextureProjectionPass& pass
   const bool usable = pass.projector != nullptr && pass.texture != nullptr && pass.texture_state != nullptr &&
                       pass.unit >= -1 && pass.unit < units && IsProjectorFrustumValid(*pass.projector) &&
                       BuildProjectorViewMatrix(*pass.projector, view);
-  const int u = usable ? AllocateTextureUnit(pass.unit) : -1;
+  const ReservedUnit reserved(*this, pass.unit, usable);
+  const int u = reserved.Get();
   if (u < 0) {
     subject->DrawIfVisible(*this);
     return;
@@ -298,30 +357,25 @@ void OpenGLRenderer::DrawTextureProjectionPass(const TextureProjectionPass& pass
   gl.Enable(GL_TEXTURE_GEN_Q);
   gl.Enable(GL_TEXTURE_GEN_T);
   gl.Enable(GL_TEXTURE_GEN_R);
-  float n = 0.0f, f = 0.0f, l = 0.0f, r = 0.0f, t = 0.0f, b = 0.0f;
-  pass.projector->GetFrustum(n, f, l, r, t, b);
-  gl.MatrixMode(GL_TEXTURE);
-  gl.PushMatrix();
-  gl.LoadIdentity();
-  gl.Translatef(0.5f, 0.5f, 0.0f);
-  gl.Scalef(0.5f, 0.5f, 1.0f);
-  gl.Frustum(l, r, b, t, n, f);
-  gl.MultMatrixf(view);
-  gl.MatrixMode(GL_MODELVIEW);
-  SelectTextureUnit(0);
+  {
+    float n = 0.0f, f = 0.0f, l = 0.0f, r = 0.0f, t = 0.0f, b = 0.0f;
+    pass.projector->GetFrustum(n, f, l, r, t, b);
+    const GlMatrixScope projection(GL_TEXTURE, texture_unit_count > 1 ? u : -1);
+    gl.LoadIdentity();
+    gl.Translatef(0.5f, 0.5f, 0.0f);
+    gl.Scalef(0.5f, 0.5f, 1.0f);
+    gl.Frustum(l, r, b, t, n, f);
+    gl.MultMatrixf(view);
+    gl.MatrixMode(GL_MODELVIEW);
+    SelectTextureUnit(0);
 
-  subject->DrawIfVisible(*this);
-
-  SelectTextureUnit(u);
-  gl.MatrixMode(GL_TEXTURE);
-  gl.PopMatrix();
-  gl.MatrixMode(GL_MODELVIEW);
+    subject->DrawIfVisible(*this);
+  }
   gl.Disable(GL_TEXTURE_GEN_Q);
   gl.Disable(GL_TEXTURE_GEN_R);
   gl.Disable(GL_TEXTURE_GEN_S);
   gl.Disable(GL_TEXTURE_GEN_T);
   // The picture must not stay on the unit for whatever is drawn next.
-  FreeTextureUnit(u);
   gl.Disable(GL_TEXTURE_2D);
   SelectTextureUnit(0);
 }

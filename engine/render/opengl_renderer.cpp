@@ -32,6 +32,7 @@
 #include "engine/foundation/z_buffer_state.h"
 #include "engine/render/effect_model.h"
 #include "engine/render/gl_api.h"
+#include "engine/render/gl_scopes.h"
 #include "engine/render/render_registry.h"
 #include "engine/render/screen_fill.h"
 #include "engine/render/shader_constants.h"
@@ -49,6 +50,20 @@ class CheckedMeshScope {
   ~CheckedMeshScope() { RenderRegistry::SetCheckedMesh(nullptr); }
   CheckedMeshScope(const CheckedMeshScope&) = delete;
   CheckedMeshScope& operator=(const CheckedMeshScope&) = delete;
+};
+
+// Ends the effect's technique when the mesh's passes are left.
+class TechniqueScope {
+ public:
+  explicit TechniqueScope(CgFXEffect* effect) : m_effect(effect) {}
+  ~TechniqueScope() {
+    if (m_effect != nullptr) m_effect->EndTechnique();
+  }
+  TechniqueScope(const TechniqueScope&) = delete;
+  TechniqueScope& operator=(const TechniqueScope&) = delete;
+
+ private:
+  CgFXEffect* const m_effect;
 };
 
 const unsigned kCompare[] = {GL_NEVER, GL_LESS, GL_EQUAL, GL_LEQUAL, GL_GREATER, GL_NOTEQUAL, GL_GEQUAL, GL_ALWAYS};
@@ -972,8 +987,8 @@ void OpenGLRenderer::DrawMeshArrays(TriMesh* mesh) {
   // Once the frame's work is spent, the scene's remaining draws are skipped.
   if (mesh == nullptr || context == nullptr || SceneBudget::Current()->IsFrameSpent()) return;
   GlApi& gl = Gl();
-  gl.MatrixMode(GL_MODELVIEW);
-  gl.PushMatrix();
+  const GlMatrixScope model(GL_MODELVIEW);
+  const GlBufferUnbindScope arrays(GL_ARRAY_BUFFER_ARB, m_vertex_buffers);
 
   const Matrix4& m = mesh->identity_model ? Matrix4::IDENTITY : mesh->world_matrix_with_offset;
   context->set_matrix(PlayerContext::WORLD, m.m);
@@ -985,51 +1000,40 @@ void OpenGLRenderer::DrawMeshArrays(TriMesh* mesh) {
   const int limit = SetUpArrays(mesh);
   // Per mesh: whatever the previous mesh or its effects did to the units, the normal map is back.
   if (current_bump_map != nullptr && m_bump_texture_state != nullptr) SetTextureState(m_bump_texture_state);
+  if (!EffectModel::IndicesFit(*mesh, limit)) return;
 
-  if (EffectModel::IndicesFit(*mesh, limit)) {
-    CgFXEffect* effect = nullptr;
-    int passes = 1;
-    if (current_cgfx_state != nullptr) {
-      current_cgfx_state->UpdateMatrixParameters(context);
-      current_cgfx_state->UploadParameters();
-      effect = current_cgfx_state->GetEffect();
-      if (effect != nullptr) passes = effect->BeginTechnique();
-    }
-    {
-      // Each draw of the indices pays for them and for the pixels they fill.
-      const std::size_t draw_work =
-          static_cast<std::size_t>(EffectModel::IndexCount(*mesh)) + ScreenFill(gl).WorkOf(*mesh);
-      const CheckedMeshScope checked(mesh, draw_work);
-      for (int pass = 0; pass < passes; ++pass) {
-        if (effect != nullptr) effect->BeginPass(pass);
-        mesh->DrawEffects(*this);
-      }
-    }
-    if (effect != nullptr) effect->EndTechnique();
+  CgFXEffect* effect = nullptr;
+  int passes = 1;
+  if (current_cgfx_state != nullptr) {
+    current_cgfx_state->UpdateMatrixParameters(context);
+    current_cgfx_state->UploadParameters();
+    effect = current_cgfx_state->GetEffect();
+    if (effect != nullptr) passes = effect->BeginTechnique();
   }
-
-  if (m_vertex_buffers) gl.BindBuffer(GL_ARRAY_BUFFER_ARB, 0);
-  gl.MatrixMode(GL_MODELVIEW);
-  gl.PopMatrix();
+  const TechniqueScope technique(effect);
+  // Each draw of the indices pays for them and for the pixels they fill.
+  const std::size_t draw_work = static_cast<std::size_t>(EffectModel::IndexCount(*mesh)) + ScreenFill(gl).WorkOf(*mesh);
+  const CheckedMeshScope checked(mesh, draw_work);
+  for (int pass = 0; pass < passes; ++pass) {
+    if (effect != nullptr) effect->BeginPass(pass);
+    mesh->DrawEffects(*this);
+  }
 }
 
 void OpenGLRenderer::DrawImage(const uint8_t* pixels) {
   if (pixels == nullptr) return;
   ApplyShaders(nullptr);
   GlApi& gl = Gl();
-  gl.MatrixMode(GL_MODELVIEW);
-  gl.PushMatrix();
-  gl.LoadIdentity();
-  gl.MatrixMode(GL_PROJECTION);
-  gl.PushMatrix();
-  gl.LoadIdentity();
-  gl.Ortho(0.0, GetWidth(), 0.0, GetHeight(), 0.0, 1.0);
-  gl.RasterPos3f(0.0f, 0.0f, 0.0f);
-  const uint8_t empty = 0;
-  gl.Bitmap(0, 0, 0.0f, 0.0f, 0.0f, static_cast<float>(GetHeight()), &empty);
-  gl.PopMatrix();
-  gl.MatrixMode(GL_MODELVIEW);
-  gl.PopMatrix();
+  {
+    const GlMatrixScope modelview(GL_MODELVIEW);
+    gl.LoadIdentity();
+    const GlMatrixScope projection(GL_PROJECTION);
+    gl.LoadIdentity();
+    gl.Ortho(0.0, GetWidth(), 0.0, GetHeight(), 0.0, 1.0);
+    gl.RasterPos3f(0.0f, 0.0f, 0.0f);
+    const uint8_t empty = 0;
+    gl.Bitmap(0, 0, 0.0f, 0.0f, 0.0f, static_cast<float>(GetHeight()), &empty);
+  }
   gl.PixelZoom(1.0f, -1.0f);
   gl.DrawPixels(GetWidth(), GetHeight(), GL_BGR, GL_UNSIGNED_BYTE, pixels);
   gl.PixelZoom(1.0f, 1.0f);

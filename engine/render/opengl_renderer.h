@@ -59,12 +59,15 @@ class OpenGLRenderer : public Renderer {
   void DrawScreenPolygon(ScreenPolygon* polygon) override;
   void DrawParticles(Particles*) override {}
 
-  // Multi-pass drawing for the scene nodes that ask for it. Each restores the
-  // renderer flags it sets; without the GL features it needs it draws plainly.
-  // A reflection, shadow, gloss or bump drawing called while one of its own
-  // kind runs, in any of its passes, draws its subtrees plainly: at most one
-  // of each kind runs at a time, so nesting never multiplies a frame's draws
-  // beyond a fixed factor.
+  // Multi-pass drawing for the scene nodes that ask for it. Each puts back
+  // the renderer flags it sets, also when an exception leaves it; without the
+  // GL features it needs it draws plainly. Each pays one unit of the frame's
+  // work for its node and draws nothing once the frame is spent. Nesting: a
+  // reflection inside another's mirrored copy, and a bump map inside another's
+  // light-vector pass, draw plainly, but in full in the other passes (nested
+  // mirrors cost the square of their depth). Shadows and gloss maps draw their
+  // subtree twice, so one inside a drawing of its own kind, in any pass, draws
+  // plainly, lest nesting double the draws at each level.
   void DrawPlanarReflectionPass(const PlanarReflectionPass& pass);
   void DrawPlanarShadowPass(const PlanarShadowPass& pass);
   void DrawGlossMapPass(const GlossMapPass& pass);
@@ -123,9 +126,11 @@ class OpenGLRenderer : public Renderer {
   // The texture state every mesh of the current bump pass is drawn with.
   TextureState* m_bump_texture_state = nullptr;
   int m_stencil_bits = 0;
-  // The kinds of multi-pass drawing running.
-  enum { REFLECTION_PASS = 1, SHADOW_PASS = 2, GLOSS_PASS = 4, BUMP_PASS = 8 };
+  // The kinds of multi-pass drawing running that nest only plainly.
+  enum { SHADOW_PASS = 1, GLOSS_PASS = 2 };
   unsigned m_running_passes = 0;
+  // The blending state a gloss or bump pass has locked in, or null.
+  BlendingState* m_locked_blending = nullptr;
   float m_world_matrix[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
   bool m_vertex_buffers = false;
 };

@@ -19,7 +19,9 @@
 #include "engine/render/effects/scoped_effect_arrays.h"
 #include "engine/render/effects/trail_rewind_cache.h"
 #include "engine/render/gl_api.h"
+#include "engine/render/gl_scopes.h"
 #include "engine/render/render_registry.h"
+#include "engine/render/scoped_value.h"
 
 const TypeRecord EffectBillboardWithTrail::TYPE("QsgEffectBillboardWithTrail", &EffectState::TYPE);
 
@@ -54,6 +56,20 @@ struct DrawnState {
   BoundingSphere bound;
 };
 
+// Puts the world states back as drawn on leaving, also when an exception leaves.
+class RestoreDrawnStates {
+ public:
+  explicit RestoreDrawnStates(const std::vector<DrawnState>& drawn) : m_drawn(drawn) {}
+  ~RestoreDrawnStates() {
+    for (const DrawnState& state : m_drawn) state.Restore();
+  }
+  RestoreDrawnStates(const RestoreDrawnStates&) = delete;
+  RestoreDrawnStates& operator=(const RestoreDrawnStates&) = delete;
+
+ private:
+  const std::vector<DrawnState>& m_drawn;
+};
+
 }  // namespace
 
 EffectBillboardWithTrail::EffectBillboardWithTrail() {
@@ -69,6 +85,11 @@ EffectBillboardWithTrail::EffectBillboardWithTrail() {
   InsertUserData(10249, &emitter_phase_offset);
   InsertUserData(10250, &emitter_speed);
   InsertUserData(10251, &emitter_radius);
+}
+
+EffectBillboardWithTrail::~EffectBillboardWithTrail() {
+  // The shared rewinds may hold this trail's scene: it lets go of it with the scene.
+  TrailRewindCache::Shared().Forget();
 }
 
 int EffectBillboardWithTrail::RegisterStreamFactory() {
@@ -199,8 +220,6 @@ void EffectBillboardWithTrail::DrawTrail(TriMesh& mesh, const std::vector<Vector
   if (trail_steps < 1) return;
   const int steps = std::min<int>(trail_steps, MAX_TRAIL_STEPS);
   GlApi& gl = RenderRegistry::Gl();
-  gl.PushAttrib(GL_ENABLE_BIT | GL_LIGHTING_BIT | GL_LINE_BIT);
-  m_trail_busy = true;
   const float dt = trail_span / static_cast<float>(steps);
   // The ancestors, root first; those shared with the last trail drawn for the
   // same times are not rewound again.
@@ -214,55 +233,63 @@ void EffectBillboardWithTrail::DrawTrail(TriMesh& mesh, const std::vector<Vector
   std::vector<DrawnState> drawn;
   drawn.emplace_back(mesh);
   for (int d = std::max(shared - 1, 0); d < depth; ++d) drawn.emplace_back(*path[static_cast<size_t>(d)]);
-  rewinds.SetRewinding(true);
+  // One step's segments, gathered before they are drawn: only vertex calls
+  // run between glBegin and glEnd.
+  std::vector<Vector3> ends(2 * centres.size());
   float modelview[16] = {};
   gl.GetFloatv(GL_MODELVIEW_MATRIX, modelview);
   Vector3 right, up, normal;
   EffectBillboard::ViewAxes(modelview, 0.0f, right, up, normal);
-  gl.MatrixMode(GL_MODELVIEW);
-  gl.PopMatrix();
-  gl.PushMatrix();
 
-  Matrix4 w_prev = mesh.world_matrix_with_offset;
-  float t = m_time;
-  float phase_prev = t * emitter_speed + emitter_phase_offset;
-  float radius_prev = emitter_radius;
-  gl.Enable(GL_COLOR_MATERIAL);
-  gl.ColorMaterial(GL_FRONT_AND_BACK, GL_AMBIENT_AND_DIFFUSE);
-  gl.Disable(GL_TEXTURE_2D);
-  gl.LineWidth(line_width);
-  gl.Begin(GL_LINES);
-  gl.Normal3f(normal.x, normal.y, normal.z);
-  for (int i = 0; i < steps; ++i) {
-    t -= dt;
-    if (shared > 0) rewinds.Apply(shared - 1, i, *path[static_cast<size_t>(shared - 1)]);
-    for (int d = shared; d < depth; ++d) {
-      RewindAncestor(*path[static_cast<size_t>(d)], t);
-      rewinds.Store(d, i, *path[static_cast<size_t>(d)]);
+  const ScopedValue<bool> busy(m_trail_busy, true);
+  const TrailRewindCache::Rewinding rewinding(rewinds);
+  const RestoreDrawnStates restore(drawn);
+  {
+    const GlAttribScope attributes(GL_ENABLE_BIT | GL_LIGHTING_BIT | GL_LINE_BIT);
+    // Under the camera's view alone: the trail is given in world coordinates.
+    gl.MatrixMode(GL_MODELVIEW);
+    gl.PopMatrix();
+    gl.PushMatrix();
+    Matrix4 w_prev = mesh.world_matrix_with_offset;
+    float t = m_time;
+    float phase_prev = t * emitter_speed + emitter_phase_offset;
+    float radius_prev = emitter_radius;
+    gl.Enable(GL_COLOR_MATERIAL);
+    gl.ColorMaterial(GL_FRONT_AND_BACK, GL_AMBIENT_AND_DIFFUSE);
+    gl.Disable(GL_TEXTURE_2D);
+    gl.LineWidth(line_width);
+    for (int i = 0; i < steps; ++i) {
+      t -= dt;
+      if (shared > 0) rewinds.Apply(shared - 1, i, *path[static_cast<size_t>(shared - 1)]);
+      for (int d = shared; d < depth; ++d) {
+        RewindAncestor(*path[static_cast<size_t>(d)], t);
+        rewinds.Store(d, i, *path[static_cast<size_t>(d)]);
+      }
+      mesh.UpdateWorldState(t);
+      mesh.ComputeWorldBound();
+      const Matrix4 w_cur = mesh.world_matrix_with_offset;
+      RunEmitterControllers(t);
+      const float phase_cur = t * emitter_speed + emitter_phase_offset;
+      const float radius_cur = emitter_radius;
+      const Vector3 e_prev = EmitterOffset(emitter_shape, phase_prev, radius_prev);
+      const Vector3 e_cur = EmitterOffset(emitter_shape, phase_cur, radius_cur);
+      for (size_t c = 0; c < centres.size(); ++c) {
+        ends[2 * c] = Matrix4::TransformPoint(w_prev, centres[c] + e_prev);
+        ends[2 * c + 1] = Matrix4::TransformPoint(w_cur, centres[c] + e_cur);
+      }
+      {
+        const GlBeginScope lines(GL_LINES);
+        gl.Normal3f(normal.x, normal.y, normal.z);
+        gl.Color4f(trail_colour.r, trail_colour.g, trail_colour.b,
+                   1.0f - static_cast<float>(i) / static_cast<float>(steps));
+        for (const Vector3& p : ends) gl.Vertex3f(p.x, p.y, p.z);
+      }
+      w_prev = w_cur;
+      phase_prev = phase_cur;
+      radius_prev = radius_cur;
     }
-    mesh.UpdateWorldState(t);
-    mesh.ComputeWorldBound();
-    const Matrix4 w_cur = mesh.world_matrix_with_offset;
-    RunEmitterControllers(t);
-    const float phase_cur = t * emitter_speed + emitter_phase_offset;
-    const float radius_cur = emitter_radius;
-    const Vector3 e_prev = EmitterOffset(emitter_shape, phase_prev, radius_prev);
-    const Vector3 e_cur = EmitterOffset(emitter_shape, phase_cur, radius_cur);
-    gl.Color4f(trail_colour.r, trail_colour.g, trail_colour.b,
-               1.0f - static_cast<float>(i) / static_cast<float>(steps));
-    for (const Vector3& c : centres) {
-      const Vector3 a = Matrix4::TransformPoint(w_prev, c + e_prev);
-      const Vector3 b = Matrix4::TransformPoint(w_cur, c + e_cur);
-      gl.Vertex3f(a.x, a.y, a.z);
-      gl.Vertex3f(b.x, b.y, b.z);
-    }
-    w_prev = w_cur;
-    phase_prev = phase_cur;
-    radius_prev = radius_cur;
+    gl.LoadMatrixf(modelview);
   }
-  gl.End();
-  gl.LoadMatrixf(modelview);
-  gl.PopAttrib();
   // Back to the frame's time (animated fields, controllers) where this trail
   // rewound, and every world state as it was drawn, so that nothing drawn
   // later shows a past state.
@@ -270,9 +297,6 @@ void EffectBillboardWithTrail::DrawTrail(TriMesh& mesh, const std::vector<Vector
   mesh.UpdateWorldState(m_time);
   mesh.ComputeWorldBound();
   RunEmitterControllers(m_time);
-  for (const DrawnState& state : drawn) state.Restore();
-  rewinds.SetRewinding(false);
-  m_trail_busy = false;
 }
 
 bool EffectBillboardWithTrail::Draw() {

@@ -58,7 +58,7 @@ class EffectBillboardWithTrail : public EffectState {
   float emitter_radius = 10.0f;
 
  protected:
-  ~EffectBillboardWithTrail() override = default;
+  ~EffectBillboardWithTrail() override;
 
  private:
   std::vector<Vector3> CurrentCentres(const TriMesh& mesh) const;

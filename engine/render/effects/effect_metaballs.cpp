@@ -14,6 +14,7 @@
 #include "engine/foundation/string_tree.h"
 #include "engine/render/effects/marching_cubes_tables.h"
 #include "engine/render/gl_api.h"
+#include "engine/render/gl_scopes.h"
 #include "engine/render/render_registry.h"
 
 const TypeRecord EffectMetaballs::TYPE("QsgEffectMetaballs", &EffectState::TYPE);
@@ -208,12 +209,11 @@ bool EffectMetaballs::Draw() {
   Polygonise(iso_threshold);
   if (show_grid_points != 0) {
     GlApi& gl = RenderRegistry::Gl();
-    gl.Begin(GL_POINTS);
+    const GlBeginScope points_drawn(GL_POINTS);
     for (int64_t n = 0; n < m_point_count; ++n) {
       const float* p = m_points[n].position;
       gl.Vertex3f(p[0], p[1], p[2]);
     }
-    gl.End();
   }
   return true;
 }
@@ -272,7 +272,7 @@ void EffectMetaballs::Polygonise(float iso) const {
   GlApi& gl = RenderRegistry::Gl();
   // Per edge: position, then normal.
   float vertices[12][6];
-  gl.Begin(GL_TRIANGLES);
+  const GlBeginScope triangles(GL_TRIANGLES);
   for (int64_t c = 0; c < m_cube_count; ++c) {
     const uint32_t* corners = m_cubes[c].corners;
     int pattern = 0;
@@ -299,5 +299,4 @@ void EffectMetaballs::Polygonise(float iso) const {
       }
     }
   }
-  gl.End();
 }

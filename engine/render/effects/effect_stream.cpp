@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstring>
+#include <vector>
 
 #include "engine/foundation/controller.h"
 #include "engine/foundation/material_state.h"
@@ -17,6 +18,7 @@
 #include "engine/foundation/stream_factory_map.h"
 #include "engine/foundation/string_tree.h"
 #include "engine/render/gl_api.h"
+#include "engine/render/gl_scopes.h"
 #include "engine/render/render_registry.h"
 #include "platform/random.h"
 
@@ -27,6 +29,30 @@ const float kLayout[EffectStream::MAX_THREADS][3] = {
     {-31, 0, 8}, {-15, 0, -23}, {-9, 0, 34},  {30, 0, -6},  {-29, 0, -21}, {27, 0, 20},  {-24, 0, 18}, {2, 0, -31}};
 
 constexpr float kInverseRandomMax = 1.0f / 32767.0f;
+
+// One flare as drawn: its corners and colour.
+struct Flare {
+  Vector3 corners[4];
+  float rgba[4];
+};
+
+// Flares worked out before they are drawn, so that the attribute
+// controllers never run between glBegin and glEnd.
+constexpr std::size_t kFlaresPerBatch = 256;
+
+void DrawFlares(GlApi& gl, const Vector3& normal, const std::vector<Flare>& flares) {
+  if (flares.empty()) return;
+  const float st[4][2] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
+  const GlBeginScope quads(GL_QUADS);
+  for (const Flare& flare : flares) {
+    gl.Normal3f(normal.x, normal.y, normal.z);
+    gl.Color4f(flare.rgba[0], flare.rgba[1], flare.rgba[2], flare.rgba[3]);
+    for (int k = 0; k < 4; ++k) {
+      gl.TexCoord2f(st[k][0], st[k][1]);
+      gl.Vertex3f(flare.corners[k].x, flare.corners[k].y, flare.corners[k].z);
+    }
+  }
+}
 
 // trunc(value) as an integer; values beyond 2^62 (and NaN) are clamped.
 int64_t Truncate(float value) {
@@ -134,8 +160,10 @@ bool EffectStream::Draw() {
   const std::size_t flare_total = static_cast<std::size_t>(std::max(0, std::min<int>(threads, MAX_THREADS))) *
                                   static_cast<std::size_t>(std::max(0, std::min<int>(flares, MAX_FLARES)));
   if (!SceneBudget::Current()->TakeFrameWork(4 * flare_total)) return false;
+  std::vector<Flare> batch;
+  batch.reserve(std::min(flare_total, kFlaresPerBatch));
   GlApi& gl = RenderRegistry::Gl();
-  gl.PushAttrib(GL_ENABLE_BIT | GL_LIGHTING_BIT | GL_LINE_BIT);
+  const GlAttribScope pushed(GL_ENABLE_BIT | GL_LIGHTING_BIT | GL_LINE_BIT);
   float m[16] = {};
   gl.GetFloatv(GL_MODELVIEW_MATRIX, m);
   Vector3 right(m[0], m[4], m[8]), up(m[1], m[5], m[9]);
@@ -156,7 +184,6 @@ bool EffectStream::Draw() {
 
   gl.Enable(GL_COLOR_MATERIAL);
   gl.ColorMaterial(GL_FRONT_AND_BACK, GL_AMBIENT_AND_DIFFUSE);
-  gl.Begin(GL_QUADS);
   platform::random_seed(static_cast<unsigned int>(m_seed));
   const float scale = radius * 0.01f;
   const float p = time_scale * m_time + time_shift;
@@ -180,17 +207,14 @@ bool EffectStream::Draw() {
                         kLayout[t][2] * scale + d);
       const Vector3 r = right * (hw * width_scale);
       const Vector3 v = up * (hh * height_scale);
-      gl.Normal3f(normal.x, normal.y, normal.z);
-      gl.Color4f(base.r * colour.r, base.g * colour.g, base.b * colour.b, alpha);
-      const Vector3 corners[4] = {pos - r - v, pos + r - v, pos + r + v, pos - r + v};
-      const float st[4][2] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
-      for (int k = 0; k < 4; ++k) {
-        gl.TexCoord2f(st[k][0], st[k][1]);
-        gl.Vertex3f(corners[k].x, corners[k].y, corners[k].z);
+      batch.push_back(Flare{{pos - r - v, pos + r - v, pos + r + v, pos - r + v},
+                            {base.r * colour.r, base.g * colour.g, base.b * colour.b, alpha}});
+      if (batch.size() == kFlaresPerBatch) {
+        DrawFlares(gl, normal, batch);
+        batch.clear();
       }
     }
   }
-  gl.End();
-  gl.PopAttrib();
+  DrawFlares(gl, normal, batch);
   return true;
 }

@@ -15,6 +15,7 @@
 #include "engine/foundation/string_tree.h"
 #include "engine/foundation/tri_mesh.h"
 #include "engine/render/gl_api.h"
+#include "engine/render/gl_scopes.h"
 #include "engine/render/render_registry.h"
 #include "platform/random.h"
 
@@ -210,7 +211,7 @@ bool EffectTCBCurves::Draw() {
     m_sampled_end = end_parameter;
   }
   GlApi& gl = RenderRegistry::Gl();
-  gl.PushAttrib(GL_ENABLE_BIT | GL_LINE_BIT);
+  const GlAttribScope pushed(GL_ENABLE_BIT | GL_LINE_BIT);
   if (owner != nullptr) {
     RefPtr<RenderState> state = owner->GetRenderState(RS_MATERIAL);
     if (const MaterialState* material = state ? state->CastTo<MaterialState>() : nullptr) m_colour = material->diffuse;
@@ -219,7 +220,6 @@ bool EffectTCBCurves::Draw() {
   gl.ColorMaterial(GL_FRONT_AND_BACK, GL_AMBIENT_AND_DIFFUSE);
   gl.LineWidth(line_width);
   DrawStrips();
-  gl.PopAttrib();
   return true;
 }
 
@@ -227,7 +227,7 @@ void EffectTCBCurves::DrawFadingStrip(const std::vector<Vector3>& a, const std::
   const size_t n = a.size();
   if (n <= 1 || (b != nullptr && b->size() != n)) return;
   GlApi& gl = RenderRegistry::Gl();
-  gl.Begin(GL_LINE_STRIP);
+  const GlBeginScope strip(GL_LINE_STRIP);
   float alpha = 1.0f;
   const float fade = 1.0f / static_cast<float>(n);
   for (size_t i = 0; i < n; ++i) {
@@ -236,7 +236,6 @@ void EffectTCBCurves::DrawFadingStrip(const std::vector<Vector3>& a, const std::
     gl.Vertex3f(p.x, p.y, p.z);
     alpha -= fade;
   }
-  gl.End();
 }
 
 const TypeRecord EffectTCBCurveField::TYPE("QsgEffectTCBCurveField", &EffectState::TYPE);

@@ -17,6 +17,7 @@
 #include "engine/foundation/texture_state.h"
 #include "engine/render/effects/effect_centres.h"
 #include "engine/render/gl_api.h"
+#include "engine/render/gl_scopes.h"
 #include "engine/render/render_registry.h"
 
 namespace {
@@ -127,7 +128,15 @@ bool EffectTexDisplacement::DrawGrid(const Picture* picture) const {
   gl.Disable(GL_TEXTURE_2D);
   gl.Enable(GL_COLOR_MATERIAL);
   gl.ColorMaterial(GL_FRONT_AND_BACK, GL_AMBIENT_AND_DIFFUSE);
-  gl.Begin(GL_QUADS);
+  {
+    const GlBeginScope quads(GL_QUADS);
+    DrawBoxes(picture);
+  }
+  gl.Disable(GL_COLOR_MATERIAL);
+  return true;
+}
+
+void EffectTexDisplacement::DrawBoxes(const Picture* picture) const {
   const float cw = size_x / static_cast<float>(columns);
   const float ch = size_y / static_cast<float>(rows);
   const float step_x = picture != nullptr ? static_cast<float>(picture->width) / static_cast<float>(columns) : 0.0f;
@@ -153,9 +162,6 @@ bool EffectTexDisplacement::DrawGrid(const Picture* picture) const {
       DrawBox(colour, static_cast<float>(j - columns / 2) * cw, static_cast<float>(i - rows / 2) * ch, cw, ch, h);
     }
   }
-  gl.End();
-  gl.Disable(GL_COLOR_MATERIAL);
-  return true;
 }
 
 void EffectTexDisplacement::DrawBox(const ColorRGB& c, float x, float y, float w, float d, float h) const {

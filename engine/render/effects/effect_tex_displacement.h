@@ -60,5 +60,7 @@ class EffectTexDisplacement : public EffectState {
   ~EffectTexDisplacement() override = default;
 
  private:
+  // The boxes of every cell, inside the grid's glBegin.
+  void DrawBoxes(const Picture* picture) const;
   void DrawBox(const ColorRGB& colour, float x, float y, float w, float d, float h) const;
 };

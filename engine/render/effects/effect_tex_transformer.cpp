@@ -2,6 +2,8 @@
 
 #include <GL/glew.h>
 
+#include <optional>
+
 #include <cstring>
 
 #include "engine/foundation/stream.h"
@@ -11,6 +13,7 @@
 #include "engine/render/effect_model.h"
 #include "engine/render/effects/effect_centres.h"
 #include "engine/render/gl_api.h"
+#include "engine/render/gl_scopes.h"
 #include "engine/render/opengl_renderer.h"
 #include "engine/render/render_registry.h"
 
@@ -105,23 +108,26 @@ bool EffectTexTransformer::Draw() {
   // Effects loaded from a document never run the export pass that initialises them.
   if (m_texture_units == 0) Initialize();
   GlApi& gl = RenderRegistry::Gl();
+  const bool select = m_texture_units >= 2;
   bool was_enabled[MAX_UNITS] = {};
-  for (int i = 0; i < m_texture_units; ++i) {
-    if (m_texture_units >= 2) gl.ActiveTexture(GL_TEXTURE0_ARB + static_cast<unsigned>(i));
-    if (transformed_unit == 0 || transformed_unit == i + 1) {
-      gl.MatrixMode(GL_TEXTURE);
-      gl.PushMatrix();
-      gl.LoadIdentity();
-      LoadTransform();
+  {
+    // Each transformed unit's texture matrix, popped when the draw is left.
+    std::optional<GlMatrixScope> transformed[MAX_UNITS];
+    for (int i = 0; i < m_texture_units; ++i) {
+      if (select) gl.ActiveTexture(GL_TEXTURE0_ARB + static_cast<unsigned>(i));
+      if (transformed_unit == 0 || transformed_unit == i + 1) {
+        transformed[i].emplace(GL_TEXTURE, select ? i : -1);
+        gl.LoadIdentity();
+        LoadTransform();
+      }
+      was_enabled[i] = gl.IsEnabled(GL_TEXTURE_2D);
+      if (single_textured_unit != 0 && single_textured_unit != i + 1) gl.Disable(GL_TEXTURE_2D);
     }
-    was_enabled[i] = gl.IsEnabled(GL_TEXTURE_2D);
-    if (single_textured_unit != 0 && single_textured_unit != i + 1) gl.Disable(GL_TEXTURE_2D);
+    TriMesh* mesh = EffectCentres::OwnerMesh(GetOwner());
+    if (mesh != nullptr) EffectModel::DrawIndices(*mesh);
   }
-  TriMesh* mesh = EffectCentres::OwnerMesh(GetOwner());
-  if (mesh != nullptr) EffectModel::DrawIndices(*mesh);
   for (int i = 0; i < m_texture_units; ++i) {
-    if (m_texture_units >= 2) gl.ActiveTexture(GL_TEXTURE0_ARB + static_cast<unsigned>(i));
-    if (transformed_unit == 0 || transformed_unit == i + 1) gl.PopMatrix();
+    if (select) gl.ActiveTexture(GL_TEXTURE0_ARB + static_cast<unsigned>(i));
     if (was_enabled[i]) gl.Enable(GL_TEXTURE_2D);
   }
   return true;

@@ -5,9 +5,8 @@
 #include "engine/render/gl_api.h"
 #include "engine/render/render_registry.h"
 
-ScopedEffectArrays::ScopedEffectArrays() {
+ScopedEffectArrays::ScopedEffectArrays() : m_saved(GL_CLIENT_VERTEX_ARRAY_BIT) {
   GlApi& gl = RenderRegistry::Gl();
-  gl.PushClientAttrib(GL_CLIENT_VERTEX_ARRAY_BIT);
   if (gl.HasActiveTexture()) {
     int units = 1;
     gl.GetIntegerv(GL_MAX_TEXTURE_UNITS_ARB, &units);
@@ -18,8 +17,4 @@ ScopedEffectArrays::ScopedEffectArrays() {
     gl.ClientActiveTexture(GL_TEXTURE0_ARB);
   }
   gl.DisableClientState(GL_COLOR_ARRAY);
-}
-
-ScopedEffectArrays::~ScopedEffectArrays() {
-  RenderRegistry::Gl().PopClientAttrib();
 }

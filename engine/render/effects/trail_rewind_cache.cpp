@@ -1,6 +1,7 @@
 #include "engine/render/effects/trail_rewind_cache.h"
 
 #include <cstring>
+#include <exception>
 
 #include "engine/foundation/billboard_node.h"
 #include "engine/foundation/dlod_node.h"
@@ -32,11 +33,39 @@ Matrix3 TurnOf(const Spatial& node) {
 }  // namespace
 
 TrailRewindCache& TrailRewindCache::Shared() {
-  static TrailRewindCache cache;
-  return cache;
+  // Never destroyed: trails of scenes held in statics may go after it.
+  static TrailRewindCache* const cache = new TrailRewindCache();
+  return *cache;
+}
+
+TrailRewindCache::Rewinding::Rewinding(TrailRewindCache& cache)
+    : m_cache(cache), m_was_rewinding(cache.m_rewinding), m_exceptions(std::uncaught_exceptions()) {
+  m_cache.m_rewinding = true;
+}
+
+TrailRewindCache::Rewinding::~Rewinding() {
+  m_cache.m_rewinding = m_was_rewinding;
+  if (std::uncaught_exceptions() > m_exceptions) m_cache.Forget();
+}
+
+void TrailRewindCache::Forget() {
+  m_path.clear();
+  m_turns.clear();
+  m_steps = 0;
+  std::vector<Placement>().swap(m_states);
+  m_charge.Release();
 }
 
 int TrailRewindCache::Adopt(const std::vector<Spatial*>& path, float start, float dt, int steps) {
+  try {
+    return AdoptPath(path, start, dt, steps);
+  } catch (...) {
+    Forget();
+    throw;
+  }
+}
+
+int TrailRewindCache::AdoptPath(const std::vector<Spatial*>& path, float start, float dt, int steps) {
   const void* registry = CurrentRegistry();
   size_t kept = 0;
   if (steps == m_steps && Bits(start) == m_start_bits && Bits(dt) == m_dt_bits && registry == m_registry) {

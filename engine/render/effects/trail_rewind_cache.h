@@ -15,7 +15,9 @@ class Spatial;
 // player takes the states of the ancestors it shares with the last one
 // instead of rewinding them again, so that in a frame each ancestor goes back
 // to each time once, however many trails lie below it. A billboard node is
-// shared only with the turn its states were made with.
+// shared only with the turn its states were made with. The states are held
+// from the budget of the scene drawn; a trail going (with its scene) drops
+// them, so the store never keeps a gone scene's budget.
 class TrailRewindCache {
  public:
   static TrailRewindCache& Shared();
@@ -31,7 +33,22 @@ class TrailRewindCache {
   // Gives the node the world state held for the path entry at the step.
   void Apply(int depth, int step, Spatial& node) const;
 
-  void SetRewinding(bool rewinding) { m_rewinding = rewinding; }
+  // Marks the rewinds of one trail as running for as long as it lives; when
+  // an exception ends them, the states held (perhaps half made) are dropped.
+  class Rewinding {
+   public:
+    explicit Rewinding(TrailRewindCache& cache);
+    ~Rewinding();
+    Rewinding(const Rewinding&) = delete;
+    Rewinding& operator=(const Rewinding&) = delete;
+
+   private:
+    TrailRewindCache& m_cache;
+    const bool m_was_rewinding;
+    const int m_exceptions;
+  };
+  // Drops every state held and gives their bytes back to their scene.
+  void Forget();
   // An update of the trail on that owner, outside a rewind: the update pass
   // of a new frame, or the draw of its nearest billboard or LOD node, which
   // places that node's subtree anew. Drops the states from there down.
@@ -54,6 +71,7 @@ class TrailRewindCache {
   unsigned m_dt_bits = 0;
   int m_steps = 0;
   size_t IndexOf(int depth, int step) const;
+  int AdoptPath(const std::vector<Spatial*>& path, float start, float dt, int steps);
 
   // Indexed by depth x steps + step.
   std::vector<Placement> m_states;

@@ -3,6 +3,8 @@
 
 #include <fstream>
 #include <iterator>
+#include <memory>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -12,6 +14,7 @@
 #include "engine/foundation/node.h"
 #include "engine/foundation/player_context.h"
 #include "engine/foundation/player_context_stack.h"
+#include "engine/foundation/scene_budget.h"
 #include "engine/foundation/smart_int_data_container.h"
 #include "engine/foundation/smart_vector3f_data_container.h"
 #include "engine/foundation/texture.h"
@@ -25,6 +28,7 @@
 #include "engine/surfaces/planar/planar_reflection.h"
 #include "engine/surfaces/planar/planar_shadow.h"
 #include "engine/surfaces/planar/projected_texture.h"
+#include "platform/debug_output.h"
 #include "tests/engine/support/engine_scene_fakes.h"
 #include "tests/engine/support/recording_gl.h"
 #include "tests/engine/surfaces/surface_test_support.h"
@@ -231,28 +235,30 @@ RefPtr<Spatial> Hold(char kind, Spatial* inner) {
 }
 
 // A chain of `depth` such nodes, the kinds taken from the pattern in turn from
-// the outside in, around the 2-triangle object.
-RefPtr<Spatial> Chain(const std::string& pattern, int depth) {
-  RefPtr<Spatial> inner = Mesh(2);
+// the outside in, around the object (by default one of 2 triangles).
+RefPtr<Spatial> Chain(const std::string& pattern, int depth, RefPtr<Spatial> inner = Mesh(2)) {
   for (int level = depth - 1; level >= 0; --level) inner = Hold(pattern[level % pattern.size()], inner);
   return inner;
 }
 
-TEST_F(PlanarPassOrderTest, NestedPassesDrawLinearlyInTheDepth) {
+TEST_F(PlanarPassOrderTest, NestedPassesDrawPolynomiallyInTheDepth) {
   Scan(8);
   ASSERT_TRUE(renderer.reflection_support && renderer.bump_support);
-  // A reflection, shadow, gloss or bump node inside a drawing of its own kind
-  // draws its subtree plainly, in every pass of that drawing, so at most one
-  // drawing of each kind runs at a time and the draws grow as a line in the
-  // depth: at most slope x depth + offset.
+  // A shadow or gloss node inside a drawing of its own kind draws its subtree
+  // plainly in every pass, so those chains grow as a line in the depth. A
+  // mirror inside a mirror is plain only in the mirrored copy, and a bump map
+  // inside a bump map only in the light-vector pass: the other pass draws it
+  // in full, so chains of mirrors grow as the square of the depth. At most
+  // square x depth^2 + slope x depth + offset.
   struct Case {
     std::string pattern;
+    int square;
     int slope;
     int offset;
   };
   const Case cases[] = {
-      {"g", 0, 2},  {"s", 2, 1},  {"r", 2, 3},     {"b", 0, 2}, {"p", 0, 1},
-      {"rb", 2, 5}, {"gs", 2, 2}, {"rsgbp", 8, 0}, {"2", 0, 2},
+      {"g", 0, 0, 2},  {"s", 0, 2, 1},  {"r", 1, 4, 1},     {"b", 0, 1, 1}, {"p", 0, 0, 1},
+      {"rb", 2, 0, 5}, {"gs", 0, 2, 2}, {"rsgbp", 2, 0, 8}, {"2", 0, 0, 2},
   };
   for (const Case& c : cases) {
     const std::string& pattern = c.pattern;
@@ -261,7 +267,7 @@ TEST_F(PlanarPassOrderTest, NestedPassesDrawLinearlyInTheDepth) {
       RefPtr<Spatial> built = Chain(pattern, depth);
       const int draws = DrawFrame(built);
       EXPECT_GE(draws, 1);
-      EXPECT_LE(draws, c.slope * depth + c.offset);
+      EXPECT_LE(draws, c.square * depth * depth + c.slope * depth + c.offset);
       EXPECT_TRUE(gl.Has("DrawElements", {GL_TRIANGLES, 6})) << "the object itself";
       EXPECT_EQ(0, renderer.texture_unit_mask);
       EXPECT_EQ(0, renderer.light_mode);
@@ -313,6 +319,161 @@ TEST_F(PlanarPassOrderTest, FoundChainStreamsDrawInLinearWork) {
     EXPECT_GE(effect_nodes, 24);
     EXPECT_GT(draws, 0);
     EXPECT_LE(draws, 2 * (meshes + effect_nodes));
+  }
+}
+
+// Which clip plane, if any, is on at each draw, in order: its (a, b, c) with
+// (0, 0, 0) for none.
+std::vector<Vector3> ClipAtDraws(const RecordingGl& gl) {
+  std::vector<Vector3> at;
+  Vector3 plane(0, 0, 0);
+  bool on = false;
+  for (const GlCall& c : gl.calls) {
+    if (c.name == "ClipPlane") plane = Vector3(c.args[1], c.args[2], c.args[3]);
+    if (c.name == "Enable" && c.args[0] == GL_CLIP_PLANE0) on = true;
+    if (c.name == "Disable" && c.args[0] == GL_CLIP_PLANE0) on = false;
+    if (c.name == "DrawElements") at.push_back(on ? plane : Vector3(0, 0, 0));
+  }
+  return at;
+}
+
+TEST_F(PlanarPassOrderTest, AMirrorInsideAMirrorReflectsInTheRealPassAndIsPlainInTheMirroredOne) {
+  Scan(8);
+  // The outer floor (1 triangle) holds a wall mirror (3 triangles, facing +y)
+  // that holds the object (2 triangles).
+  RefPtr<PlanarReflection> wall = new PlanarReflection(object, Mesh(3), 0.5f);
+  wall->normal = Vector3(0, 1, 0);
+  RefPtr<PlanarReflection> floor = new PlanarReflection(wall, plane, 0.5f);
+  DrawFrame(floor);
+  // Floor: mark, far plane, mirrored copy (the wall plainly: object, wall),
+  // blend; then the real wall in full: mark, far plane, mirrored object,
+  // blend, real object.
+  EXPECT_EQ((std::vector<int>{3, 3, 6, 9, 3, 9, 9, 6, 9, 6}), Draws());
+  const Vector3 none(0, 0, 0), floor_clip(0, 0, 1), wall_clip(0, 1, 0);
+  EXPECT_EQ((std::vector<Vector3>{none, none, floor_clip, floor_clip, none, none, none, wall_clip, none, none}),
+            ClipAtDraws(gl));
+  EXPECT_EQ(2, gl.Count("ClipPlane"));
+  EXPECT_FALSE(renderer.cull_reversed || renderer.reflection_in_progress);
+}
+
+TEST_F(PlanarPassOrderTest, MirrorChainsDrawTheSquareOfTheirDepthUntilTheFrameIsSpent) {
+  Scan(8);
+  // Each mirror marks, pushes back and blends its plane, draws its mirrored
+  // copy plainly (the deeper planes and the object) and its real subtree in full.
+  for (int depth = 1; depth <= 10; ++depth) {
+    EXPECT_EQ(1 + 3 * depth + depth * (depth + 1) / 2, DrawFrame(Chain("r", depth))) << depth;
+  }
+  // 200 mirrors would draw over 20,000 meshes; the frame stops at its bound,
+  // having drawn no index it did not pay for, and its walks stop with it.
+  constexpr std::size_t kLimit = 5000;
+  const auto budget = std::make_shared<SceneBudget>("mirrors.oxa");
+  budget->SetFrameWorkLimit(kLimit);
+  const ScopedSceneBudget scope(budget);
+  platform::DebugOutputCapture capture;
+  RefPtr<Spatial> deep = Chain("r", 200);
+  for (int frame = 0; frame < 2; ++frame) {
+    budget->BeginFrame();
+    const int draws = DrawFrame(deep);
+    EXPECT_TRUE(budget->IsFrameSpent());
+    EXPECT_GT(draws, 100);
+    std::size_t indices = 0;
+    for (const GlCall& c : gl.Named("DrawElements")) indices += static_cast<std::size_t>(c.args[1]);
+    EXPECT_LE(2 * indices, kLimit) << "each index is checked and submitted";
+    EXPECT_LE(gl.calls.size(), 4 * kLimit);
+    EXPECT_FALSE(renderer.cull_reversed || renderer.reflection_in_progress);
+  }
+  const std::string& said = capture.text();
+  EXPECT_NE(std::string::npos, said.find("Scene 'mirrors.oxa'")) << said;
+  EXPECT_EQ(said.find("Scene"), said.rfind("Scene")) << "one line: " << said;
+}
+
+TEST_F(PlanarPassOrderTest, ABumpMapInsideAGlossPassGivesTheGlossBlendingBack) {
+  Scan(8);
+  // The gloss map holds a bump map (around the 2-triangle object) and then a
+  // mesh of 3 triangles.
+  RefPtr<Texture> normal_map = new Texture();
+  normal_map->SetImage(new BoundImage());
+  RefPtr<Node> pair = new Node(2, 1);
+  pair->AttachChild(new BumpMap(object, normal_map, new DirectionalLight(), false));
+  RefPtr<TriMesh> after = Mesh(3);
+  pair->AttachChild(after);
+  RefPtr<GlossMap> gloss = new GlossMap(pair, new Texture(), 0);
+  DrawFrame(gloss);
+  // Both gloss passes: the bump map's two passes, then the mesh after it.
+  ASSERT_EQ((std::vector<int>{6, 6, 9, 6, 6, 9}), Draws());
+  // The mesh of the second gloss pass is blended as the gloss map blends.
+  bool blending = false;
+  std::vector<double> function;
+  int draws = 0;
+  for (const GlCall& c : gl.calls) {
+    if ((c.name == "Enable" || c.name == "Disable") && c.args[0] == GL_BLEND) blending = c.name == "Enable";
+    if (c.name == "BlendFunc") function = c.args;
+    if (c.name == "DrawElements" && ++draws == 6) {
+      EXPECT_TRUE(blending);
+      EXPECT_EQ((std::vector<double>{GL_ONE, GL_SRC_ALPHA}), function);
+    }
+  }
+  EXPECT_FALSE(blending) << "off after the gloss map";
+  EXPECT_FALSE(renderer.blending_lock || renderer.texture_lock);
+  EXPECT_EQ(nullptr, renderer.current_bump_map);
+}
+
+// Runs out of memory on its n-th draw (from 1) of all those sharing the count.
+class ExhaustingEffect : public CountingEffect {
+ public:
+  explicit ExhaustingEffect(int& countdown) : m_countdown(countdown) {}
+  bool Draw() override {
+    if (m_countdown > 0 && --m_countdown == 0) throw std::bad_alloc();
+    return true;
+  }
+
+ private:
+  int& m_countdown;
+};
+
+TEST_F(PlanarPassOrderTest, ADrawLeftByAnExceptionLeavesTheRendererAndGlAsFound) {
+  Scan(8);
+  for (const std::string pattern : {"r", "s", "g", "b", "p", "rr", "bb", "rsgbp", "pbgsr"}) {
+    int countdown = 0;
+    RefPtr<TriMesh> inner = Mesh(2);
+    inner->AttachEffect(new ExhaustingEffect(countdown));
+    RefPtr<Spatial> scene = Chain(pattern, static_cast<int>(pattern.size()), inner);
+    DrawFrame(scene);
+    const std::vector<int> whole = Draws();
+    // Each draw of the object in turn runs out of memory, until the frame
+    // has fewer draws than the count.
+    for (int failing = 1;; ++failing) {
+      SCOPED_TRACE(pattern + " failing at draw " + std::to_string(failing));
+      countdown = failing;
+      gl.calls.clear();
+      bool thrown = false;
+      try {
+        Draw(scene);
+      } catch (const std::bad_alloc&) {
+        thrown = true;
+      }
+      if (!thrown) {
+        EXPECT_GT(failing, 1);
+        break;
+      }
+      EXPECT_EQ(gl.Count("PushMatrix"), gl.Count("PopMatrix"));
+      EXPECT_EQ(gl.Count("PushAttrib"), gl.Count("PopAttrib"));
+      EXPECT_EQ(gl.Count("PushClientAttrib"), gl.Count("PopClientAttrib"));
+      EXPECT_EQ(gl.Count("Begin"), gl.Count("End"));
+      const std::vector<GlCall> modes = gl.Named("MatrixMode");
+      if (!modes.empty()) {
+        EXPECT_EQ(GL_MODELVIEW, modes.back().args[0]);
+      }
+      EXPECT_FALSE(renderer.cull_reversed || renderer.reflection_in_progress);
+      EXPECT_FALSE(renderer.blending_lock || renderer.texture_lock || renderer.GetStatesLocked());
+      EXPECT_EQ(0, renderer.light_mode);
+      EXPECT_EQ(nullptr, renderer.current_bump_map);
+      EXPECT_EQ(0, renderer.texture_unit_mask);
+      EXPECT_EQ(nullptr, RenderRegistry::GetCheckedMesh());
+      // The next frame draws the whole scene again.
+      DrawFrame(scene);
+      EXPECT_EQ(whole, Draws());
+    }
   }
 }
 

@@ -6,6 +6,7 @@
 #include <cctype>
 #include <cmath>
 #include <map>
+#include <new>
 #include <string>
 #include <utility>
 #include <vector>
@@ -146,6 +147,65 @@ TEST_F(EffectBillboardWithTrailTest, TrailStepsAreClampedOrSkipped) {
     EXPECT_EQ(gl.Count("Vertex3f"), c.vertices) << c.steps;
     EXPECT_EQ(gl.Count("DrawArrays"), 1);
   }
+}
+
+// Runs out of memory on its n-th update (from 1) of all those sharing the count.
+class ExhaustingController : public SceneTestController {
+ public:
+  explicit ExhaustingController(int& countdown) : m_countdown(countdown) {}
+  bool Update(float time) override {
+    if (m_countdown > 0 && --m_countdown == 0) throw std::bad_alloc();
+    return SceneTestController::Update(time);
+  }
+
+ private:
+  int& m_countdown;
+};
+
+TEST_F(EffectBillboardWithTrailTest, ARewindLeftByAnExceptionLeavesGlTheSceneAndTheTrailAsFound) {
+  int countdown = 0;
+  parent->AttachController(new ExhaustingController(countdown));
+  mesh->AttachController(new ExhaustingController(countdown));
+  parent->UpdateWorldState(1.0f);
+  mesh->UpdateWorldState(1.0f);
+  const Matrix4 parent_drawn = parent->world_matrix;
+  const Matrix4 mesh_drawn = mesh->world_matrix_with_offset;
+  effect->Draw();
+  const std::vector<GlCall> whole = gl.Named("Vertex3f");
+  int failing = 1;
+  for (;; ++failing) {
+    SCOPED_TRACE("failing at update " + std::to_string(failing));
+    countdown = failing;
+    gl.calls.clear();
+    bool thrown = false;
+    try {
+      effect->Draw();
+    } catch (const std::bad_alloc&) {
+      thrown = true;
+    }
+    if (!thrown) break;
+    // Every glBegin ended and every attribute push popped; the matrix popped
+    // and pushed again for the mesh draw around it.
+    EXPECT_EQ(gl.Count("Begin"), gl.Count("End"));
+    EXPECT_EQ(gl.Count("PushAttrib"), gl.Count("PopAttrib"));
+    EXPECT_EQ(gl.Count("PushMatrix"), gl.Count("PopMatrix"));
+    for (int i = 0; i < 16; ++i) {
+      EXPECT_FLOAT_EQ(parent->world_matrix.m[i], parent_drawn.m[i]) << i;
+      EXPECT_FLOAT_EQ(mesh->world_matrix_with_offset.m[i], mesh_drawn.m[i]) << i;
+    }
+    // The trail takes its updates again and draws as before.
+    effect->Update(2.0f);
+    EXPECT_FLOAT_EQ(effect->GetTime(), 2.0f);
+    effect->Update(1.0f);
+    parent->UpdateWorldState(1.0f);
+    mesh->UpdateWorldState(1.0f);
+    gl.calls.clear();
+    effect->Draw();
+    const std::vector<GlCall> again = gl.Named("Vertex3f");
+    ASSERT_EQ(again.size(), whole.size());
+    for (size_t i = 0; i < whole.size(); ++i) ExpectNear(VertexOf(again[i]), VertexOf(whole[i]));
+  }
+  EXPECT_GT(failing, 5);
 }
 
 TEST(EffectBillboardWithTrailUnderBillboardTest, TheNodesTurnStaysInTheTrailAndTheMesh) {

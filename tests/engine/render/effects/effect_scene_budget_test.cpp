@@ -222,6 +222,34 @@ TEST_F(EffectSceneBudgetTest, TrailsWithoutRoomForSharedRewindsDrawAlike) {
   EXPECT_EQ(drawn[0], drawn[1]);
 }
 
+// The shared rewinds hold their states from the scene drawn; once the scene
+// and its player are gone, so is the scene's budget, and with it its bytes.
+TEST_F(EffectSceneBudgetTest, SharedRewindsLetAGoneScenesBudgetGo) {
+  const std::size_t total = SceneBudget::GetTotalBytesInUse();
+  std::weak_ptr<SceneBudget> gone;
+  {
+    auto budget = std::make_shared<SceneBudget>("trails.oxa");
+    gone = budget;
+    PlayerContext record(PlayerContext::CONTEXT_RENDER);
+    const ScopedPlayerContext player(&record);
+    const ScopedSceneBudget scope(budget);
+    RefPtr<Node> root(new Node());
+    RefPtr<Node> arm(new Node());
+    root->AttachChild(arm);
+    RefPtr<TriMesh> owner = CubeMesh();
+    arm->AttachChild(owner);
+    RefPtr<EffectBillboardWithTrail> trail(new EffectBillboardWithTrail());
+    owner->AttachEffect(trail.Get());
+    root->UpdateWorldState(0.5f);
+    budget->BeginFrame();
+    const std::size_t quads = budget->GetBytesInUse();
+    trail->Draw();
+    EXPECT_GT(budget->GetBytesInUse(), quads) << "the rewinds of two ancestors are held";
+  }
+  EXPECT_TRUE(gone.expired());
+  EXPECT_EQ(SceneBudget::GetTotalBytesInUse(), total);
+}
+
 // Curves whose keys the allocator cannot give are left out; the draw goes on.
 TEST_F(EffectSceneBudgetTest, CurvesTheAllocatorRefusesAreLeftOut) {
   if (!test_support::kAllocationFailuresObservable) GTEST_SKIP() << "the sanitizer runtime dies on a failed allocation";

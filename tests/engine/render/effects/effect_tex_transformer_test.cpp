@@ -54,7 +54,8 @@ TEST_F(EffectTexTransformerTest, OrdersIssueTheTransformCallsInTurn) {
     const std::string head = "MatrixMode PushMatrix LoadIdentity ";
     ASSERT_EQ(names.rfind(head, 0), 0u) << names;
     names = names.substr(head.size());
-    const std::string tail = "IsEnabled DrawElements PopMatrix";
+    // The texture matrix is popped in its own mode, and the modelview is current after.
+    const std::string tail = "IsEnabled DrawElements MatrixMode PopMatrix MatrixMode";
     EXPECT_EQ(names, c.calls.empty() ? tail : c.calls + " " + tail) << c.order;
   }
 }
