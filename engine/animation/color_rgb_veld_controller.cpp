@@ -19,9 +19,7 @@ int ColorRGBVeldController::RegisterStreamFactory() {
 }
 
 Object* ColorRGBVeldController::CreateFromStream(Stream& stream) {
-  auto* controller = new ColorRGBVeldController();
-  controller->Load(stream, stream.CreateLink(controller));
-  return controller;
+  return stream.LoadNew<ColorRGBVeldController>();
 }
 
 ParamC* ColorRGBVeldController::CreateParameter(const char* name, const float* field) const {

@@ -37,9 +37,7 @@ int EulerVeldController::RegisterStreamFactory() {
 }
 
 Object* EulerVeldController::CreateFromStream(Stream& stream) {
-  auto* controller = new EulerVeldController();
-  controller->Load(stream, stream.CreateLink(controller));
-  return controller;
+  return stream.LoadNew<EulerVeldController>();
 }
 
 void EulerVeldController::Load(Stream& stream, StreamLink& link) {

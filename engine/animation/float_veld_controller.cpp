@@ -16,9 +16,7 @@ int FloatVeldController::RegisterStreamFactory() {
 }
 
 Object* FloatVeldController::CreateFromStream(Stream& stream) {
-  auto* controller = new FloatVeldController();
-  controller->Load(stream, stream.CreateLink(controller));
-  return controller;
+  return stream.LoadNew<FloatVeldController>();
 }
 
 void FloatVeldController::Load(Stream& stream, StreamLink& link) {

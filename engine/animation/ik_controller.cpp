@@ -24,9 +24,7 @@ int IKController::RegisterStreamFactory() {
 }
 
 Object* IKController::CreateFromStream(Stream& stream) {
-  IKController* controller = new IKController();
-  controller->Load(stream, stream.CreateLink(controller));
-  return controller;
+  return stream.LoadNew<IKController>();
 }
 
 bool IKController::Sweep(float& best) {

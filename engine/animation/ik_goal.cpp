@@ -19,9 +19,7 @@ int IKGoal::RegisterStreamFactory() {
 }
 
 Object* IKGoal::CreateFromStream(Stream& stream) {
-  IKGoal* goal = new IKGoal();
-  goal->Load(stream, stream.CreateLink(goal));
-  return goal;
+  return stream.LoadNew<IKGoal>();
 }
 
 Vector3 IKGoal::GetTargetPosition() const {

@@ -70,9 +70,7 @@ int IKJoint::RegisterStreamFactory() {
 }
 
 Object* IKJoint::CreateFromStream(Stream& stream) {
-  IKJoint* joint = new IKJoint();
-  joint->Load(stream, stream.CreateLink(joint));
-  return joint;
+  return stream.LoadNew<IKJoint>();
 }
 
 void IKJoint::SetTranslationLimits(int axis, float min_value, float max_value) {

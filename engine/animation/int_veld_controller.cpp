@@ -18,9 +18,7 @@ int IntVeldController::RegisterStreamFactory() {
 }
 
 Object* IntVeldController::CreateFromStream(Stream& stream) {
-  auto* controller = new IntVeldController();
-  controller->Load(stream, stream.CreateLink(controller));
-  return controller;
+  return stream.LoadNew<IntVeldController>();
 }
 
 void IntVeldController::Load(Stream& stream, StreamLink& link) {

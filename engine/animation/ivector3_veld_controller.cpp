@@ -14,9 +14,7 @@ int IVector3VeldController::RegisterStreamFactory() {
 }
 
 Object* IVector3VeldController::CreateFromStream(Stream& stream) {
-  auto* controller = new IVector3VeldController();
-  controller->Load(stream, stream.CreateLink(controller));
-  return controller;
+  return stream.LoadNew<IVector3VeldController>();
 }
 
 void IVector3VeldController::Load(Stream& stream, StreamLink& link) {

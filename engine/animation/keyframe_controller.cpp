@@ -79,9 +79,7 @@ int KeyframeController::RegisterStreamFactory() {
 }
 
 Object* KeyframeController::CreateFromStream(Stream& stream) {
-  KeyframeController* controller = new KeyframeController();
-  controller->Load(stream, stream.CreateLink(controller));
-  return controller;
+  return stream.LoadNew<KeyframeController>();
 }
 
 void KeyframeController::ClearShared() {

@@ -31,9 +31,7 @@ int MorphVeldController::RegisterStreamFactory() {
 }
 
 Object* MorphVeldController::CreateFromStream(Stream& stream) {
-  auto* controller = new MorphVeldController();
-  controller->Load(stream, stream.CreateLink(controller));
-  return controller;
+  return stream.LoadNew<MorphVeldController>();
 }
 
 void MorphVeldController::Load(Stream& stream, StreamLink& link) {

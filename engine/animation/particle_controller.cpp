@@ -19,9 +19,7 @@ int ParticleController::RegisterStreamFactory() {
 }
 
 Object* ParticleController::CreateFromStream(Stream& stream) {
-  ParticleController* controller = new ParticleController();
-  controller->Load(stream, stream.CreateLink(controller));
-  return controller;
+  return stream.LoadNew<ParticleController>();
 }
 
 Particles* ParticleController::GetParticles() const {

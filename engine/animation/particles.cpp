@@ -76,9 +76,7 @@ int Particles::RegisterStreamFactory() {
 }
 
 Object* Particles::CreateFromStream(Stream& stream) {
-  Particles* particles = new Particles();
-  particles->Load(stream, stream.CreateLink(particles));
-  return particles;
+  return stream.LoadNew<Particles>();
 }
 
 std::size_t Particles::GetBillboardBytes(int n) const {

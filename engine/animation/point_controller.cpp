@@ -17,9 +17,7 @@ int PointController::RegisterStreamFactory() {
 }
 
 Object* PointController::CreateFromStream(Stream& stream) {
-  PointController* controller = new PointController();
-  controller->Load(stream, stream.CreateLink(controller));
-  return controller;
+  return stream.LoadNew<PointController>();
 }
 
 Polypoint* PointController::GetPoints() const {

@@ -21,9 +21,7 @@ int QuaternionVeldController::RegisterStreamFactory() {
 }
 
 Object* QuaternionVeldController::CreateFromStream(Stream& stream) {
-  auto* controller = new QuaternionVeldController();
-  controller->Load(stream, stream.CreateLink(controller));
-  return controller;
+  return stream.LoadNew<QuaternionVeldController>();
 }
 
 void QuaternionVeldController::Load(Stream& stream, StreamLink& link) {

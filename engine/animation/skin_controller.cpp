@@ -39,9 +39,7 @@ int SkinController::RegisterStreamFactory() {
 }
 
 Object* SkinController::CreateFromStream(Stream& stream) {
-  SkinController* controller = new SkinController();
-  controller->Load(stream, stream.CreateLink(controller));
-  return controller;
+  return stream.LoadNew<SkinController>();
 }
 
 int SkinController::AddBone(Spatial* bone, std::vector<Influence> influences) {

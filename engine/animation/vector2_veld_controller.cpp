@@ -17,9 +17,7 @@ int Vector2VeldController::RegisterStreamFactory() {
 }
 
 Object* Vector2VeldController::CreateFromStream(Stream& stream) {
-  auto* controller = new Vector2VeldController();
-  controller->Load(stream, stream.CreateLink(controller));
-  return controller;
+  return stream.LoadNew<Vector2VeldController>();
 }
 
 ParamC* Vector2VeldController::CreateParameter(const char* name, const float* field) const {

@@ -17,9 +17,7 @@ int Vector3VeldController::RegisterStreamFactory() {
 }
 
 Object* Vector3VeldController::CreateFromStream(Stream& stream) {
-  auto* controller = new Vector3VeldController();
-  controller->Load(stream, stream.CreateLink(controller));
-  return controller;
+  return stream.LoadNew<Vector3VeldController>();
 }
 
 ParamC* Vector3VeldController::CreateParameter(const char* name, const float* field) const {

@@ -19,9 +19,7 @@ int AlphaState::RegisterStreamFactory() {
 }
 
 Object* AlphaState::CreateFromStream(Stream& stream) {
-  AlphaState* state = new AlphaState();
-  state->Load(stream, stream.CreateLink(state));
-  return state;
+  return stream.LoadNew<AlphaState>();
 }
 
 int AlphaState::RegisterDefaultState() {

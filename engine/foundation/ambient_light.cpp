@@ -11,9 +11,7 @@ int AmbientLight::RegisterStreamFactory() {
 }
 
 Object* AmbientLight::CreateFromStream(Stream& stream) {
-  AmbientLight* light = new AmbientLight();
-  light->Load(stream, stream.CreateLink(light));
-  return light;
+  return stream.LoadNew<AmbientLight>();
 }
 
 StringTree* AmbientLight::BuildStringTree(bool full) const {

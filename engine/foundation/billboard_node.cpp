@@ -17,9 +17,7 @@ int BillboardNode::RegisterStreamFactory() {
 }
 
 Object* BillboardNode::CreateFromStream(Stream& stream) {
-  BillboardNode* node = new BillboardNode(1, 1);
-  node->Load(stream, stream.CreateLink(node));
-  return node;
+  return stream.LoadNew<BillboardNode>(1, 1);
 }
 
 StringTree* BillboardNode::BuildStringTree(bool full) const {

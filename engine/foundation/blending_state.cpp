@@ -46,9 +46,7 @@ int BlendingState::RegisterStreamFactory() {
 }
 
 Object* BlendingState::CreateFromStream(Stream& stream) {
-  BlendingState* state = new BlendingState();
-  state->Load(stream, stream.CreateLink(state));
-  return state;
+  return stream.LoadNew<BlendingState>();
 }
 
 int BlendingState::RegisterDefaultState() {

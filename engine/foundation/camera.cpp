@@ -44,9 +44,7 @@ int Camera::RegisterStreamFactory() {
 }
 
 Object* Camera::CreateFromStream(Stream& stream) {
-  Camera* camera = new Camera();
-  camera->Load(stream, stream.CreateLink(camera));
-  return camera;
+  return stream.LoadNew<Camera>();
 }
 
 void Camera::Load(Stream& stream, StreamLink& link) {

@@ -17,9 +17,7 @@ int CameraNode::RegisterStreamFactory() {
 }
 
 Object* CameraNode::CreateFromStream(Stream& stream) {
-  CameraNode* node = new CameraNode(1, 1, nullptr);
-  node->Load(stream, stream.CreateLink(node));
-  return node;
+  return stream.LoadNew<CameraNode>(1, 1, nullptr);
 }
 
 void CameraNode::Load(Stream& stream, StreamLink& link) {

@@ -18,9 +18,7 @@ int CameraTargetNode::RegisterStreamFactory() {
 }
 
 Object* CameraTargetNode::CreateFromStream(Stream& stream) {
-  CameraTargetNode* node = new CameraTargetNode(1, 1, nullptr);
-  node->Load(stream, stream.CreateLink(node));
-  return node;
+  return stream.LoadNew<CameraTargetNode>(1, 1, nullptr);
 }
 
 void CameraTargetNode::Load(Stream& stream, StreamLink& link) {

@@ -79,9 +79,7 @@ int CgFXState::RegisterStreamFactory() {
 }
 
 Object* CgFXState::CreateFromStream(Stream& stream) {
-  CgFXState* state = new CgFXState();
-  state->Load(stream, stream.CreateLink(state));
-  return state;
+  return stream.LoadNew<CgFXState>();
 }
 
 int CgFXState::RegisterDefaultState() {

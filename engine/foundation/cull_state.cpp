@@ -19,9 +19,7 @@ int CullState::RegisterStreamFactory() {
 }
 
 Object* CullState::CreateFromStream(Stream& stream) {
-  CullState* state = new CullState();
-  state->Load(stream, stream.CreateLink(state));
-  return state;
+  return stream.LoadNew<CullState>();
 }
 
 int CullState::RegisterDefaultState() {

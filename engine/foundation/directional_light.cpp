@@ -15,9 +15,7 @@ int DirectionalLight::RegisterStreamFactory() {
 }
 
 Object* DirectionalLight::CreateFromStream(Stream& stream) {
-  DirectionalLight* light = new DirectionalLight();
-  light->Load(stream, stream.CreateLink(light));
-  return light;
+  return stream.LoadNew<DirectionalLight>();
 }
 
 void DirectionalLight::Load(Stream& stream, StreamLink& link) {

@@ -15,9 +15,7 @@ int DitherState::RegisterStreamFactory() {
 }
 
 Object* DitherState::CreateFromStream(Stream& stream) {
-  DitherState* state = new DitherState();
-  state->Load(stream, stream.CreateLink(state));
-  return state;
+  return stream.LoadNew<DitherState>();
 }
 
 int DitherState::RegisterDefaultState() {

@@ -23,9 +23,7 @@ int DlodNode::RegisterStreamFactory() {
 }
 
 Object* DlodNode::CreateFromStream(Stream& stream) {
-  DlodNode* node = new DlodNode(1, 1);
-  node->Load(stream, stream.CreateLink(node));
-  return node;
+  return stream.LoadNew<DlodNode>(1, 1);
 }
 
 void DlodNode::Load(Stream& stream, StreamLink& link) {

@@ -30,9 +30,7 @@ int FogState::RegisterStreamFactory() {
 }
 
 Object* FogState::CreateFromStream(Stream& stream) {
-  FogState* state = new FogState();
-  state->Load(stream, stream.CreateLink(state));
-  return state;
+  return stream.LoadNew<FogState>();
 }
 
 int FogState::RegisterDefaultState() {

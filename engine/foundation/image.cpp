@@ -72,9 +72,7 @@ int Image::RegisterStreamFactory() {
 }
 
 Object* Image::CreateFromStream(Stream& stream) {
-  Image* image = new Image();
-  image->Load(stream, stream.CreateLink(image));
-  return image;
+  return stream.LoadNew<Image>();
 }
 
 Image* Image::Find(const char* name) {

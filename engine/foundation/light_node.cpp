@@ -17,9 +17,7 @@ int LightNode::RegisterStreamFactory() {
 }
 
 Object* LightNode::CreateFromStream(Stream& stream) {
-  LightNode* node = new LightNode(1, 1, nullptr);
-  node->Load(stream, stream.CreateLink(node));
-  return node;
+  return stream.LoadNew<LightNode>(1, 1, nullptr);
 }
 
 void LightNode::Load(Stream& stream, StreamLink& link) {

@@ -17,9 +17,7 @@ int LightState::RegisterStreamFactory() {
 }
 
 Object* LightState::CreateFromStream(Stream& stream) {
-  LightState* state = new LightState();
-  state->Load(stream, stream.CreateLink(state));
-  return state;
+  return stream.LoadNew<LightState>();
 }
 
 int LightState::RegisterDefaultState() {

@@ -17,9 +17,7 @@ int LightTargetNode::RegisterStreamFactory() {
 }
 
 Object* LightTargetNode::CreateFromStream(Stream& stream) {
-  LightTargetNode* node = new LightTargetNode(1, 1, nullptr);
-  node->Load(stream, stream.CreateLink(node));
-  return node;
+  return stream.LoadNew<LightTargetNode>(1, 1, nullptr);
 }
 
 void LightTargetNode::Load(Stream& stream, StreamLink& link) {

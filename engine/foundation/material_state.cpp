@@ -26,9 +26,7 @@ int MaterialState::RegisterStreamFactory() {
 }
 
 Object* MaterialState::CreateFromStream(Stream& stream) {
-  MaterialState* state = new MaterialState();
-  state->Load(stream, stream.CreateLink(state));
-  return state;
+  return stream.LoadNew<MaterialState>();
 }
 
 int MaterialState::RegisterDefaultState() {

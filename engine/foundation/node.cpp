@@ -36,9 +36,7 @@ int Node::RegisterStreamFactory() {
 }
 
 Object* Node::CreateFromStream(Stream& stream) {
-  Node* node = new Node(1, 1);
-  node->Load(stream, stream.CreateLink(node));
-  return node;
+  return stream.LoadNew<Node>(1, 1);
 }
 
 void Node::Load(Stream& stream, StreamLink& link) {

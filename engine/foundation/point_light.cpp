@@ -13,9 +13,7 @@ int PointLight::RegisterStreamFactory() {
 }
 
 Object* PointLight::CreateFromStream(Stream& stream) {
-  PointLight* light = new PointLight();
-  light->Load(stream, stream.CreateLink(light));
-  return light;
+  return stream.LoadNew<PointLight>();
 }
 
 void PointLight::Load(Stream& stream, StreamLink& link) {

@@ -20,9 +20,7 @@ int PolygonOffsetState::RegisterStreamFactory() {
 }
 
 Object* PolygonOffsetState::CreateFromStream(Stream& stream) {
-  PolygonOffsetState* state = new PolygonOffsetState();
-  state->Load(stream, stream.CreateLink(state));
-  return state;
+  return stream.LoadNew<PolygonOffsetState>();
 }
 
 int PolygonOffsetState::RegisterDefaultState() {

@@ -36,9 +36,7 @@ int Polyline::RegisterStreamFactory() {
 }
 
 Object* Polyline::CreateFromStream(Stream& stream) {
-  Polyline* line = new Polyline();
-  line->Load(stream, stream.CreateLink(line));
-  return line;
+  return stream.LoadNew<Polyline>();
 }
 
 void Polyline::RebuildSegments() {

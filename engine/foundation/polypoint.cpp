@@ -23,9 +23,7 @@ int Polypoint::RegisterStreamFactory() {
 }
 
 Object* Polypoint::CreateFromStream(Stream& stream) {
-  Polypoint* points = new Polypoint();
-  points->Load(stream, stream.CreateLink(points));
-  return points;
+  return stream.LoadNew<Polypoint>();
 }
 
 void Polypoint::RebuildIndices() {

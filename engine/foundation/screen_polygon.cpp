@@ -28,9 +28,7 @@ int ScreenPolygon::RegisterStreamFactory() {
 }
 
 Object* ScreenPolygon::CreateFromStream(Stream& stream) {
-  ScreenPolygon* polygon = new ScreenPolygon();
-  polygon->Load(stream, stream.CreateLink(polygon));
-  return polygon;
+  return stream.LoadNew<ScreenPolygon>();
 }
 
 void ScreenPolygon::Load(Stream& stream, StreamLink& link) {

@@ -16,9 +16,7 @@ int ShadeState::RegisterStreamFactory() {
 }
 
 Object* ShadeState::CreateFromStream(Stream& stream) {
-  ShadeState* state = new ShadeState();
-  state->Load(stream, stream.CreateLink(state));
-  return state;
+  return stream.LoadNew<ShadeState>();
 }
 
 int ShadeState::RegisterDefaultState() {

@@ -12,9 +12,7 @@ int SmartColorRGBDataContainer::RegisterStreamFactory() {
 }
 
 Object* SmartColorRGBDataContainer::CreateFromStream(Stream& stream) {
-  SmartColorRGBDataContainer* container = new SmartColorRGBDataContainer();
-  container->Load(stream, stream.CreateLink(container));
-  return container;
+  return stream.LoadNew<SmartColorRGBDataContainer>();
 }
 
 RefPtr<SmartColorRGBDataContainer> AcquireSmartColorRGBDataContainer(SmartColorRGBDataContainer* container) {

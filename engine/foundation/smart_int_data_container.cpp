@@ -12,9 +12,7 @@ int SmartIntDataContainer::RegisterStreamFactory() {
 }
 
 Object* SmartIntDataContainer::CreateFromStream(Stream& stream) {
-  SmartIntDataContainer* container = new SmartIntDataContainer();
-  container->Load(stream, stream.CreateLink(container));
-  return container;
+  return stream.LoadNew<SmartIntDataContainer>();
 }
 
 RefPtr<SmartIntDataContainer> AcquireSmartIntDataContainer(SmartIntDataContainer* container) {

@@ -12,9 +12,7 @@ int SmartVector2fDataContainer::RegisterStreamFactory() {
 }
 
 Object* SmartVector2fDataContainer::CreateFromStream(Stream& stream) {
-  SmartVector2fDataContainer* container = new SmartVector2fDataContainer();
-  container->Load(stream, stream.CreateLink(container));
-  return container;
+  return stream.LoadNew<SmartVector2fDataContainer>();
 }
 
 RefPtr<SmartVector2fDataContainer> AcquireSmartVector2fDataContainer(SmartVector2fDataContainer* container) {

@@ -12,9 +12,7 @@ int SmartVector3fDataContainer::RegisterStreamFactory() {
 }
 
 Object* SmartVector3fDataContainer::CreateFromStream(Stream& stream) {
-  SmartVector3fDataContainer* container = new SmartVector3fDataContainer();
-  container->Load(stream, stream.CreateLink(container));
-  return container;
+  return stream.LoadNew<SmartVector3fDataContainer>();
 }
 
 RefPtr<SmartVector3fDataContainer> AcquireSmartVector3fDataContainer(SmartVector3fDataContainer* container) {

@@ -17,9 +17,7 @@ int SpotLight::RegisterStreamFactory() {
 }
 
 Object* SpotLight::CreateFromStream(Stream& stream) {
-  SpotLight* light = new SpotLight();
-  light->Load(stream, stream.CreateLink(light));
-  return light;
+  return stream.LoadNew<SpotLight>();
 }
 
 void SpotLight::Load(Stream& stream, StreamLink& link) {

@@ -112,8 +112,12 @@ bool Stream::LoadFromMemory(int start_offset, int size, const uint8_t* data) {
     }
   }
   if (ok) {
+    // The effect nodes hold one spatial each.
+    m_held_scratch.reserve(4);
+    m_cycles_pending = true;
     LinkAll();
     BreakHeldCycles();
+    m_cycles_pending = false;
     FixControllerBackLinks();
     ok = !m_link_failed && LinkDepthWithinLimit();
   }
@@ -135,7 +139,11 @@ bool Stream::ReadRecord() {
   if (factory == nullptr || factory->create_from_stream == nullptr) return false;
   Object* object = factory->create_from_stream(*this);
   if (object == nullptr) return false;
-  if (m_loaded.empty() || m_loaded.back().Get() != object) m_loaded.emplace_back(object);
+  if (m_loaded.empty() || m_loaded.back().Get() != object) {
+    // Counted first: an object the list cannot take is freed.
+    const RefPtr<Object> held(object);
+    m_loaded.push_back(held);
+  }
   if (m_failed) return false;
   if (top_level) {
     // A record's object is new: it cannot be in the list yet.
@@ -346,6 +354,30 @@ void Stream::BreakHeldCycles() {
   });
 }
 
+void Stream::CutHeldLinks() {
+  m_links.ForEach([this](StreamLink& link) {
+    // Every object read is held by m_loaded: none is freed here.
+    Object* object = link.GetObject();
+    if (object->m_first_controller) {
+      object->m_first_controller = nullptr;
+      object->OnControllerChainChanged();
+    }
+    if (Controller* controller = object->CastTo<Controller>()) {
+      controller->m_next = nullptr;
+      for (int i = 0; i < controller->GetHeldCount(); ++i) controller->DropHeld(i);
+    }
+    if (Node* node = object->CastTo<Node>()) {
+      for (int i = 0; i < node->GetQuantity(); ++i) node->DetachChildAt(i);
+    }
+    if (Spatial* spatial = object->CastTo<Spatial>()) {
+      m_held_scratch.clear();
+      spatial->GetHeldSpatials(m_held_scratch);
+      for (RefPtr<Spatial>* slot : m_held_scratch) *slot = nullptr;
+    }
+  });
+  m_held_scratch.clear();
+}
+
 bool Stream::LinkDepthWithinLimit() {
   // Longest chain of references between the objects read, counted in objects.
   // The stored link IDs stand for every reference a class may follow; a link
@@ -405,6 +437,9 @@ bool Stream::LinkDepthWithinLimit() {
 }
 
 void Stream::EndLoad() {
+  // A load given up while its links may still close loops.
+  if (m_cycles_pending) CutHeldLinks();
+  m_cycles_pending = false;
   m_address_map.Clear();
   m_linked_controllers.clear();
   m_links.Clear();

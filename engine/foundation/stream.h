@@ -24,6 +24,7 @@
 
 class FileHandleC;
 class PlayerContext;
+class Spatial;
 
 // Serialisation of a graph of engine objects. File form: the 21-byte header
 // "Vexil3D Version 1.06" and the records; memory form: the records alone.
@@ -111,8 +112,18 @@ class Stream {
   // A reference: reads the link ID onto the object's pending list.
   void ReadLink(StreamLink& link);
 
-  // The object made by a factory: a StreamLink for it, kept with the stream.
+  // The object made by a factory: a StreamLink for it, kept with the stream,
+  // and a count on the object that the stream holds until the load ends.
   StreamLink& CreateLink(Object* object);
+  // What every concrete class's CreateFromStream does: a new T made with args,
+  // its link, and its Load. The object is counted from the start, so memory
+  // that runs out on the way frees it; the stream holds it until the load ends.
+  template <class T, class... Args>
+  Object* LoadNew(Args&&... args) {
+    const RefPtr<Object> object(new T(std::forward<Args>(args)...));
+    object->Load(*this, CreateLink(object.Get()));
+    return object.Get();
+  }
   // Enters (link ID -> link) in the address map; false for 0, which is never entered.
   // Of two records with one link ID the first read is the one linked.
   bool EnterLink(uint32_t link_id, StreamLink& link);
@@ -157,6 +168,10 @@ class Stream {
   void IndexTopLevel() const;
   void LinkAll();
   void BreakHeldCycles();
+  // Releases every reference by which loaded objects can hold one another
+  // (those BreakHeldCycles walks), so that a load given up part-way through
+  // linking frees all it made; allocates nothing.
+  void CutHeldLinks();
   void FixControllerBackLinks();
   bool LinkDepthWithinLimit();
   // Runs visit on every registered object, holding those already counted.
@@ -199,6 +214,11 @@ class Stream {
   std::vector<Controller*> m_linked_controllers;
   std::vector<RefPtr<Object>> m_loaded;
   const uint8_t* m_read_data = nullptr;
+  // Set from the first link until BreakHeldCycles has run: while set, ending
+  // the load cuts every held link first.
+  bool m_cycles_pending = false;
+  // Room for CutHeldLinks, made before linking starts.
+  std::vector<RefPtr<Spatial>*> m_held_scratch;
   bool m_failed = false;
   bool m_link_failed = false;
 

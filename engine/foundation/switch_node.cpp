@@ -14,9 +14,7 @@ int SwitchNode::RegisterStreamFactory() {
 }
 
 Object* SwitchNode::CreateFromStream(Stream& stream) {
-  SwitchNode* node = new SwitchNode(1, 1);
-  node->Load(stream, stream.CreateLink(node));
-  return node;
+  return stream.LoadNew<SwitchNode>(1, 1);
 }
 
 void SwitchNode::Load(Stream& stream, StreamLink& link) {

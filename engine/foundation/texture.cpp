@@ -54,9 +54,7 @@ int Texture::RegisterStreamFactory() {
 }
 
 Object* Texture::CreateFromStream(Stream& stream) {
-  Texture* texture = new Texture();
-  texture->Load(stream, stream.CreateLink(texture));
-  return texture;
+  return stream.LoadNew<Texture>();
 }
 
 void Texture::Load(Stream& stream, StreamLink& link) {

@@ -16,9 +16,7 @@ int TextureState::RegisterStreamFactory() {
 }
 
 Object* TextureState::CreateFromStream(Stream& stream) {
-  TextureState* state = new TextureState();
-  state->Load(stream, stream.CreateLink(state));
-  return state;
+  return stream.LoadNew<TextureState>();
 }
 
 int TextureState::RegisterDefaultState() {

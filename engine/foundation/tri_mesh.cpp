@@ -61,9 +61,7 @@ int TriMesh::RegisterStreamFactory() {
 }
 
 Object* TriMesh::CreateFromStream(Stream& stream) {
-  TriMesh* mesh = new TriMesh();
-  mesh->Load(stream, stream.CreateLink(mesh));
-  return mesh;
+  return stream.LoadNew<TriMesh>();
 }
 
 void TriMesh::Load(Stream& stream, StreamLink& link) {

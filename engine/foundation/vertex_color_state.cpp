@@ -20,9 +20,7 @@ int VertexColorState::RegisterStreamFactory() {
 }
 
 Object* VertexColorState::CreateFromStream(Stream& stream) {
-  VertexColorState* state = new VertexColorState();
-  state->Load(stream, stream.CreateLink(state));
-  return state;
+  return stream.LoadNew<VertexColorState>();
 }
 
 int VertexColorState::RegisterDefaultState() {

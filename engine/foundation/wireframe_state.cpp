@@ -15,9 +15,7 @@ int WireframeState::RegisterStreamFactory() {
 }
 
 Object* WireframeState::CreateFromStream(Stream& stream) {
-  WireframeState* state = new WireframeState();
-  state->Load(stream, stream.CreateLink(state));
-  return state;
+  return stream.LoadNew<WireframeState>();
 }
 
 int WireframeState::RegisterDefaultState() {

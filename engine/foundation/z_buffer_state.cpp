@@ -19,9 +19,7 @@ int ZBufferState::RegisterStreamFactory() {
 }
 
 Object* ZBufferState::CreateFromStream(Stream& stream) {
-  ZBufferState* state = new ZBufferState();
-  state->Load(stream, stream.CreateLink(state));
-  return state;
+  return stream.LoadNew<ZBufferState>();
 }
 
 int ZBufferState::RegisterDefaultState() {

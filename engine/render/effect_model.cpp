@@ -19,9 +19,7 @@ int EffectModel::RegisterStreamFactory() {
 }
 
 Object* EffectModel::CreateFromStream(Stream& stream) {
-  EffectModel* effect = new EffectModel();
-  effect->Load(stream, stream.CreateLink(effect));
-  return effect;
+  return stream.LoadNew<EffectModel>();
 }
 
 Object* EffectModel::CreateDefault() {

@@ -22,9 +22,7 @@ int OpenGLCamera::RegisterStreamFactory() {
 }
 
 Object* OpenGLCamera::CreateFromStream(Stream& stream) {
-  OpenGLCamera* camera = new OpenGLCamera();
-  camera->Load(stream, stream.CreateLink(camera));
-  return camera;
+  return stream.LoadNew<OpenGLCamera>();
 }
 
 void OpenGLCamera::Load(Stream& stream, StreamLink& link) {

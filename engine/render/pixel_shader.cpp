@@ -13,9 +13,7 @@ int PixelShader::RegisterStreamFactory() {
 }
 
 Object* PixelShader::CreateFromStream(Stream& stream) {
-  PixelShader* shader = new PixelShader();
-  shader->Load(stream, stream.CreateLink(shader));
-  return shader;
+  return stream.LoadNew<PixelShader>();
 }
 
 RefPtr<PixelShader> PixelShader::LoadFile(const std::string& path) {

@@ -48,9 +48,7 @@ int ShaderConst::RegisterStreamFactory() {
 }
 
 Object* ShaderConst::CreateFromStream(Stream& stream) {
-  ShaderConst* constant = new ShaderConst();
-  constant->Load(stream, stream.CreateLink(constant));
-  return constant;
+  return stream.LoadNew<ShaderConst>();
 }
 
 void ShaderConst::SetConstName(const char* name) {

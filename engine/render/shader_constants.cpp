@@ -19,9 +19,7 @@ int ShaderConstants::RegisterStreamFactory() {
 }
 
 Object* ShaderConstants::CreateFromStream(Stream& stream) {
-  ShaderConstants* constants = new ShaderConstants();
-  constants->Load(stream, stream.CreateLink(constants));
-  return constants;
+  return stream.LoadNew<ShaderConstants>();
 }
 
 void ShaderConstants::Load(Stream& stream, StreamLink& link) {

@@ -22,9 +22,7 @@ int VertexShader::RegisterStreamFactory() {
 }
 
 Object* VertexShader::CreateFromStream(Stream& stream) {
-  VertexShader* shader = new VertexShader();
-  shader->Load(stream, stream.CreateLink(shader));
-  return shader;
+  return stream.LoadNew<VertexShader>();
 }
 
 RefPtr<VertexShader> VertexShader::LoadFile(const std::string& path) {

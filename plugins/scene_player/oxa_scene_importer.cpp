@@ -74,33 +74,53 @@ void OxaSceneImporterC::restore(EditableC* source) {
 int OxaSceneImporterC::load(ChunkReaderC* reader) {
   m_root = nullptr;
   m_cameras.clear();
-  PlayerContext record(PlayerContext::CONTEXT_LOAD);
-  ScopedPlayerContext pushed(&record);
-  const ScopedSceneBudget budget(m_budget);
-  int r;
-  while ((r = reader->open_chunk()) == CHUNK_OK) {
-    const std::uint32_t id = reader->get_chunk_id();
-    const std::uint32_t version = reader->get_chunk_version();
-    int result = CHUNK_OK;
-    if (id == CHUNK_HEADER && version == CHUNK_VERSION) {
-      std::string name;
-      result = reader->read_string(name);
-      for (int i = 0; result == CHUNK_OK && i < 4; ++i) result = reader->read_i32(m_words[i]);
-      if (result == CHUNK_OK) {
-        m_file_name = name;
-        m_budget->SetFileName(name);
+  // Memory that runs out anywhere in the load leaves the entry out.
+  try {
+    PlayerContext record(PlayerContext::CONTEXT_LOAD);
+    ScopedPlayerContext pushed(&record);
+    const ScopedSceneBudget budget(m_budget);
+    int r;
+    while ((r = reader->open_chunk()) == CHUNK_OK) {
+      const int result = load_chunk(reader);
+      reader->close_chunk();
+      if (result != CHUNK_OK && result != CHUNK_END) {
+        m_root = nullptr;
+        m_cameras.clear();
+        return result;
       }
-    } else if (id == CHUNK_STREAM && version == CHUNK_VERSION) {
-      result = load_stream(reader);
     }
-    reader->close_chunk();
-    if (result != CHUNK_OK && result != CHUNK_END) {
-      m_root = nullptr;
-      m_cameras.clear();
-      return result;
-    }
+    return refresh_cameras() ? CHUNK_OK : 100;
+  } catch (const std::bad_alloc&) {
+    return leave_out();
   }
-  return refresh_cameras() ? CHUNK_OK : 100;
+}
+
+int OxaSceneImporterC::load_chunk(ChunkReaderC* reader) {
+  const std::uint32_t id = reader->get_chunk_id();
+  const std::uint32_t version = reader->get_chunk_version();
+  if (version != CHUNK_VERSION) return CHUNK_OK;
+  if (id == CHUNK_STREAM) return load_stream(reader);
+  if (id != CHUNK_HEADER) return CHUNK_OK;
+  // Within the chunk, so that the caller still closes it.
+  try {
+    std::string name;
+    int result = reader->read_string(name);
+    for (int i = 0; result == CHUNK_OK && i < 4; ++i) result = reader->read_i32(m_words[i]);
+    if (result == CHUNK_OK) {
+      m_file_name = name;
+      m_budget->SetFileName(name);
+    }
+    return result;
+  } catch (const std::bad_alloc&) {
+    return leave_out();
+  }
+}
+
+int OxaSceneImporterC::leave_out() {
+  m_root = nullptr;
+  m_cameras.clear();
+  platform::debug_outputf("Scene '%s' left out: not enough memory to build it.\n", m_file_name.c_str());
+  return LOAD_BAD_STREAM;
 }
 
 int OxaSceneImporterC::load_stream(ChunkReaderC* reader) {
@@ -139,9 +159,7 @@ int OxaSceneImporterC::load_stream(ChunkReaderC* reader) {
     stream.PostLoadAll();
     stream.ClearRegistration();
   } catch (const std::bad_alloc&) {
-    m_root = nullptr;
-    platform::debug_outputf("Scene '%s' left out: not enough memory to build it.\n", m_file_name.c_str());
-    return LOAD_BAD_STREAM;
+    return leave_out();
   }
   return CHUNK_OK;
 }

@@ -84,7 +84,11 @@ class OxaSceneImporterC : public ImportableC {
   ~OxaSceneImporterC() override;
 
  private:
+  // One chunk of load; LOAD_BAD_STREAM when its memory cannot be had.
+  int load_chunk(ChunkReaderC* reader);
   int load_stream(ChunkReaderC* reader);
+  // Drops the scene and names the file as left out for memory; LOAD_BAD_STREAM.
+  int leave_out();
 
   std::string m_file_name;
   std::vector<FileHandleC*> m_references;

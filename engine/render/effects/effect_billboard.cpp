@@ -30,9 +30,7 @@ int EffectBillboard::RegisterStreamFactory() {
 }
 
 Object* EffectBillboard::CreateFromStream(Stream& stream) {
-  EffectBillboard* effect = new EffectBillboard();
-  effect->Load(stream, stream.CreateLink(effect));
-  return effect;
+  return stream.LoadNew<EffectBillboard>();
 }
 
 Object* EffectBillboard::CreateDefault() {

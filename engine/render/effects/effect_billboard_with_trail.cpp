@@ -98,9 +98,7 @@ int EffectBillboardWithTrail::RegisterStreamFactory() {
 }
 
 Object* EffectBillboardWithTrail::CreateFromStream(Stream& stream) {
-  EffectBillboardWithTrail* effect = new EffectBillboardWithTrail();
-  effect->Load(stream, stream.CreateLink(effect));
-  return effect;
+  return stream.LoadNew<EffectBillboardWithTrail>();
 }
 
 Object* EffectBillboardWithTrail::CreateDefault() {

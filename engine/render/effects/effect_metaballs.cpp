@@ -51,9 +51,7 @@ int EffectMetaballs::RegisterStreamFactory() {
 }
 
 Object* EffectMetaballs::CreateFromStream(Stream& stream) {
-  EffectMetaballs* effect = new EffectMetaballs();
-  effect->Load(stream, stream.CreateLink(effect));
-  return effect;
+  return stream.LoadNew<EffectMetaballs>();
 }
 
 Object* EffectMetaballs::CreateDefault() {

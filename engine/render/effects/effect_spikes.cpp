@@ -55,9 +55,7 @@ int EffectSpikes::RegisterStreamFactory() {
 }
 
 Object* EffectSpikes::CreateFromStream(Stream& stream) {
-  EffectSpikes* effect = new EffectSpikes();
-  effect->Load(stream, stream.CreateLink(effect));
-  return effect;
+  return stream.LoadNew<EffectSpikes>();
 }
 
 Object* EffectSpikes::CreateDefault() {

@@ -88,9 +88,7 @@ int EffectStream::RegisterStreamFactory() {
 }
 
 Object* EffectStream::CreateFromStream(Stream& stream) {
-  EffectStream* effect = new EffectStream();
-  effect->Load(stream, stream.CreateLink(effect));
-  return effect;
+  return stream.LoadNew<EffectStream>();
 }
 
 Object* EffectStream::CreateDefault() {

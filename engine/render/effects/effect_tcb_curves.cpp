@@ -245,9 +245,7 @@ int EffectTCBCurveField::RegisterStreamFactory() {
 }
 
 Object* EffectTCBCurveField::CreateFromStream(Stream& stream) {
-  EffectTCBCurveField* effect = new EffectTCBCurveField();
-  effect->Load(stream, stream.CreateLink(effect));
-  return effect;
+  return stream.LoadNew<EffectTCBCurveField>();
 }
 
 Object* EffectTCBCurveField::CreateDefault() {
@@ -273,9 +271,7 @@ int EffectTCBCurveMorph::RegisterStreamFactory() {
 }
 
 Object* EffectTCBCurveMorph::CreateFromStream(Stream& stream) {
-  EffectTCBCurveMorph* effect = new EffectTCBCurveMorph();
-  effect->Load(stream, stream.CreateLink(effect));
-  return effect;
+  return stream.LoadNew<EffectTCBCurveMorph>();
 }
 
 Object* EffectTCBCurveMorph::CreateDefault() {

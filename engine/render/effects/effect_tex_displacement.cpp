@@ -46,9 +46,7 @@ int EffectTexDisplacement::RegisterStreamFactory() {
 }
 
 Object* EffectTexDisplacement::CreateFromStream(Stream& stream) {
-  EffectTexDisplacement* effect = new EffectTexDisplacement();
-  effect->Load(stream, stream.CreateLink(effect));
-  return effect;
+  return stream.LoadNew<EffectTexDisplacement>();
 }
 
 Object* EffectTexDisplacement::CreateDefault() {

@@ -39,9 +39,7 @@ int EffectTexTransformer::RegisterStreamFactory() {
 }
 
 Object* EffectTexTransformer::CreateFromStream(Stream& stream) {
-  EffectTexTransformer* effect = new EffectTexTransformer();
-  effect->Load(stream, stream.CreateLink(effect));
-  return effect;
+  return stream.LoadNew<EffectTexTransformer>();
 }
 
 Object* EffectTexTransformer::CreateDefault() {

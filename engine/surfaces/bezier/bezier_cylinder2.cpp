@@ -11,9 +11,7 @@ int BezierCylinder2::RegisterStreamFactory() {
 }
 
 Object* BezierCylinder2::CreateFromStream(Stream& stream) {
-  BezierCylinder2* patch = new BezierCylinder2();
-  patch->Load(stream, stream.CreateLink(patch));
-  return patch;
+  return stream.LoadNew<BezierCylinder2>();
 }
 
 StringTree* BezierCylinder2::BuildStringTree(bool full) const {

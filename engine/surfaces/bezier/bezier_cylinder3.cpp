@@ -11,9 +11,7 @@ int BezierCylinder3::RegisterStreamFactory() {
 }
 
 Object* BezierCylinder3::CreateFromStream(Stream& stream) {
-  BezierCylinder3* patch = new BezierCylinder3();
-  patch->Load(stream, stream.CreateLink(patch));
-  return patch;
+  return stream.LoadNew<BezierCylinder3>();
 }
 
 StringTree* BezierCylinder3::BuildStringTree(bool full) const {

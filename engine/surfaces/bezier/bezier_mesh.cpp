@@ -41,9 +41,7 @@ int BezierMesh::RegisterStreamFactory() {
 }
 
 Object* BezierMesh::CreateFromStream(Stream& stream) {
-  BezierMesh* mesh = new BezierMesh();
-  mesh->Load(stream, stream.CreateLink(mesh));
-  return mesh;
+  return stream.LoadNew<BezierMesh>();
 }
 
 void BezierMesh::Load(Stream& stream, StreamLink& link) {

@@ -11,9 +11,7 @@ int BezierRectangle2::RegisterStreamFactory() {
 }
 
 Object* BezierRectangle2::CreateFromStream(Stream& stream) {
-  BezierRectangle2* patch = new BezierRectangle2();
-  patch->Load(stream, stream.CreateLink(patch));
-  return patch;
+  return stream.LoadNew<BezierRectangle2>();
 }
 
 StringTree* BezierRectangle2::BuildStringTree(bool full) const {

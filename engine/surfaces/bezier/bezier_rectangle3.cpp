@@ -11,9 +11,7 @@ int BezierRectangle3::RegisterStreamFactory() {
 }
 
 Object* BezierRectangle3::CreateFromStream(Stream& stream) {
-  BezierRectangle3* patch = new BezierRectangle3();
-  patch->Load(stream, stream.CreateLink(patch));
-  return patch;
+  return stream.LoadNew<BezierRectangle3>();
 }
 
 StringTree* BezierRectangle3::BuildStringTree(bool full) const {

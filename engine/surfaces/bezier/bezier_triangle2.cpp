@@ -11,9 +11,7 @@ int BezierTriangle2::RegisterStreamFactory() {
 }
 
 Object* BezierTriangle2::CreateFromStream(Stream& stream) {
-  BezierTriangle2* patch = new BezierTriangle2();
-  patch->Load(stream, stream.CreateLink(patch));
-  return patch;
+  return stream.LoadNew<BezierTriangle2>();
 }
 
 StringTree* BezierTriangle2::BuildStringTree(bool full) const {

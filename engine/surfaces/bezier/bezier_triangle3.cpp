@@ -11,9 +11,7 @@ int BezierTriangle3::RegisterStreamFactory() {
 }
 
 Object* BezierTriangle3::CreateFromStream(Stream& stream) {
-  BezierTriangle3* patch = new BezierTriangle3();
-  patch->Load(stream, stream.CreateLink(patch));
-  return patch;
+  return stream.LoadNew<BezierTriangle3>();
 }
 
 StringTree* BezierTriangle3::BuildStringTree(bool full) const {

@@ -16,9 +16,7 @@ int BspNode::RegisterStreamFactory() {
 }
 
 Object* BspNode::CreateFromStream(Stream& stream) {
-  BspNode* node = new BspNode();
-  node->Load(stream, stream.CreateLink(node));
-  return node;
+  return stream.LoadNew<BspNode>();
 }
 
 void BspNode::LoadPlane(Stream& stream) {

@@ -103,9 +103,7 @@ int BspTree::RegisterStreamFactory() {
 }
 
 Object* BspTree::CreateFromStream(Stream& stream) {
-  BspTree* tree = new BspTree();
-  tree->Load(stream, stream.CreateLink(tree));
-  return tree;
+  return stream.LoadNew<BspTree>();
 }
 
 StringTree* BspTree::BuildStringTree(bool full) const {

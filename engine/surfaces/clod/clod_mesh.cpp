@@ -58,9 +58,7 @@ int ClodMesh::RegisterStreamFactory() {
 }
 
 Object* ClodMesh::CreateFromStream(Stream& stream) {
-  ClodMesh* mesh = new ClodMesh();
-  mesh->Load(stream, stream.CreateLink(mesh));
-  return mesh;
+  return stream.LoadNew<ClodMesh>();
 }
 
 int ClodMesh::ClampRecord(int record) const {

@@ -86,9 +86,7 @@ int BumpMap::RegisterStreamFactory() {
 }
 
 Object* BumpMap::CreateFromStream(Stream& stream) {
-  BumpMap* node = new BumpMap();
-  node->Load(stream, stream.CreateLink(node));
-  return node;
+  return stream.LoadNew<BumpMap>();
 }
 
 void BumpMap::Load(Stream& stream, StreamLink& link) {

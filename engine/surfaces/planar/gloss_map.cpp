@@ -34,9 +34,7 @@ int GlossMap::RegisterStreamFactory() {
 }
 
 Object* GlossMap::CreateFromStream(Stream& stream) {
-  GlossMap* node = new GlossMap();
-  node->Load(stream, stream.CreateLink(node));
-  return node;
+  return stream.LoadNew<GlossMap>();
 }
 
 void GlossMap::Load(Stream& stream, StreamLink& link) {

@@ -36,9 +36,7 @@ int PlanarReflection::RegisterStreamFactory() {
 }
 
 Object* PlanarReflection::CreateFromStream(Stream& stream) {
-  PlanarReflection* node = new PlanarReflection();
-  node->Load(stream, stream.CreateLink(node));
-  return node;
+  return stream.LoadNew<PlanarReflection>();
 }
 
 void PlanarReflection::TakeReferences() {

@@ -47,9 +47,7 @@ int PlanarShadow::RegisterStreamFactory() {
 }
 
 Object* PlanarShadow::CreateFromStream(Stream& stream) {
-  PlanarShadow* node = new PlanarShadow();
-  node->Load(stream, stream.CreateLink(node));
-  return node;
+  return stream.LoadNew<PlanarShadow>();
 }
 
 void PlanarShadow::TakeReferences() {

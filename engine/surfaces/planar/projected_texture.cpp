@@ -30,9 +30,7 @@ int ProjectedTexture::RegisterStreamFactory() {
 }
 
 Object* ProjectedTexture::CreateFromStream(Stream& stream) {
-  ProjectedTexture* node = new ProjectedTexture();
-  node->Load(stream, stream.CreateLink(node));
-  return node;
+  return stream.LoadNew<ProjectedTexture>();
 }
 
 void ProjectedTexture::Load(Stream& stream, StreamLink& link) {

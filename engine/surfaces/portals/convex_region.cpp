@@ -21,9 +21,7 @@ int ConvexRegion::RegisterStreamFactory() {
 }
 
 Object* ConvexRegion::CreateFromStream(Stream& stream) {
-  ConvexRegion* region = new ConvexRegion();
-  region->Load(stream, stream.CreateLink(region));
-  return region;
+  return stream.LoadNew<ConvexRegion>();
 }
 
 Portal* ConvexRegion::GetPortal(int i) const {

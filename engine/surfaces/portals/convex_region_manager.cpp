@@ -15,9 +15,7 @@ int ConvexRegionManager::RegisterStreamFactory() {
 }
 
 Object* ConvexRegionManager::CreateFromStream(Stream& stream) {
-  ConvexRegionManager* manager = new ConvexRegionManager();
-  manager->Load(stream, stream.CreateLink(manager));
-  return manager;
+  return stream.LoadNew<ConvexRegionManager>();
 }
 
 void ConvexRegionManager::Load(Stream& stream, StreamLink& link) {

@@ -25,9 +25,7 @@ int Portal::RegisterStreamFactory() {
 }
 
 Object* Portal::CreateFromStream(Stream& stream) {
-  Portal* portal = new Portal();
-  portal->Load(stream, stream.CreateLink(portal));
-  return portal;
+  return stream.LoadNew<Portal>();
 }
 
 void Portal::Load(Stream& stream, StreamLink& link) {

@@ -65,9 +65,7 @@ int TerrainPage::RegisterStreamFactory() {
 }
 
 Object* TerrainPage::CreateFromStream(Stream& stream) {
-  TerrainPage* page = new TerrainPage();
-  page->Load(stream, stream.CreateLink(page));
-  return page;
+  return stream.LoadNew<TerrainPage>();
 }
 
 bool TerrainPage::IsValidSize(int size) {

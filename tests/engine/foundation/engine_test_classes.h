@@ -17,11 +17,7 @@ class TestController : public Controller {
   static inline const TypeRecord TYPE{"QsgTestController", &Controller::TYPE};
 
   const TypeRecord* GetTypeRecord() const override { return &TYPE; }
-  static Object* CreateFromStream(Stream& stream) {
-    TestController* c = new TestController();
-    c->Load(stream, stream.CreateLink(c));
-    return c;
-  }
+  static Object* CreateFromStream(Stream& stream) { return stream.LoadNew<TestController>(); }
   static void RegisterTestFactory() { ::RegisterStreamFactory(TYPE, &CreateFromStream, nullptr); }
 
   bool Update(float time) override {
@@ -42,11 +38,7 @@ class TestHolder : public Object {
   static inline const TypeRecord TYPE{"QsgTestHolder", &Object::TYPE};
 
   const TypeRecord* GetTypeRecord() const override { return &TYPE; }
-  static Object* CreateFromStream(Stream& stream) {
-    TestHolder* h = new TestHolder();
-    h->Load(stream, stream.CreateLink(h));
-    return h;
-  }
+  static Object* CreateFromStream(Stream& stream) { return stream.LoadNew<TestHolder>(); }
   static void RegisterTestFactory() { ::RegisterStreamFactory(TYPE, &CreateFromStream, nullptr); }
 
   void Load(Stream& stream, StreamLink& link) override {

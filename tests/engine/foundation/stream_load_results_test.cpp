@@ -32,11 +32,7 @@ class LinkOrderHolder : public TestHolder {
   static inline const TypeRecord TYPE{"QsgLinkOrderHolder", &TestHolder::TYPE};
 
   const TypeRecord* GetTypeRecord() const override { return &TYPE; }
-  static Object* CreateFromStream(Stream& stream) {
-    LinkOrderHolder* h = new LinkOrderHolder();
-    h->Load(stream, stream.CreateLink(h));
-    return h;
-  }
+  static Object* CreateFromStream(Stream& stream) { return stream.LoadNew<LinkOrderHolder>(); }
   static void RegisterTestFactory() { ::RegisterStreamFactory(TYPE, &CreateFromStream, nullptr); }
 
   void Link(Stream& stream, StreamLink& link) override {

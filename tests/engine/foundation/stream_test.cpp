@@ -403,11 +403,7 @@ class VersionProbe : public Object {
  public:
   static inline const TypeRecord TYPE{"QsgVersionProbe", &Object::TYPE};
   const TypeRecord* GetTypeRecord() const override { return &TYPE; }
-  static Object* CreateFromStream(Stream& stream) {
-    VersionProbe* probe = new VersionProbe();
-    probe->Load(stream, stream.CreateLink(probe));
-    return probe;
-  }
+  static Object* CreateFromStream(Stream& stream) { return stream.LoadNew<VersionProbe>(); }
   void Load(Stream& stream, StreamLink& link) override {
     Object::Load(stream, link);
     seen = stream.GetVersion().GetNumber();

@@ -163,11 +163,7 @@ class CountingEffect : public EffectState {
     ++draws;
     return true;
   }
-  static Object* CreateFromStream(Stream& stream) {
-    CountingEffect* e = new CountingEffect();
-    e->Load(stream, stream.CreateLink(e));
-    return e;
-  }
+  static Object* CreateFromStream(Stream& stream) { return stream.LoadNew<CountingEffect>(); }
   static void RegisterTestFactory() { ::RegisterStreamFactory(TYPE, &CreateFromStream, nullptr); }
 
   int updates = 0;
