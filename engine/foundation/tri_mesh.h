@@ -117,7 +117,7 @@ class TriMesh : public Geometry {
   // PrepareNormalGroups; with a frame, its walks are paid into it first, and
   // a refusal leaves the lists as they were or, once freed, none (false).
   bool BuildNormalGroups(SceneBudget* frame);
-  // True when there is one list entry per triangle.
+  // True when the list array holds a slot for every triangle.
   bool NormalGroupsFitTriangles() const;
 
   int32_t m_primitive_type = PT_TRIANGLES;
