@@ -237,8 +237,8 @@ bool MorphVeldController::Update(float time) {
   Object* object = GetObject();
   Geometry* geometry = object != nullptr ? object->CastTo<Geometry>() : nullptr;
   if (geometry == nullptr) return false;
-  m_track->Evaluate(m_targets, *geometry, ApplyOutOfRange(ticks));
-  geometry->ComputeModelNormals();
+  // Moved vertices leave the normals to be rebuilt once, when next read.
+  if (m_track->Evaluate(m_targets, *geometry, ApplyOutOfRange(ticks)) > 0) geometry->MarkNormalsStale();
   return false;
 }
 

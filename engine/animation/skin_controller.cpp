@@ -117,7 +117,8 @@ bool SkinController::Update(float) {
       positions[v] = Carry(geometry->world_matrix_with_offset, m_bind_positions[static_cast<std::size_t>(v)]);
     }
   }
-  geometry->ComputeModelNormals();
+  // However many skins move the mesh, its normals are rebuilt once, when read.
+  geometry->MarkNormalsStale();
   geometry->ComputeModelBound();
   return true;
 }

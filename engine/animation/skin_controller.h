@@ -14,6 +14,8 @@ class Spatial;
 // sum of its offsets carried by the bones' world matrices; the others follow
 // the geometry's own world matrix from their first-seen positions. The result
 // is in world space, so the geometry is drawn with an identity model matrix.
+// The geometry's bound follows at once; its normals are left stale, to be
+// rebuilt once when next read, however many skins moved it.
 // Bones are held by weak links.
 class SkinController : public Controller {
  public:

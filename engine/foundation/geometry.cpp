@@ -6,6 +6,7 @@
 #include "engine/foundation/controller.h"
 #include "engine/foundation/render_state_stack.h"
 #include "engine/foundation/renderer.h"
+#include "engine/foundation/scene_budget.h"
 #include "engine/foundation/stream.h"
 #include "engine/foundation/stream_factory_map.h"
 #include "engine/foundation/string_tree.h"
@@ -296,7 +297,27 @@ Vector3* Geometry::GetVector3fData(const RefPtr<SmartVector3fDataContainer>& con
 }
 
 Vector3* Geometry::GetNormalData() const {
-  return GetVector3fData(m_normals);
+  SmartVector3fDataContainer* normals = GetNormals();
+  return normals != nullptr ? normals->GetElements() : nullptr;
+}
+
+SmartVector3fDataContainer* Geometry::GetNormals() const {
+  // A geometry is never a const object (it lives on the heap, reference
+  // counted): its normals are a cache of its vertices, refreshed on reading.
+  if (m_normals_stale) const_cast<Geometry*>(this)->UpdateNormals();
+  return m_normals;
+}
+
+void Geometry::UpdateNormals() {
+  if (!m_normals_stale) return;
+  m_normals_stale = false;
+  if (!ComputeModelNormalsWithin(*SceneBudget::Current())) m_normals_stale = true;
+}
+
+bool Geometry::ComputeModelNormalsWithin(SceneBudget& frame) {
+  if (!frame.TakeFrameWork(static_cast<std::size_t>(GetReadableVertexCount()))) return false;
+  ComputeModelNormals();
+  return true;
 }
 
 ColorRGB* Geometry::GetColorData() const {

@@ -8,6 +8,8 @@
 #include "engine/foundation/smart_vector3f_data_container.h"
 #include "engine/foundation/spatial.h"
 
+class SceneBudget;
+
 // Drawable leaf of the scene graph: vertex data in shared data containers, a
 // bound in model space, the fourteen render states resolved for it, and its
 // shader programs with their constants (held as plain Objects here).
@@ -15,6 +17,12 @@
 // A container is empty when it is null or holds no element; both count alike.
 // After a stream load, PostLoad keeps the vertex quantity within every
 // per-vertex container that holds entries.
+//
+// Whatever moves the vertices during a frame marks the normals stale rather
+// than rebuilding them: however many movers ran, the normals are rebuilt once,
+// when they are next read (GetNormals, GetNormalData, UpdateNormals; the draw
+// reads them), and the frame pays for what the rebuild walks first. A refused
+// rebuild leaves the normals as they were, still stale.
 class Geometry : public Spatial {
  public:
   static const TypeRecord TYPE;
@@ -46,6 +54,11 @@ class Geometry : public Spatial {
   virtual void ComputeModelNormals() {}
   virtual void ChooseBufferUsage();
 
+  void MarkNormalsStale() { m_normals_stale = true; }
+  bool AreNormalsStale() const { return m_normals_stale; }
+  // Rebuilds stale normals when the current scene's frame has room for the work.
+  void UpdateNormals();
+
   void SetData(int vertex_quantity, SmartVector3fDataContainer* vertices, SmartVector3fDataContainer* normals,
                SmartColorRGBDataContainer* colors, SmartVector2fDataContainer* texture0,
                SmartVector2fDataContainer* texture1, SmartVector2fDataContainer* texture2,
@@ -58,7 +71,8 @@ class Geometry : public Spatial {
 
   int GetVertexQuantity() const { return m_vertex_quantity; }
   SmartVector3fDataContainer* GetVertices() const { return m_vertices; }
-  SmartVector3fDataContainer* GetNormals() const { return m_normals; }
+  // The normals, brought up to date first when they are stale.
+  SmartVector3fDataContainer* GetNormals() const;
   SmartColorRGBDataContainer* GetColors() const { return m_colors; }
   SmartVector2fDataContainer* GetTextureCoordinates(int set) const;
   SmartVector2fDataContainer* GetCgFXTextureCoordinates() const { return m_cgfx_texture; }
@@ -89,7 +103,10 @@ class Geometry : public Spatial {
            Object* pixel_shader, Object* vertex_constants, Object* pixel_constants);
 
   // The normals the stream record names (TriMesh leaves out normals it rebuilds).
-  virtual const SmartVector3fDataContainer* StoredNormals() const { return m_normals; }
+  virtual const SmartVector3fDataContainer* StoredNormals() const { return GetNormals(); }
+  // Takes the work ComputeModelNormals walks from the frame, then runs it;
+  // false, with nothing done, when the frame refuses the work.
+  virtual bool ComputeModelNormalsWithin(SceneBudget& frame);
   // Applies shaders and states when they have been resolved.
   void ApplyResolvedStates(Renderer& renderer);
 
@@ -105,6 +122,7 @@ class Geometry : public Spatial {
   RefPtr<SmartVector2fDataContainer> m_textures[TEXTURE_SETS];
   RefPtr<SmartVector2fDataContainer> m_cgfx_texture;
   RefPtr<RenderState> m_states[RS_QUANTITY];
+  bool m_normals_stale = false;
 };
 
 // True when the object's class is, or derives from, the class of that type name.

@@ -10,6 +10,7 @@
 
 #include "engine/foundation/index_repairs.h"
 #include "engine/foundation/renderer.h"
+#include "engine/foundation/scene_budget.h"
 #include "engine/foundation/stream.h"
 #include "engine/foundation/stream_factory_map.h"
 #include "engine/foundation/string_tree.h"
@@ -192,16 +193,28 @@ const std::vector<int32_t>* TriMesh::GetNormalGroup(int t) const {
 
 void TriMesh::FreeNormalGroups() {
   for (auto& group : m_normal_groups) group.reset();
+  m_normal_group_entries = 0;
+}
+
+bool TriMesh::NormalGroupsFitTriangles() const {
+  return m_normal_groups.size() == static_cast<std::size_t>(std::max(m_triangle_quantity, 0));
 }
 
 void TriMesh::PrepareNormalGroups() {
-  if (!IsTriangleType(m_primitive_type)) return;
-  if (!m_smoothing_groups || !m_smoothing_groups->HasEntries()) return;
+  BuildNormalGroups(nullptr);
+}
+
+bool TriMesh::BuildNormalGroups(SceneBudget* frame) {
+  if (!IsTriangleType(m_primitive_type)) return true;
+  if (!m_smoothing_groups || !m_smoothing_groups->HasEntries()) return true;
+  const int triangles = std::max(m_triangle_quantity, 0);
+  // The triangles are walked three times: for their corners, for the lists'
+  // lengths and for the lists; the lists' entries are paid once counted.
+  if (frame != nullptr && !frame->TakeFrameWork(3 * static_cast<std::size_t>(triangles))) return false;
   FreeNormalGroups();
   m_normal_groups.clear();
   m_normal_groups_charge.Release();
-  if (m_normals_refused) return;
-  const int triangles = std::max(m_triangle_quantity, 0);
+  if (m_normals_refused) return true;
   const int vertex_count = GetReadableVertexCount();
   auto valid_triangle = [&](int t, int& i0, int& i1, int& i2) {
     i0 = i1 = i2 = -1;
@@ -215,7 +228,7 @@ void TriMesh::PrepareNormalGroups() {
   const std::size_t array_bytes = ChargeBytes(static_cast<std::size_t>(triangles), per_triangle);
   if (!m_normal_groups_charge.Hold(array_bytes)) {
     RefuseNormals();
-    return;
+    return true;
   }
   // Only vertices the triangles use take a group other than 0, and only they
   // can be named by a list: each takes the group of the last triangle using it.
@@ -224,7 +237,7 @@ void TriMesh::PrepareNormalGroups() {
   SceneCharge scratch;
   if (!scratch.Hold(ChargeBytes(3 * static_cast<std::size_t>(triangles), sizeof(Use) + sizeof(KeyedVertex)))) {
     RefuseNormals();
-    return;
+    return true;
   }
   std::vector<Use> uses;
   uses.reserve(3 * static_cast<std::size_t>(triangles));
@@ -269,7 +282,11 @@ void TriMesh::PrepareNormalGroups() {
   const std::size_t bytes = list_bytes > SIZE_MAX - array_bytes ? SIZE_MAX : array_bytes + list_bytes;
   if (!m_normal_groups_charge.Hold(bytes)) {
     RefuseNormals();
-    return;
+    return true;
+  }
+  if (frame != nullptr && !frame->TakeFrameWork(entries)) {
+    m_normal_groups_charge.Release();
+    return false;
   }
   m_normal_groups.resize(static_cast<std::size_t>(triangles));
   for (int t = 0; t < triangles; ++t) {
@@ -288,12 +305,15 @@ void TriMesh::PrepareNormalGroups() {
     list->push_back(-1);
     m_normal_groups[static_cast<std::size_t>(t)] = std::move(list);
   }
+  m_normal_group_entries = entries;
+  return true;
 }
 
 void TriMesh::RefuseNormals() {
   // Without its normals the mesh is left empty, and no later update asks again.
   m_normals_refused = true;
   m_normal_groups.clear();
+  m_normal_group_entries = 0;
   m_normal_groups_charge.Release();
   m_triangle_quantity = 0;
 }
@@ -302,7 +322,7 @@ void TriMesh::ComputeModelNormals() {
   if (!IsTriangleType(m_primitive_type)) return;
   if (!m_smoothing_groups || !m_smoothing_groups->HasEntries()) return;
   if (m_normals_refused) return;
-  if (static_cast<int>(m_normal_groups.size()) != m_triangle_quantity) PrepareNormalGroups();
+  if (!NormalGroupsFitTriangles()) PrepareNormalGroups();
   if (m_normals_refused) return;
   const int vertex_count = std::max(m_vertex_quantity, 0);
   if (!m_normals || m_normals->GetQuantity() < vertex_count) {
@@ -332,6 +352,18 @@ void TriMesh::ComputeModelNormals() {
       if (v < normal_count) (*m_normals)[v] += n;
     }
   }
+}
+
+bool TriMesh::ComputeModelNormalsWithin(SceneBudget& frame) {
+  if (!IsTriangleType(m_primitive_type) || !m_smoothing_groups || !m_smoothing_groups->HasEntries()) return true;
+  if (m_normals_refused) return true;
+  if (!NormalGroupsFitTriangles() && !BuildNormalGroups(&frame)) return false;
+  if (m_normals_refused) return true;
+  // The normals are zeroed, then each triangle adds to every entry of its list.
+  const auto vertices = static_cast<std::size_t>(std::max(m_vertex_quantity, 0));
+  if (!frame.TakeFrameWork(vertices + m_normal_groups.size() + m_normal_group_entries)) return false;
+  ComputeModelNormals();
+  return true;
 }
 
 void TriMesh::ChooseBufferUsage() {

@@ -17,7 +17,10 @@
 // container and replaces indices outside the vertices by 0 (in a copy that
 // meshes sharing the container and the vertex count share). Normals rebuilt
 // from smoothing groups and their groups are held from the scene's budget;
-// when it refuses them the mesh is left without triangles.
+// when it refuses them the mesh is left without triangles. A rebuild of stale
+// normals during a frame first pays the frame for the vertices, triangles and
+// list entries it walks, and for the lists' preparation when the triangle
+// quantity changed; refused, the normals stay as they were.
 class TriMesh : public Geometry {
  public:
   static const TypeRecord TYPE;
@@ -106,10 +109,16 @@ class TriMesh : public Geometry {
  protected:
   ~TriMesh() override;
   const SmartVector3fDataContainer* StoredNormals() const override;
+  bool ComputeModelNormalsWithin(SceneBudget& frame) override;
 
  private:
   int SmoothingGroupOf(int triangle) const;
   void RefuseNormals();
+  // PrepareNormalGroups; with a frame, its walks are paid into it first, and
+  // a refusal leaves the lists as they were or, once freed, none (false).
+  bool BuildNormalGroups(SceneBudget* frame);
+  // True when the list array holds a slot for every triangle.
+  bool NormalGroupsFitTriangles() const;
 
   int32_t m_primitive_type = PT_TRIANGLES;
   int32_t m_triangle_quantity = 0;
@@ -117,5 +126,7 @@ class TriMesh : public Geometry {
   RefPtr<SmartIntDataContainer> m_smoothing_groups;
   std::vector<std::unique_ptr<std::vector<int32_t>>> m_normal_groups;
   SceneCharge m_normal_groups_charge;
+  // The summed lengths of the lists, their ends included.
+  std::size_t m_normal_group_entries = 0;
   bool m_normals_refused = false;
 };

@@ -80,7 +80,12 @@ TEST_F(MorphVeldTest, TwoTargetKeysBlendLinearlyAndNormalsFollow) {
   c->Update(25.0f / 2048.0f);
   EXPECT_VEC3_NEAR(Vector3(5.0f, 0, 0), mesh->GetVertices()->GetVector()[0]);
   EXPECT_VEC3_NEAR(Vector3(0, 5.0f, 0), mesh->GetVertices()->GetVector()[1]);
+  // The normals follow when next read, once however often they are read.
+  EXPECT_TRUE(mesh->AreNormalsStale());
+  mesh->GetNormals();
+  mesh->GetNormalData();
   EXPECT_EQ(mesh->normal_rebuilds, 1);
+  EXPECT_FALSE(mesh->AreNormalsStale());
 }
 
 TEST_F(MorphVeldTest, HermiteCurveThroughTargetKeysFollowsItsTangents) {
