@@ -91,6 +91,18 @@ class SceneGlPlayerC {
         ->set_value(0, &camera);
   }
 
+  // The root as it stands, with no stream between (for scenes of classes no
+  // stream knows), shown through the player effect Play made, or a new one.
+  void Show(Node* root, const char* file_name, int camera) {
+    m_root = root;
+    if (!m_effect) {
+      Play(file_name, camera);
+      return;
+    }
+    m_importer->set_root(root, file_name);
+    m_effect->accept_file(0, m_file.get());
+  }
+
   // The frame at the scene time, as the play loop draws it over the colour:
   // RGB rows, the bottom one first, as GL reads them.
   std::vector<std::uint8_t> Draw(float seconds, const ColorC& clear) {

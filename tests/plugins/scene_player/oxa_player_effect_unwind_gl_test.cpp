@@ -10,14 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "core/device/device_list.h"
-#include "core/document/file_handle.h"
-#include "core/document/time_base.h"
-#include "core/params/int_param.h"
-#include "core/params/vector2_param.h"
 #include "core/values/color.h"
-#include "device_opengl/opengl_device.h"
-#include "device_opengl/opengl_viewport.h"
 #include "engine/foundation/camera.h"
 #include "engine/foundation/camera_node.h"
 #include "engine/foundation/directional_light.h"
@@ -37,11 +30,8 @@
 #include "engine/surfaces/planar/projected_texture.h"
 #include "platform/debug_output.h"
 #include "platform/random.h"
-#include "plugins/scene_player/oxa_player_attributes.h"
-#include "plugins/scene_player/oxa_player_effect.h"
-#include "plugins/scene_player/oxa_player_transform.h"
-#include "plugins/scene_player/oxa_scene_importer.h"
 #include "tests/engine/support/engine_scene_fakes.h"
+#include "tests/support/scene_gl_player.h"
 
 namespace {
 
@@ -232,42 +222,12 @@ class OxaPlayerEffectUnwindGlTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() { StartEngine(); }
 
-  void SetUp() override {
-    auto* device = new OpenGLDeviceC();
-    const BBox2C layout(Vector2C(0, 0), Vector2C(kSide, kSide));
-    device->get_viewport()->set_view_rect(layout);
-    device->get_viewport()->set_layout_rect(layout);
-    m_devices.add_device(device);
-    ASSERT_TRUE(device->init(nullptr, nullptr, 123, DeviceDriverC::MODE_WINDOWED, kSide, kSide, 0, nullptr));
-    m_device = device;
-    m_importer.reset(new OxaSceneImporterC());
-    m_file.reset(new FileHandleC());
-    m_file->set_importable(m_importer.get());
-    m_effect.reset(new OxaPlayerEffectC());
-    m_effect->initialize(1, &m_devices, &m_time_base);
-    static_cast<Vector2ParamC*>(m_effect->get_param_group(0)->get_param(OxaPlayerTransformC::POSITION))
-        ->set_value(0, Vector2C(kSide / 2, kSide / 2));
-    static_cast<Vector2ParamC*>(m_effect->get_attributes_group()->get_param(OxaPlayerAttributesC::SIZE))
-        ->set_value(0, Vector2C(kSide, kSide));
-  }
+  void SetUp() override { ASSERT_NO_FATAL_FAILURE(m_player.OpenDevice()); }
 
   // A frame of the scene as the play loop draws it; the pixels drawn.
   std::vector<std::uint8_t> draw_frame(Node* root) {
-    m_importer->set_root(root, "machine.oxa");
-    m_effect->accept_file(0, m_file.get());
-    const ColorC blue(0, 0, 1, 1);
-    m_device->activate();
-    m_device->begin_draw();
-    m_device->clear(DeviceDriverC::CLEAR_ALL, &blue, 1.0F, 0);
-    m_device->push_state();
-    m_effect->render(100, &m_devices, &m_time_base);
-    m_device->pop_state();
-    m_device->end_draw();
-    std::vector<std::uint8_t> pixels(3 * kSide * kSide);
-    glReadBuffer(GL_BACK);
-    glPixelStorei(GL_PACK_ALIGNMENT, 1);
-    glReadPixels(0, 0, kSide, kSide, GL_RGB, GL_UNSIGNED_BYTE, pixels.data());
-    return pixels;
+    m_player.Show(root, "machine.oxa", 0);
+    return m_player.Draw(0.05f, ColorC(0, 0, 1, 1));
   }
 
   static int integer(GLenum name) {
@@ -276,12 +236,7 @@ class OxaPlayerEffectUnwindGlTest : public ::testing::Test {
     return value;
   }
 
-  DeviceListC m_devices;
-  OpenGLDeviceC* m_device = nullptr;
-  TimeBaseC m_time_base{120, 4, 2};
-  ReleasablePtr<OxaSceneImporterC> m_importer;
-  ReleasablePtr<FileHandleC> m_file;
-  ReleasablePtr<OxaPlayerEffectC> m_effect;
+  SceneGlPlayerC m_player{kSide, kSide};
 };
 
 TEST_F(OxaPlayerEffectUnwindGlTest, AFrameLeftAtAnyAllocationLeavesGlAsFoundAndTheNextFrameDrawsInFull) {
