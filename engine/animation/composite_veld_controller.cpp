@@ -87,13 +87,12 @@ const char* CompositeVeldController::GetComponentName(uint8_t axis) const {
 }
 
 bool CompositeVeldController::UpdateChildren(float time) {
+  if (m_running) return false;
   const std::uint64_t pass = PlayerContextStack::Instance().GetTopPass();
   std::uint32_t time_bits = 0;
   std::memcpy(&time_bits, &time, sizeof time_bits);
-  if (m_has_run && m_run_pass == pass && m_run_time == time_bits) return false;
-  m_has_run = true;
-  m_run_pass = pass;
-  m_run_time = time_bits;
+  if (m_has_run && m_run_pass == pass && m_run_time == time_bits) return true;
+  BusyScope running(m_running);
   Controller* done[3] = {};
   for (int axis = 0; axis < 3; ++axis) {
     Controller* child = GetChild(axis);
@@ -101,6 +100,10 @@ bool CompositeVeldController::UpdateChildren(float time) {
     done[axis] = child;
     child->Update(time);
   }
+  m_result = Vector3(m_x, m_y, m_z);
+  m_has_run = true;
+  m_run_pass = pass;
+  m_run_time = time_bits;
   return true;
 }
 

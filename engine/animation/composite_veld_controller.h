@@ -6,6 +6,7 @@
 #include "engine/animation/veld_controller.h"
 
 #include "engine/animation/veld_key_list.h"
+#include "engine/foundation/vector3.h"
 
 // What the three-track composites share: three child float controllers whose
 // controlled object is the composite and whose param IDs 992, 993, 994 reach
@@ -60,10 +61,15 @@ class CompositeVeldController : public VeldController {
   CompositeVeldController();
   ~CompositeVeldController() override;
 
-  // Runs each present child once, in slot order; false when this controller
-  // has already run in this pass at this time (also when a child link leads
-  // back to it), so that it runs once however many slots and chains name it.
+  // Runs each present child once per pass and time, in slot order, and keeps
+  // the x, y, z they leave; a later call in the same pass at the same time
+  // runs nothing, so the composite runs once however many slots and chains
+  // name it. False while its own run is in progress (a child link leading
+  // back to it): there is no result to write yet.
   bool UpdateChildren(float time);
+  // The x, y, z kept by the last run of the children: what Update writes, so
+  // every update of one pass and time places the target alike.
+  const Vector3& GetResult() const { return m_result; }
   // x, y, z in the record.
   void LoadComponents(Stream& stream);
   void SaveComponents(Stream& stream) const;
@@ -75,6 +81,8 @@ class CompositeVeldController : public VeldController {
   float m_y = 0.0f;
   float m_z = 0.0f;
   bool m_busy = false;
+  bool m_running = false;
+  Vector3 m_result{0.0f, 0.0f, 0.0f};
   // The pass (PlayerContextStack::GetTopPass) and the bits of the time of the last run.
   bool m_has_run = false;
   std::uint64_t m_run_pass = 0;

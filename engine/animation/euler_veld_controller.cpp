@@ -84,6 +84,7 @@ bool EulerVeldController::Update(float time) {
   auto* field =
       static_cast<Quaternion*>(object->GetUserDataOfKind(GetParamId(), UserDataKind::OTHER, sizeof(Quaternion)));
   if (field == nullptr) return false;
-  *field = Quaternion::FromRotationMatrix(ComposeRotation(m_ordering, GetX(), GetY(), GetZ()));
+  const Vector3& angles = GetResult();
+  *field = Quaternion::FromRotationMatrix(ComposeRotation(m_ordering, angles.x, angles.y, angles.z));
   return false;
 }

@@ -43,6 +43,6 @@ bool IVector3VeldController::Update(float time) {
   Object* object = GetObject();
   if (object == nullptr) return false;
   auto* field = static_cast<Vector3*>(object->GetUserDataOfKind(GetParamId(), UserDataKind::OTHER, sizeof(Vector3)));
-  if (field != nullptr) *field = Vector3(GetX(), GetY(), GetZ());
+  if (field != nullptr) *field = GetResult();
   return false;
 }

@@ -7,6 +7,8 @@
 #include "engine/animation/euler_veld_controller.h"
 #include "engine/animation/float_veld_controller.h"
 #include "engine/animation/ivector3_veld_controller.h"
+#include "engine/animation/keyframe_controller.h"
+#include "engine/foundation/math_constants.h"
 #include "engine/foundation/node.h"
 #include "engine/foundation/stream.h"
 #include "plugins/scene_player/oxa_param_group.h"
@@ -199,6 +201,50 @@ TEST_F(CompositeVeldTest, ChildLinksLeadingBackEndTheUpdateAndTheWalk) {
     EXPECT_EQ(a->GetMaxTime(), w.a_max);
     EXPECT_EQ(b->GetMinTime(), w.b_min);
     EXPECT_EQ(b->GetMaxTime(), w.b_max);
+  }
+}
+
+// A keyframe controller and then a composite drive the same field; a node
+// updated twice in one pass at one time (as a billboard's children are when
+// the scene is drawn twice in a frame) must end both updates placed alike.
+TEST_F(CompositeVeldTest, EveryUpdateOfOnePassLeavesTheCompositesResult) {
+  const float half = std::sqrt(0.5f);
+  for (const bool euler : {false, true}) {
+    SCOPED_TRACE(euler ? "Euler" : "IVector3");
+    RefPtr<Node> node = new Node();
+    node->SetName("Box01");
+    RefPtr<KeyframeController> keys = new KeyframeController();
+    keys->SetMaxTime(10.0f);
+    keys->SetTranslateKeys({0.0f, 1.0f}, {Vector3(0, 0, 0), Vector3(100, 0, -50)});
+    keys->SetRotateKeys({0.0f}, {Quaternion(half, 0, half, 0)});
+    ASSERT_TRUE(node->AttachController(keys));
+    RefPtr<CompositeVeldController> composite;
+    if (euler) {
+      composite = new EulerVeldController();
+      composite->SetParamId(1026);
+      Wire(node, composite, {Child(992, 0.0f), Child(993, 0.0f), Child(994, PI / 2.0f)});
+    } else {
+      composite = new IVector3VeldController();
+      composite->SetParamId(1025);
+      Wire(node, composite, {Child(992, 2.0f), Child(993, 2.0f), Child(994, 2.0f)});
+    }
+
+    PlayerContext record = Record(PlayerContext::CONTEXT_RENDER);
+    ScopedPlayerContext pushed(&record);
+    node->UpdateWorldState(0.5f);
+    const Vector3 translate = node->world_translate;
+    const Matrix3 rotate = node->world_rotate;
+    node->UpdateWorldState(0.5f);
+    EXPECT_EQ(translate, node->world_translate);
+    EXPECT_TRUE(rotate == node->world_rotate);
+    if (euler) {
+      EXPECT_VEC3_NEAR(Vector3(50, 0, -25), node->local_translate) << "the keyframe's own";
+      const Quaternion quarter_z = Quaternion::FromAxisAngle(Vector3::UNIT_Z, PI / 2.0f);
+      EXPECT_NEAR(quarter_z.w, node->local_rotate.w, 1e-5f);
+      EXPECT_NEAR(quarter_z.z, node->local_rotate.z, 1e-5f);
+    } else {
+      EXPECT_VEC3_NEAR(Vector3(2, 2, 2), node->local_translate);
+    }
   }
 }
 
