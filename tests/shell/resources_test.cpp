@@ -13,6 +13,7 @@
 #include "platform/resources.h"
 #include "shell/music_file.h"
 #include "shell/resource_export.h"
+#include "tests/support/scratch_folder.h"
 
 namespace {
 
@@ -28,17 +29,12 @@ class ResourcesTest : public ::testing::Test {
  protected:
   void SetUp() override {
     platform::set_resource_table(kTable, 2);
-    char dir[] = "/tmp/sf_resources_XXXXXX";
-    ASSERT_NE(mkdtemp(dir), nullptr);
-    m_dir = dir;
+    ASSERT_FALSE(m_folder.path().empty());
   }
-  void TearDown() override {
-    platform::set_resource_table(nullptr, 0);
-    for (const char* f : {"/out.bin", "/music.mp3", "/full"}) unlink((m_dir + f).c_str());
-    rmdir((m_dir + "/sub").c_str());
-    rmdir(m_dir.c_str());
-  }
-  std::string m_dir;
+  void TearDown() override { platform::set_resource_table(nullptr, 0); }
+
+  ScratchFolder m_folder{"sf_resources_"};
+  const std::string m_dir = m_folder.path();
 };
 
 std::vector<unsigned char> read_all(const std::string& path) {

@@ -24,6 +24,7 @@
 #include "tests/core/player/player_doubles.h"
 #include "tests/support/fake_device_driver.h"
 #include "tests/support/fake_sound_library.h"
+#include "tests/support/scratch_folder.h"
 
 namespace {
 
@@ -150,6 +151,7 @@ class PlayerTest : public ::testing::Test {
     platform::discard_messages();
     test_log() = nullptr;
   }
+  void SetUp() override { ASSERT_FALSE(m_folder.path().empty()); }
 
   // Registers the test classes (the default device class only when asked) and
   // initialises the player.
@@ -199,6 +201,8 @@ class PlayerTest : public ::testing::Test {
       if (line.find(" render ") != std::string::npos) out.push_back(line);
     return out;
   }
+  // A path in the test's own folder, removed with the fixture.
+  std::string temp_path(const char* name) const { return m_folder.file(name); }
   std::vector<std::string> lines_with(const std::string& prefix) const {
     std::vector<std::string> out;
     for (const std::string& line : log->lines())
@@ -215,6 +219,7 @@ class PlayerTest : public ::testing::Test {
   const char m_music[4] = {'I', 'D', '3', 0};
   Bytes m_document;
   std::int64_t m_clock_ms = 0;
+  ScratchFolder m_folder{"player_test_"};
   PlayerC player;  // last: destroyed before the fakes
 };
 
@@ -232,15 +237,6 @@ void expect_boxes(const std::vector<platform::MessageBoxCall>& calls, const std:
     const unsigned icon = calls[i].caption == "Error" ? 0u : static_cast<unsigned>(platform::MB_ICONERROR);
     EXPECT_EQ(calls[i].type & 0xF0u, icon) << i;
   }
-}
-
-std::string temp_path(const char* name) {
-  const char* dir = std::getenv("TMPDIR");
-  std::string folder = std::string(dir ? dir : "/tmp") + "/player_test_XXXXXX";
-  std::vector<char> buffer(folder.begin(), folder.end());
-  buffer.push_back('\0');
-  const char* made = mkdtemp(buffer.data());
-  return std::string(made ? made : "/tmp") + "/" + name;
 }
 
 // --- loading --------------------------------------------------------------

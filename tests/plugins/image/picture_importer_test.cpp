@@ -16,31 +16,40 @@
 #include "tests/plugins/image/chunk_fixtures.h"
 #include "tests/plugins/image/picture_fixtures.h"
 #include "tests/support/fake_device_driver.h"
+#include "tests/support/scratch_folder.h"
 
 namespace {
 
-std::string write_temp_file(const std::string& name, const std::vector<uint8_t>& bytes) {
-  static int counter = 0;
-  const std::string path = testing::TempDir() + "picture_importer_" + std::to_string(::getpid()) + "_" +
-                           std::to_string(counter++) + "_" + name;
-  std::ofstream out(path, std::ios::binary);
-  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-  return path;
-}
+// Pictures go to files in a folder of the test's own, removed with the fixture.
+class PictureImporter : public ::testing::Test {
+ protected:
+  void SetUp() override { ASSERT_FALSE(m_folder.path().empty()); }
 
-ReleasablePtr<PngImporterC> png_from(const std::vector<uint8_t>& file) {
-  ReleasablePtr<PngImporterC> importer(new PngImporterC());
-  EXPECT_TRUE(importer->load_file(write_temp_file("p.png", file).c_str(), nullptr));
-  return importer;
-}
+  std::string write_file(const std::string& name, const std::vector<uint8_t>& bytes) {
+    const std::string path = m_folder.file(std::to_string(m_files++) + "_" + name);
+    std::ofstream out(path, std::ios::binary);
+    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    return path;
+  }
 
-ReleasablePtr<JpgImporterC> jpg_from(const std::vector<uint8_t>& file) {
-  ReleasablePtr<JpgImporterC> importer(new JpgImporterC());
-  EXPECT_TRUE(importer->load_file(write_temp_file("p.jpg", file).c_str(), nullptr));
-  return importer;
-}
+  ReleasablePtr<PngImporterC> png_from(const std::vector<uint8_t>& file) {
+    ReleasablePtr<PngImporterC> importer(new PngImporterC());
+    EXPECT_TRUE(importer->load_file(write_file("p.png", file).c_str(), nullptr));
+    return importer;
+  }
 
-TEST(PictureImporter, JpegOfAKnownSizeDescribesItself) {
+  ReleasablePtr<JpgImporterC> jpg_from(const std::vector<uint8_t>& file) {
+    ReleasablePtr<JpgImporterC> importer(new JpgImporterC());
+    EXPECT_TRUE(importer->load_file(write_file("p.jpg", file).c_str(), nullptr));
+    return importer;
+  }
+
+ private:
+  ScratchFolder m_folder{"picture_importer_"};
+  int m_files = 0;
+};
+
+TEST_F(PictureImporter, JpegOfAKnownSizeDescribesItself) {
   // A 300 x 200 picture stored in exactly 12,345 bytes (padding after the end marker).
   std::vector<uint8_t> file = fixtures::jpeg(300, 200, 3);
   ASSERT_LT(file.size(), 12345u);
@@ -55,7 +64,7 @@ TEST(PictureImporter, JpegOfAKnownSizeDescribesItself) {
   EXPECT_STREQ(importer->get_info(), "RGB 300x200x24 | 12.06KB | 192.00KB | 256x256");
 }
 
-TEST(PictureImporter, PngResultsPerColourType) {
+TEST_F(PictureImporter, PngResultsPerColourType) {
   struct CaseC {
     std::string name;
     std::vector<uint8_t> file;
@@ -87,7 +96,7 @@ TEST(PictureImporter, PngResultsPerColourType) {
   }
 }
 
-TEST(PictureImporter, SidesAreRoundedOnlyWhenNeeded) {
+TEST_F(PictureImporter, SidesAreRoundedOnlyWhenNeeded) {
   auto big = png_from(fixtures::png(640, 480, PNG_COLOR_TYPE_RGB, 3));
   EXPECT_EQ(big->get_pixel_width(), 512);
   EXPECT_EQ(big->get_pixel_height(), 512);
@@ -103,7 +112,7 @@ TEST(PictureImporter, SidesAreRoundedOnlyWhenNeeded) {
   EXPECT_EQ(strip->get_pixel_height(), 1);
 }
 
-TEST(PictureImporter, JpegAndJpeg2000Results) {
+TEST_F(PictureImporter, JpegAndJpeg2000Results) {
   auto baseline = jpg_from(fixtures::jpeg(800, 600, 3));
   EXPECT_EQ(baseline->get_pixel_width(), 1024);
   EXPECT_EQ(baseline->get_pixel_height(), 512);
@@ -121,7 +130,7 @@ TEST(PictureImporter, JpegAndJpeg2000Results) {
   EXPECT_EQ(std::string(deep_gray_alpha->get_info()).rfind("RGBA 9x7x64 | ", 0), 0u) << deep_gray_alpha->get_info();
 }
 
-TEST(PictureImporter, SaveAndLoadRoundTrip) {
+TEST_F(PictureImporter, SaveAndLoadRoundTrip) {
   auto original = png_from(fixtures::png(20, 12, PNG_COLOR_TYPE_RGB, 3));
   const auto document = chunks::saved(original.get());
   const auto inner = chunks::entry_children(document);
@@ -141,7 +150,7 @@ TEST(PictureImporter, SaveAndLoadRoundTrip) {
   EXPECT_EQ(0, std::memcmp(copy->get_pixels(), original->get_pixels(), 16 * 16 * 3));
 }
 
-TEST(PictureImporter, UnloadedImporterSavesNameAndFlagOnly) {
+TEST_F(PictureImporter, UnloadedImporterSavesNameAndFlagOnly) {
   ReleasablePtr<PngImporterC> importer(new PngImporterC());
   const std::string long_name(300, 'n');
   EXPECT_FALSE(importer->load_file((testing::TempDir() + "/missing/" + long_name).c_str(), nullptr));
@@ -159,7 +168,7 @@ TEST(PictureImporter, UnloadedImporterSavesNameAndFlagOnly) {
   EXPECT_EQ(again->get_width(), 0.0f);
 }
 
-TEST(PictureImporter, BadStoredEntries) {
+TEST_F(PictureImporter, BadStoredEntries) {
   const auto stored = fixtures::without_signature(fixtures::png(64, 64, PNG_COLOR_TYPE_RGB, 3));
   auto bytes_chunk = [](uint32_t size, const std::vector<uint8_t>& bytes) {
     std::vector<uint8_t> data;
@@ -204,25 +213,25 @@ TEST(PictureImporter, BadStoredEntries) {
       PICTURE_DECODE_FAILED);
 }
 
-TEST(PictureImporter, FilesFromDisk) {
+TEST_F(PictureImporter, FilesFromDisk) {
   auto png_file = fixtures::png(4, 4, PNG_COLOR_TYPE_RGB, 3);
   auto not_png = png_file;
   not_png[1] = 'X';
   ReleasablePtr<PngImporterC> png(new PngImporterC());
-  EXPECT_FALSE(png->load_file(write_temp_file("bad.png", not_png).c_str(), nullptr));
-  EXPECT_FALSE(png->load_file(write_temp_file("short.png", {0x89, 0x50}).c_str(), nullptr));
-  EXPECT_TRUE(png->load_file(write_temp_file("good.png", png_file).c_str(), nullptr));
+  EXPECT_FALSE(png->load_file(write_file("bad.png", not_png).c_str(), nullptr));
+  EXPECT_FALSE(png->load_file(write_file("short.png", {0x89, 0x50}).c_str(), nullptr));
+  EXPECT_TRUE(png->load_file(write_file("good.png", png_file).c_str(), nullptr));
   // The PNG importer stores the file without its signature; the JPEG importer stores it whole.
   EXPECT_EQ(png->get_picture_data().get_file_size(), png_file.size() - 8);
   const auto jpeg_file = fixtures::jpeg(8, 8, 3);
   auto jpg = jpg_from(jpeg_file);
   EXPECT_EQ(jpg->get_picture_data().get_file_size(), jpeg_file.size());
   ReleasablePtr<JpgImporterC> garbage(new JpgImporterC());
-  EXPECT_FALSE(garbage->load_file(write_temp_file("g.jp2", std::vector<uint8_t>(100, 3)).c_str(), nullptr));
+  EXPECT_FALSE(garbage->load_file(write_file("g.jp2", std::vector<uint8_t>(100, 3)).c_str(), nullptr));
   EXPECT_STREQ(garbage->get_info(), "error loading file");
 }
 
-TEST(PictureImporter, FilesFromMemory) {
+TEST_F(PictureImporter, FilesFromMemory) {
   const auto png_file = fixtures::png(4, 4, PNG_COLOR_TYPE_RGB, 3);
   ReleasablePtr<PngImporterC> png(new PngImporterC());
   EXPECT_TRUE(png->import_memory("sky.png", png_file.data(), png_file.size()));
@@ -236,7 +245,7 @@ TEST(PictureImporter, FilesFromMemory) {
   EXPECT_EQ(jpg->get_pixel_bits(), 24);
 }
 
-TEST(PictureImporter, UndoCopySharesTheBuffers) {
+TEST_F(PictureImporter, UndoCopySharesTheBuffers) {
   auto original = png_from(fixtures::png(8, 8, PNG_COLOR_TYPE_RGB_ALPHA, 4));
   ReleasablePtr<EditableC> undo(original->clone());
   auto* copy = dynamic_cast<PngImporterC*>(undo.get());
@@ -251,7 +260,7 @@ TEST(PictureImporter, UndoCopySharesTheBuffers) {
   EXPECT_EQ(copy->get_pixels()[0], first);
 }
 
-TEST(PictureImporter, NoTextureWithoutAContextSoTheNextBindUploads) {
+TEST_F(PictureImporter, NoTextureWithoutAContextSoTheNextBindUploads) {
   // An OpenGL device in the list but no current GL context: no texture name is made.
   DeviceListC devices;
   devices.add_device(new FakeDeviceDriverC(nullptr, CLASS_OPENGL_DEVICEDRIVER));
@@ -263,7 +272,7 @@ TEST(PictureImporter, NoTextureWithoutAContextSoTheNextBindUploads) {
   EXPECT_TRUE(uploaded);  // still no texture: each bind tries to make one
 }
 
-TEST(PictureImporter, ImportableAnswers) {
+TEST_F(PictureImporter, ImportableAnswers) {
   ReleasablePtr<PngImporterC> png(new PngImporterC());
   ReleasablePtr<JpgImporterC> jpg(new JpgImporterC());
   EXPECT_EQ(png->get_class_id(), ClassIdC(0x66600003, 0x10));
