@@ -59,6 +59,10 @@ void Camera::Load(Stream& stream, StreamLink& link) {
   stream.Read(m_viewport_right);
   stream.Read(m_viewport_top);
   stream.Read(m_viewport_bottom);
+  if (!std::isfinite(m_viewport_left) || !std::isfinite(m_viewport_right) || !std::isfinite(m_viewport_top) ||
+      !std::isfinite(m_viewport_bottom)) {
+    ResetViewport();
+  }
   stream.Read(m_location);
   stream.Read(m_left);
   stream.Read(m_up);
@@ -246,6 +250,13 @@ void Camera::SetViewport(float left, float right, float top, float bottom) {
   m_viewport_top = top;
   m_viewport_bottom = bottom;
   ApplyViewport();
+}
+
+void Camera::ResetViewport() {
+  m_viewport_left = 0.0f;
+  m_viewport_right = 1.0f;
+  m_viewport_top = 1.0f;
+  m_viewport_bottom = 0.0f;
 }
 
 void Camera::GetViewport(float& left, float& right, float& top, float& bottom) const {

@@ -26,6 +26,7 @@ class Camera : public Object {
   static Object* CreateFromStream(Stream& stream);
 
   const TypeRecord* GetTypeRecord() const override { return &TYPE; }
+  // A stored viewport with a fraction that is not finite keeps the default.
   void Load(Stream& stream, StreamLink& link) override;
   void Save(Stream& stream) const override;
   StringTree* BuildStringTree(bool full) const override;
@@ -92,6 +93,9 @@ class Camera : public Object {
 
  protected:
   ~Camera() override = default;
+  // The default viewport, the whole target, without applying it.
+  void ResetViewport();
+
   float m_frustum_left = -0.5f;
   float m_frustum_right = 0.5f;
   float m_frustum_top = 0.5f;

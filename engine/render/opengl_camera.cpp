@@ -29,6 +29,12 @@ void OpenGLCamera::Load(Stream& stream, StreamLink& link) {
   Camera::Load(stream, link);
   stream.Read(viewport_scale_x);
   stream.Read(viewport_scale_y);
+  int rect[4];
+  if (!GetPixelViewport(rect)) {
+    ResetViewport();
+    viewport_scale_x = 0.0f;
+    viewport_scale_y = 0.0f;
+  }
 }
 
 void OpenGLCamera::Save(Stream& stream) const {
@@ -66,16 +72,23 @@ void OpenGLCamera::ApplyFrustum() {
   }
 }
 
-void OpenGLCamera::GetPixelViewport(int rect[4]) const {
-  rect[0] = static_cast<int>(viewport_scale_x * m_viewport_left);
-  rect[1] = static_cast<int>(viewport_scale_y * m_viewport_bottom);
-  rect[2] = static_cast<int>(viewport_scale_x * (m_viewport_right - m_viewport_left));
-  rect[3] = static_cast<int>(viewport_scale_y * (m_viewport_top - m_viewport_bottom));
+bool OpenGLCamera::GetPixelViewport(int rect[4]) const {
+  const float values[4] = {viewport_scale_x * m_viewport_left, viewport_scale_y * m_viewport_bottom,
+                           viewport_scale_x * (m_viewport_right - m_viewport_left),
+                           viewport_scale_y * (m_viewport_top - m_viewport_bottom)};
+  // 2^31, exact in a float; NaN fails every comparison.
+  constexpr float kIntRange = 2147483648.0f;
+  for (const float v : values) {
+    if (!(v >= -kIntRange && v < kIntRange)) return false;
+  }
+  if (values[2] <= -1.0f || values[3] <= -1.0f) return false;
+  for (int i = 0; i < 4; ++i) rect[i] = static_cast<int>(values[i]);
+  return true;
 }
 
 void OpenGLCamera::ApplyViewport() {
   Camera::ApplyViewport();
   int rect[4];
-  GetPixelViewport(rect);
-  RenderRegistry::Gl().Viewport(rect[0], rect[1], rect[2], rect[3]);
+  // GL refuses a negative size and leaves its error pending; its viewport stays as it was instead.
+  if (GetPixelViewport(rect)) RenderRegistry::Gl().Viewport(rect[0], rect[1], rect[2], rect[3]);
 }

@@ -1,18 +1,40 @@
 // Loads a scene stream and runs what a player does with it: the update
-// passes, a draw through a recording renderer, picking and the normal
-// rebuilds. Nothing may read past the loaded containers.
+// passes, the update of every camera it could choose, a draw through a
+// recording renderer, picking and the normal rebuilds. Nothing may read past
+// the loaded containers.
 
 #include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <vector>
 
+#include "engine/foundation/camera_node.h"
+#include "engine/foundation/node.h"
 #include "engine/foundation/pick_record.h"
 #include "engine/foundation/polyline.h"
 #include "engine/foundation/scene_budget.h"
 #include "engine/foundation/spatial.h"
 #include "engine/foundation/stream.h"
+#include "engine/render/render_registry.h"
 #include "tests/engine/support/engine_scene_fakes.h"
+#include "tests/engine/support/recording_gl.h"
+
+namespace {
+
+// The cameras a player offers: those of the camera nodes below the root, depth first.
+void CollectCameras(const Node& node, std::vector<RefPtr<Camera>>& cameras, int depth) {
+  if (depth > Stream::MAX_LINK_DEPTH) return;
+  for (int i = 0; i < node.GetQuantity(); ++i) {
+    const RefPtr<Spatial> child = node.GetChild(i);
+    if (!child) continue;
+    if (const auto* camera_node = child->CastTo<CameraNode>()) {
+      if (Camera* camera = camera_node->GetCamera()) cameras.emplace_back(camera);
+    }
+    if (const auto* inner = child->CastTo<Node>()) CollectCameras(*inner, cameras, depth + 1);
+  }
+}
+
+}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static const bool started = (StartEngine(), true);
@@ -39,6 +61,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     root->UpdateWorldState(0.5f);
     root->ComputeWorldBound();
     root->UpdatePostprocessControllers(0.5f);
+    if (const Node* node = root->CastTo<Node>()) {
+      // A camera of the scene loads its projection and viewport into GL; a
+      // recording facade stands in for the context.
+      std::vector<RefPtr<Camera>> cameras;
+      CollectCameras(*node, cameras, 0);
+      RecordingGl gl;
+      ScopedGlApi use(gl);
+      for (const RefPtr<Camera>& c : cameras) c->Update(0.5f);
+    }
     renderer.DrawScene(root);
     std::vector<PickRecord*> picks;
     root->Pick(Vector3(0, 0, 10), Vector3(0, 0, -1), picks);
