@@ -33,6 +33,7 @@
 #include "plugins/scene_player/oxa_player_effect.h"
 #include "plugins/scene_player/oxa_player_transform.h"
 #include "plugins/scene_player/oxa_scene_importer.h"
+#include "tests/engine/support/square_mesh.h"
 
 namespace {
 
@@ -42,20 +43,7 @@ constexpr Rgb kBlue = {0, 0, 255};
 
 // A square of half side 2 in the plane z = depth, facing the cameras.
 RefPtr<TriMesh> square(float depth) {
-  RefPtr<SmartVector3fDataContainer> vertices(new SmartVector3fDataContainer(4));
-  RefPtr<SmartVector3fDataContainer> normals(new SmartVector3fDataContainer(4));
-  const float corners[4][2] = {{-2, -2}, {2, -2}, {2, 2}, {-2, 2}};
-  for (int i = 0; i < 4; ++i) {
-    (*vertices)[i] = Vector3(corners[i][0], corners[i][1], depth);
-    (*normals)[i] = Vector3(0.0f, 0.0f, 1.0f);
-  }
-  RefPtr<SmartIntDataContainer> indices(new SmartIntDataContainer(6));
-  const int order[6] = {0, 1, 2, 0, 2, 3};
-  for (int i = 0; i < 6; ++i) (*indices)[i] = order[i];
-  RefPtr<TriMesh> mesh(new TriMesh(4, vertices, normals, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
-                                   nullptr, 2, indices, nullptr));
-  mesh->AttachEffect(new EffectModel());
-  return mesh;
+  return SquareMesh(2.0f, depth);
 }
 
 // Camera 0 perspective, camera 1 orthographic, both 10 units in front of the origin

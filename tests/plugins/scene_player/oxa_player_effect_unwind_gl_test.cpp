@@ -31,6 +31,7 @@
 #include "platform/debug_output.h"
 #include "platform/random.h"
 #include "tests/engine/support/engine_scene_fakes.h"
+#include "tests/engine/support/square_mesh.h"
 #include "tests/support/scene_gl_player.h"
 
 namespace {
@@ -136,30 +137,12 @@ class AllocatingController : public SceneTestController {
   }
 };
 
-// A square of half side `half` in the plane z = depth, facing the camera.
-RefPtr<TriMesh> square(float half, float depth) {
-  RefPtr<SmartVector3fDataContainer> vertices(new SmartVector3fDataContainer(4));
-  RefPtr<SmartVector3fDataContainer> normals(new SmartVector3fDataContainer(4));
-  const float corners[4][2] = {{-1, -1}, {1, -1}, {1, 1}, {-1, 1}};
-  for (int i = 0; i < 4; ++i) {
-    (*vertices)[i] = Vector3(half * corners[i][0], half * corners[i][1], depth);
-    (*normals)[i] = Vector3(0.0f, 0.0f, 1.0f);
-  }
-  RefPtr<SmartIntDataContainer> indices(new SmartIntDataContainer(6));
-  const int order[6] = {0, 1, 2, 0, 2, 3};
-  for (int i = 0; i < 6; ++i) (*indices)[i] = order[i];
-  RefPtr<TriMesh> mesh(new TriMesh(4, vertices, normals, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
-                                   nullptr, 2, indices, nullptr));
-  mesh->AttachEffect(new EffectModel());
-  return mesh;
-}
-
 // A mesh under a moving node, with a four-step trail at each of its corners.
 RefPtr<Node> trailed(float x) {
   RefPtr<Node> node = new Node();
   node->local_translate = Vector3(x, 0.0f, 0.0f);
   node->AttachController(new AllocatingController());
-  RefPtr<TriMesh> mesh = square(0.5f, -8.0f);
+  RefPtr<TriMesh> mesh = SquareMesh(0.5f, -8.0f);
   mesh->AttachController(new AllocatingController());
   RefPtr<EffectBillboardWithTrail> trail = new EffectBillboardWithTrail();
   trail->centre_mode = 1;
@@ -197,21 +180,21 @@ RefPtr<Node> build_scene(long failing) {
   seen->AttachChild(trailed(1.5f));
   RefPtr<Node> machine = new Node();
   machine->AttachController(new AllocatingController());
-  RefPtr<TriMesh> flare_owner = square(0.5f, -7.0f);
+  RefPtr<TriMesh> flare_owner = SquareMesh(0.5f, -7.0f);
   RefPtr<EffectStream> flares = new EffectStream();
   flares->threads = 2;
   flares->flares = 300;
   flare_owner->AttachEffect(flares);
   machine->AttachChild(flare_owner);
   seen->AttachChild(machine);
-  seen->AttachChild(new GlossMap(square(0.7f, -6.0f), new Texture(), 1));
-  seen->AttachChild(new BumpMap(square(0.6f, -6.5f), new Texture(), new DirectionalLight(), false));
+  seen->AttachChild(new GlossMap(SquareMesh(0.7f, -6.0f), new Texture(), 1));
+  seen->AttachChild(new BumpMap(SquareMesh(0.6f, -6.5f), new Texture(), new DirectionalLight(), false));
   RefPtr<Camera> projector = new Camera();
   projector->SetFrustum(1.0f, 20.0f, -0.5f, 0.5f, 0.5f, -0.5f);
   projector->SetLocation(Vector3(0.0f, 0.0f, 5.0f));
-  seen->AttachChild(new ProjectedTexture(square(0.4f, -5.5f), projector, new Texture()));
-  seen->AttachChild(new PlanarShadow(square(0.3f, -5.0f), square(1.8f, -9.5f), new DirectionalLight()));
-  RefPtr<PlanarReflection> mirror = new PlanarReflection(seen, square(3.0f, -10.0f), 0.35f);
+  seen->AttachChild(new ProjectedTexture(SquareMesh(0.4f, -5.5f), projector, new Texture()));
+  seen->AttachChild(new PlanarShadow(SquareMesh(0.3f, -5.0f), SquareMesh(1.8f, -9.5f), new DirectionalLight()));
+  RefPtr<PlanarReflection> mirror = new PlanarReflection(seen, SquareMesh(3.0f, -10.0f), 0.35f);
   mirror->point_on_plane = Vector3(0.0f, 0.0f, -10.0f);
   root->AttachChild(mirror);
   root->AttachChild(new DisarmingNode());
