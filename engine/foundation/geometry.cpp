@@ -304,14 +304,35 @@ Vector3* Geometry::GetNormalData() const {
 SmartVector3fDataContainer* Geometry::GetNormals() const {
   // A geometry is never a const object (it lives on the heap, reference
   // counted): its normals are a cache of its vertices, refreshed on reading.
-  if (m_normals_stale) const_cast<Geometry*>(this)->UpdateNormals();
+  if (AreNormalsStale()) const_cast<Geometry*>(this)->UpdateNormals();
   return m_normals;
 }
 
+void Geometry::MarkNormalsStale() {
+  if (m_vertices) m_vertices->MarkChanged();
+}
+
+uint64_t Geometry::VerticesVersion() const {
+  return m_vertices ? m_vertices->GetVersion() : 0;
+}
+
+uint64_t Geometry::NormalsSourceVersion() const {
+  return m_normals ? m_normals->GetSourceVersion() : m_normals_source_version;
+}
+
+bool Geometry::AreNormalsStale() const {
+  return VerticesVersion() != NormalsSourceVersion();
+}
+
+void Geometry::StampNormals(uint64_t vertices_version) {
+  m_normals_source_version = vertices_version;
+  if (m_normals) m_normals->SetSourceVersion(vertices_version);
+}
+
 void Geometry::UpdateNormals() {
-  if (!m_normals_stale) return;
-  m_normals_stale = false;
-  if (!ComputeModelNormalsWithin(*SceneBudget::Current())) m_normals_stale = true;
+  if (!AreNormalsStale()) return;
+  const uint64_t version = VerticesVersion();
+  if (ComputeModelNormalsWithin(*SceneBudget::Current())) StampNormals(version);
 }
 
 bool Geometry::ComputeModelNormalsWithin(SceneBudget& frame) {

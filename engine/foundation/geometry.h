@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstdint>
+
 #include "engine/foundation/bounding_sphere.h"
 #include "engine/foundation/ref_ptr.h"
 #include "engine/foundation/render_state.h"
@@ -18,9 +20,12 @@ class SceneBudget;
 // After a stream load, PostLoad keeps the vertex quantity within every
 // per-vertex container that holds entries.
 //
-// Whatever moves the vertices during a frame marks the normals stale rather
-// than rebuilding them: however many movers ran, the normals are rebuilt once,
-// when they are next read (GetNormals, GetNormalData, UpdateNormals; the draw
+// Whatever moves the vertices during a frame marks them changed rather than
+// rebuilding the normals. Staleness belongs to the data: the normals are stale
+// while the vertices they were computed from have changed since, for every
+// geometry that reads those containers. However many movers ran and however
+// many geometries share the data, the normals are rebuilt once, by the first
+// geometry that reads them (GetNormals, GetNormalData, UpdateNormals; the draw
 // reads them), and the frame pays for what the rebuild walks first. A refused
 // rebuild leaves the normals as they were, still stale.
 class Geometry : public Spatial {
@@ -54,8 +59,9 @@ class Geometry : public Spatial {
   virtual void ComputeModelNormals() {}
   virtual void ChooseBufferUsage();
 
-  void MarkNormalsStale() { m_normals_stale = true; }
-  bool AreNormalsStale() const { return m_normals_stale; }
+  // Marks the vertices changed: the normals of every geometry reading them are stale.
+  void MarkNormalsStale();
+  bool AreNormalsStale() const;
   // Rebuilds stale normals when the current scene's frame has room for the work.
   void UpdateNormals();
 
@@ -109,6 +115,12 @@ class Geometry : public Spatial {
   virtual bool ComputeModelNormalsWithin(SceneBudget& frame);
   // Applies shaders and states when they have been resolved.
   void ApplyResolvedStates(Renderer& renderer);
+  // The version of the vertices (0 until they change), and the version the
+  // normals were last computed from.
+  uint64_t VerticesVersion() const;
+  uint64_t NormalsSourceVersion() const;
+  // Records that the normals now match the vertices of that version.
+  void StampNormals(uint64_t vertices_version);
 
   int m_vertex_quantity = 0;
   // Next to the bound: the update pass reads the constants' controllers.
@@ -122,7 +134,8 @@ class Geometry : public Spatial {
   RefPtr<SmartVector2fDataContainer> m_textures[TEXTURE_SETS];
   RefPtr<SmartVector2fDataContainer> m_cgfx_texture;
   RefPtr<RenderState> m_states[RS_QUANTITY];
-  bool m_normals_stale = false;
+  // The source version of normals kept without a container.
+  uint64_t m_normals_source_version = 0;
 };
 
 // True when the object's class is, or derives from, the class of that type name.

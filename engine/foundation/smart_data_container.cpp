@@ -2,12 +2,25 @@
 
 #include <GL/glew.h>
 
+#include <atomic>
 #include <string>
 
 #include "engine/foundation/stream_factory_map.h"
 #include "engine/foundation/string_tree.h"
 
 const TypeRecord SmartDataContainer::TYPE("QsgSmartDataContainer", &Object::TYPE);
+
+namespace {
+
+std::atomic<uint64_t> g_numbers{0};
+
+}  // namespace
+
+SmartDataContainer::SmartDataContainer() : m_serial(++g_numbers) {}
+
+void SmartDataContainer::MarkChanged() {
+  m_version = ++g_numbers;
+}
 
 int SmartDataContainer::RegisterStreamFactory() {
   return ::RegisterStreamFactory(TYPE, nullptr, nullptr);

@@ -43,16 +43,30 @@ class SmartDataContainer : public Object {
   int GetElementCount() const { return GetElementSize() > 0 ? GetByteSize() / GetElementSize() : 0; }
   bool HasEntries() const { return GetByteSize() > 0; }
 
+  // A number no other container of the process has had.
+  uint64_t GetSerial() const { return m_serial; }
+  // 0 until the contents are marked changed (vertices moved); then a number
+  // no other change of the process has had.
+  uint64_t GetVersion() const { return m_version; }
+  void MarkChanged();
+  // For contents derived from another container (normals from vertices): the
+  // version of that container they were last computed from.
+  uint64_t GetSourceVersion() const { return m_source_version; }
+  void SetSourceVersion(uint64_t version) { m_source_version = version; }
+
   // True when GLEW has been initialised and reports buffer objects.
   static bool BuffersSupported();
 
  protected:
   ~SmartDataContainer() override;
-  SmartDataContainer() = default;
+  SmartDataContainer();
   virtual uint32_t GetBufferTarget() const { return ARRAY_BUFFER; }
   void DeleteBufferObject();
 
  private:
   int m_usage = USAGE_NONE;
   uint32_t m_buffer_handle = 0;
+  uint64_t m_serial;
+  uint64_t m_version = 0;
+  uint64_t m_source_version = 0;
 };

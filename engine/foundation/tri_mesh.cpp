@@ -3,8 +3,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <cstring>
-#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -18,20 +16,6 @@
 const TypeRecord TriMesh::TYPE("QsgTriMesh", &Geometry::TYPE);
 
 namespace {
-
-// A float as an exact key: equal coordinates give equal keys (both zeros alike).
-uint32_t KeyBits(float value) {
-  if (value == 0.0f) return 0u;
-  uint32_t bits = 0;
-  std::memcpy(&bits, &value, sizeof bits);
-  return bits;
-}
-
-using PositionKey = std::tuple<uint32_t, uint32_t, uint32_t, int32_t>;
-
-PositionKey MakeKey(const Vector3& p, int32_t group) {
-  return PositionKey(KeyBits(p.x), KeyBits(p.y), KeyBits(p.z), group);
-}
 
 bool IsTriangleType(int32_t type) {
   return type == TriMesh::PT_TRIANGLES || type == TriMesh::PT_TRIANGLE_STRIP;
@@ -112,9 +96,7 @@ StringTree* TriMesh::BuildStringTree(bool full) const {
 }
 
 int TriMesh::GetMemorySize() const {
-  int size = Geometry::GetMemorySize() + 32;
-  for (const auto& group : m_normal_groups) size += 8 + (group ? 4 * static_cast<int>(group->size()) : 0);
-  return size;
+  return Geometry::GetMemorySize() + 32 + 8 * m_normal_group_slots + 4 * static_cast<int>(GetNormalGroupEntryCount());
 }
 
 int TriMesh::GetStreamSize() const {
@@ -181,23 +163,17 @@ void TriMesh::GetTriangle(int i, Vector3& a, Vector3& b, Vector3& c) const {
   c = (*m_vertices)[i2];
 }
 
-int TriMesh::SmoothingGroupOf(int triangle) const {
-  if (!m_smoothing_groups || triangle >= m_smoothing_groups->GetQuantity()) return 0;
-  return (*m_smoothing_groups)[triangle];
-}
-
-const std::vector<int32_t>* TriMesh::GetNormalGroup(int t) const {
-  if (t < 0 || t >= static_cast<int>(m_normal_groups.size())) return nullptr;
-  return m_normal_groups[static_cast<std::size_t>(t)].get();
+const int32_t* TriMesh::GetNormalGroup(int t) const {
+  if (t < 0 || t >= m_normal_group_slots || !m_normal_groups) return nullptr;
+  return m_normal_groups->GetList(t);
 }
 
 void TriMesh::FreeNormalGroups() {
-  for (auto& group : m_normal_groups) group.reset();
-  m_normal_group_entries = 0;
+  m_normal_groups.reset();
 }
 
 bool TriMesh::NormalGroupsFitTriangles() const {
-  return m_normal_groups.size() == static_cast<std::size_t>(std::max(m_triangle_quantity, 0));
+  return m_normal_group_slots == std::max(m_triangle_quantity, 0);
 }
 
 void TriMesh::PrepareNormalGroups() {
@@ -207,114 +183,41 @@ void TriMesh::PrepareNormalGroups() {
 bool TriMesh::BuildNormalGroups(SceneBudget* frame) {
   if (!IsTriangleType(m_primitive_type)) return true;
   if (!m_smoothing_groups || !m_smoothing_groups->HasEntries()) return true;
-  const int triangles = std::max(m_triangle_quantity, 0);
-  // The triangles are walked three times: for their corners, for the lists'
-  // lengths and for the lists; the lists' entries are paid once counted.
-  if (frame != nullptr && !frame->TakeFrameWork(3 * static_cast<std::size_t>(triangles))) return false;
-  FreeNormalGroups();
-  m_normal_groups.clear();
-  m_normal_groups_charge.Release();
   if (m_normals_refused) return true;
-  const int vertex_count = GetReadableVertexCount();
-  auto valid_triangle = [&](int t, int& i0, int& i1, int& i2) {
-    i0 = i1 = i2 = -1;
-    GetTriangleIndices(t, i0, i1, i2);
-    return i0 >= 0 && i1 >= 0 && i2 >= 0 && i0 < vertex_count && i1 < vertex_count && i2 < vertex_count && i0 != i1 &&
-           i1 != i2 && i0 != i2;
-  };
-  // The list array is held first, so a mesh the budget refuses costs no walk
-  // over its triangles.
-  const std::size_t per_triangle = sizeof(std::unique_ptr<std::vector<int32_t>>) + sizeof(std::vector<int32_t>);
-  const std::size_t array_bytes = ChargeBytes(static_cast<std::size_t>(triangles), per_triangle);
-  if (!m_normal_groups_charge.Hold(array_bytes)) {
+  NormalGroups::Source source;
+  source.primitive_type = m_primitive_type;
+  source.triangles = std::max(m_triangle_quantity, 0);
+  source.vertex_count = GetReadableVertexCount();
+  source.indices = m_indices;
+  source.smoothing_groups = m_smoothing_groups;
+  source.vertices = m_vertices;
+  // A build the budget refused is not walked again, by this mesh or another.
+  NormalGroupRefusals& refusals = m_smoothing_groups->GetNormalGroupRefusals();
+  if (refusals.IsRefused(source)) {
     RefuseNormals();
     return true;
   }
-  // Only vertices the triangles use take a group other than 0, and only they
-  // can be named by a list: each takes the group of the last triangle using it.
-  using KeyedVertex = std::pair<PositionKey, int32_t>;
-  using Use = std::pair<int32_t, int32_t>;  // vertex, triangle
-  SceneCharge scratch;
-  if (!scratch.Hold(ChargeBytes(3 * static_cast<std::size_t>(triangles), sizeof(Use) + sizeof(KeyedVertex)))) {
-    RefuseNormals();
-    return true;
+  std::unique_ptr<NormalGroups> built;
+  switch (NormalGroups::Build(source, frame, built)) {
+    case NormalGroups::Outcome::REFUSED_WORK:
+      return false;
+    case NormalGroups::Outcome::REFUSED_BYTES:
+      refusals.Refuse(source);
+      RefuseNormals();
+      return true;
+    case NormalGroups::Outcome::BUILT:
+      break;
   }
-  std::vector<Use> uses;
-  uses.reserve(3 * static_cast<std::size_t>(triangles));
-  for (int t = 0; t < triangles; ++t) {
-    int i0, i1, i2;
-    if (!valid_triangle(t, i0, i1, i2)) continue;
-    for (int corner : {i0, i1, i2}) uses.emplace_back(corner, t);
-  }
-  std::sort(uses.begin(), uses.end());
-  // The vertices sorted by (position, group), each key's vertices in index order.
-  std::vector<KeyedVertex> by_key;
-  by_key.reserve(uses.size());
-  for (std::size_t u = 0; u < uses.size(); ++u) {
-    if (u + 1 < uses.size() && uses[u + 1].first == uses[u].first) continue;
-    const int32_t v = uses[u].first;
-    by_key.emplace_back(MakeKey((*m_vertices)[v], SmoothingGroupOf(uses[u].second)), v);
-  }
-  std::sort(by_key.begin(), by_key.end());
-  const auto same_key = [&by_key](const Vector3& position, int32_t group) {
-    const PositionKey key = MakeKey(position, group);
-    return std::equal_range(by_key.begin(), by_key.end(), KeyedVertex(key, INT32_MIN),
-                            [](const KeyedVertex& x, const KeyedVertex& y) { return x.first < y.first; });
-  };
-  // The lists hold every vertex at a corner's position and group, so their
-  // length is counted and held from the scene's budget before they are built.
-  std::size_t entries = 0;
-  for (int t = 0; t < triangles; ++t) {
-    int i0, i1, i2;
-    if (!valid_triangle(t, i0, i1, i2)) continue;
-    const int32_t g = SmoothingGroupOf(t);
-    entries += 1;
-    for (int corner : {i0, i1, i2}) {
-      if (g == 0) {
-        entries += 1;
-      } else {
-        const auto range = same_key((*m_vertices)[corner], g);
-        entries += static_cast<std::size_t>(range.second - range.first);
-      }
-    }
-  }
-  const std::size_t list_bytes = ChargeBytes(entries, sizeof(int32_t));
-  const std::size_t bytes = list_bytes > SIZE_MAX - array_bytes ? SIZE_MAX : array_bytes + list_bytes;
-  if (!m_normal_groups_charge.Hold(bytes)) {
-    RefuseNormals();
-    return true;
-  }
-  if (frame != nullptr && !frame->TakeFrameWork(entries)) {
-    m_normal_groups_charge.Release();
-    return false;
-  }
-  m_normal_groups.resize(static_cast<std::size_t>(triangles));
-  for (int t = 0; t < triangles; ++t) {
-    int i0, i1, i2;
-    if (!valid_triangle(t, i0, i1, i2)) continue;
-    auto list = std::make_unique<std::vector<int32_t>>();
-    const int32_t g = SmoothingGroupOf(t);
-    if (g == 0) {
-      *list = {i0, i1, i2};
-    } else {
-      for (int corner : {i0, i1, i2}) {
-        const auto range = same_key((*m_vertices)[corner], g);
-        for (auto it = range.first; it != range.second; ++it) list->push_back(it->second);
-      }
-    }
-    list->push_back(-1);
-    m_normal_groups[static_cast<std::size_t>(t)] = std::move(list);
-  }
-  m_normal_group_entries = entries;
+  m_normal_groups = std::move(built);
+  m_normal_group_slots = source.triangles;
   return true;
 }
 
 void TriMesh::RefuseNormals() {
   // Without its normals the mesh is left empty, and no later update asks again.
   m_normals_refused = true;
-  m_normal_groups.clear();
-  m_normal_group_entries = 0;
-  m_normal_groups_charge.Release();
+  m_normal_groups.reset();
+  m_normal_group_slots = 0;
   m_triangle_quantity = 0;
 }
 
@@ -336,8 +239,8 @@ void TriMesh::ComputeModelNormals() {
   for (int v = 0; v < vertex_count; ++v) (*m_normals)[v] = Vector3(0.0f, 0.0f, 0.0f);
   const int readable = GetReadableVertexCount();
   const int normal_count = m_normals->GetQuantity();
-  for (int t = 0; t < static_cast<int>(m_normal_groups.size()); ++t) {
-    const std::vector<int32_t>* list = m_normal_groups[static_cast<std::size_t>(t)].get();
+  for (int t = 0; t < m_normal_group_slots; ++t) {
+    const int32_t* list = GetNormalGroup(t);
     if (list == nullptr) continue;
     int i0 = -1, i1 = -1, i2 = -1;
     GetTriangleIndices(t, i0, i1, i2);
@@ -347,11 +250,11 @@ void TriMesh::ComputeModelNormals() {
     const Vector3& p2 = (*m_vertices)[i2];
     const Vector3 n =
         (m_primitive_type == PT_TRIANGLE_STRIP && (t & 1) != 0) ? (p2 - p0).Cross(p1 - p0) : (p1 - p0).Cross(p2 - p0);
-    for (int32_t v : *list) {
-      if (v < 0) break;
-      if (v < normal_count) (*m_normals)[v] += n;
+    for (; *list >= 0; ++list) {
+      if (*list < normal_count) (*m_normals)[*list] += n;
     }
   }
+  StampNormals(VerticesVersion());
 }
 
 bool TriMesh::ComputeModelNormalsWithin(SceneBudget& frame) {
@@ -361,7 +264,8 @@ bool TriMesh::ComputeModelNormalsWithin(SceneBudget& frame) {
   if (m_normals_refused) return true;
   // The normals are zeroed, then each triangle adds to every entry of its list.
   const auto vertices = static_cast<std::size_t>(std::max(m_vertex_quantity, 0));
-  if (!frame.TakeFrameWork(vertices + m_normal_groups.size() + m_normal_group_entries)) return false;
+  const auto slots = static_cast<std::size_t>(m_normal_group_slots);
+  if (!frame.TakeFrameWork(vertices + slots + GetNormalGroupEntryCount())) return false;
   ComputeModelNormals();
   return true;
 }
@@ -405,6 +309,8 @@ void TriMesh::Pick(const Vector3& origin, const Vector3& direction, std::vector<
   const auto finite = [](const Vector3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); };
   if (!finite(model_origin) || !finite(model_direction)) return;
   const int triangles = GetReadableTriangleCount();
+  // A pick walks the triangles as a draw does: the frame pays for them first.
+  if (!SceneBudget::Current()->TakeFrameWork(static_cast<std::size_t>(triangles))) return;
   for (int i = 0; i < triangles; ++i) {
     Vector3 a(0.0f, 0.0f, 0.0f), b(0.0f, 0.0f, 0.0f), c(0.0f, 0.0f, 0.0f);
     int i0 = -1, i1 = -1, i2 = -1;

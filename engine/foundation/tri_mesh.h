@@ -1,11 +1,13 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "engine/foundation/geometry.h"
+#include "engine/foundation/normal_groups.h"
 #include "engine/foundation/pick_record.h"
-#include "engine/foundation/scene_charge.h"
 #include "engine/foundation/smart_int_data_container.h"
 
 // Triangle mesh: an index list grouping the vertices into separate triangles
@@ -17,10 +19,12 @@
 // container and replaces indices outside the vertices by 0 (in a copy that
 // meshes sharing the container and the vertex count share). Normals rebuilt
 // from smoothing groups and their groups are held from the scene's budget;
-// when it refuses them the mesh is left without triangles. A rebuild of stale
-// normals during a frame first pays the frame for the vertices, triangles and
-// list entries it walks, and for the lists' preparation when the triangle
-// quantity changed; refused, the normals stay as they were.
+// when it refuses them the mesh is left without triangles, and the refusal is
+// remembered on the smoothing groups so that no mesh sharing the data walks
+// that build again. A rebuild of stale normals during a frame first pays the
+// frame for the vertices, triangles and list entries it walks, and for the
+// lists' preparation when the triangle quantity changed; refused, the normals
+// stay as they were. A pick pays the frame for the triangles it tests first.
 class TriMesh : public Geometry {
  public:
   static const TypeRecord TYPE;
@@ -99,8 +103,12 @@ class TriMesh : public Geometry {
   SmartIntDataContainer* GetIndices() const { return m_indices; }
   SmartIntDataContainer* GetSmoothingGroups() const { return m_smoothing_groups; }
   // The normal-group list of triangle t (vertex indices ended by -1), or null.
-  const std::vector<int32_t>* GetNormalGroup(int t) const;
-  int GetNormalGroupCount() const { return static_cast<int>(m_normal_groups.size()); }
+  const int32_t* GetNormalGroup(int t) const;
+  int GetNormalGroupCount() const { return m_normal_group_slots; }
+  // The summed lengths of the lists, their ends included, and the bytes they
+  // hold from the scene's budget.
+  std::size_t GetNormalGroupEntryCount() const { return m_normal_groups ? m_normal_groups->GetEntryCount() : 0; }
+  std::size_t GetNormalGroupChargedBytes() const { return m_normal_groups ? m_normal_groups->GetChargedBytes() : 0; }
 
   // Two-sided ray-triangle test: on a hit, t >= 0 and weights of a, b, c summing to 1.
   static bool IntersectRayTriangle(const Vector3& a, const Vector3& b, const Vector3& origin, const Vector3& direction,
@@ -112,7 +120,6 @@ class TriMesh : public Geometry {
   bool ComputeModelNormalsWithin(SceneBudget& frame) override;
 
  private:
-  int SmoothingGroupOf(int triangle) const;
   void RefuseNormals();
   // PrepareNormalGroups; with a frame, its walks are paid into it first, and
   // a refusal leaves the lists as they were or, once freed, none (false).
@@ -124,9 +131,9 @@ class TriMesh : public Geometry {
   int32_t m_triangle_quantity = 0;
   RefPtr<SmartIntDataContainer> m_indices;
   RefPtr<SmartIntDataContainer> m_smoothing_groups;
-  std::vector<std::unique_ptr<std::vector<int32_t>>> m_normal_groups;
-  SceneCharge m_normal_groups_charge;
-  // The summed lengths of the lists, their ends included.
-  std::size_t m_normal_group_entries = 0;
+  std::unique_ptr<NormalGroups> m_normal_groups;
+  // The length of the list array: the triangle quantity the lists were built
+  // for, kept when they are freed.
+  int m_normal_group_slots = 0;
   bool m_normals_refused = false;
 };

@@ -56,7 +56,10 @@ class CountingMesh : public TriMesh {
   std::size_t Walk() const {
     std::size_t units = static_cast<std::size_t>(std::max(GetVertexQuantity(), 0) + GetNormalGroupCount());
     for (int t = 0; t < GetNormalGroupCount(); ++t) {
-      if (const std::vector<int32_t>* list = GetNormalGroup(t)) units += list->size();
+      for (const int32_t* list = GetNormalGroup(t); list != nullptr; ++list) {
+        ++units;
+        if (*list < 0) break;
+      }
     }
     return units;
   }
