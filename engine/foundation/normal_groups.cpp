@@ -62,7 +62,11 @@ class Triangles {
 }  // namespace
 
 std::size_t NormalGroups::HeapBlockBytes(std::size_t bytes) {
-  // The allocator's block: a size word, rounded up to 16 bytes, at least 32.
+  // The allocator's block: a size word, rounded up to 16 bytes, at least 32;
+  // a large block is mapped whole pages of its own.
+  constexpr std::size_t kMapped = std::size_t{128} << 10;
+  constexpr std::size_t kPage = 4096;
+  if (bytes >= kMapped) return Sum(bytes, 16 + kPage - 1) & ~(kPage - 1);
   const std::size_t block = Sum(bytes, 8 + 15) & ~std::size_t{15};
   return std::max<std::size_t>(block, 32);
 }
@@ -90,8 +94,8 @@ NormalGroups::Outcome NormalGroups::Build(const Source& source, SceneBudget* fra
 
   // Held before any walk: the object, its offsets, the sorting scratch and
   // the least the lists can take, four entries a triangle.
-  const std::size_t fixed = Sum(HeapBlockBytes(sizeof(NormalGroups)),
-                                HeapBlockBytes(ChargeBytes(triangle_count + 1, sizeof(uint32_t))));
+  const std::size_t fixed =
+      Sum(HeapBlockBytes(sizeof(NormalGroups)), HeapBlockBytes(ChargeBytes(triangle_count + 1, sizeof(uint32_t))));
   const std::size_t corners = 3 * triangle_count;
   SceneCharge scratch;
   if (!scratch.Hold(Sum(HeapBlockBytes(ChargeBytes(corners, sizeof(Use))),

@@ -243,6 +243,52 @@ TEST_F(NormalRebuildTest, ControllersOnOneMeshRebuildItsNormalsOnceAFrameWhenDra
   }
 }
 
+// Staleness belongs to the data: mesh B shares its vertices and normals with
+// mesh A, which a morph moves. Drawn before A, after it, or with A culled, B
+// draws normals matching this frame's vertices, and the shared normals are
+// rebuilt once a frame, by whichever mesh reads them first.
+TEST_F(NormalRebuildTest, AMeshSharingAMovedMeshsDataDrawsThisFramesNormals) {
+  struct Case {
+    const char* what;
+    bool b_first;
+    bool a_drawn;
+  };
+  for (const Case c :
+       {Case{"A drawn first", false, true}, Case{"B drawn first", true, true}, Case{"A culled", true, false}}) {
+    SCOPED_TRACE(c.what);
+    auto budget = std::make_shared<SceneBudget>("shared_normals.oxa");
+    const ScopedPlayerContext pushed(&record);
+    RefPtr<CountingMesh> a = Cube();
+    RefPtr<CountingMesh> b(new CountingMesh(a->GetVertexQuantity(), a->GetVertices(), a->GetNormals(), nullptr, nullptr,
+                                            nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                                            a->GetTriangleQuantity(), a->GetIndices(), a->GetSmoothingGroups()));
+    b->PrepareNormalGroups();
+    ASSERT_EQ(a->GetNormals(), b->GetNormals());
+    RefPtr<Node> root(new Node());
+    for (CountingMesh* mesh : {a.Get(), b.Get()}) {
+      mesh->AttachEffect(new EffectModel());
+      root->AttachChild(mesh);
+    }
+    ASSERT_TRUE(a->AttachController(Morph()));
+    std::vector<CountingMesh*> order = {a.Get(), b.Get()};
+    if (c.b_first) std::swap(order[0], order[1]);
+    if (!c.a_drawn) order = {b.Get()};
+    for (int frame = 1; frame <= 3; ++frame) {
+      SCOPED_TRACE("frame " + std::to_string(frame));
+      budget->BeginFrame();
+      const ScopedSceneBudget scope(budget);
+      Update(*root, static_cast<float>(10 * frame) / 2048.0f);
+      for (CountingMesh* mesh : order) {
+        renderer->DrawScene(mesh);
+        if (mesh == b.Get()) {
+          EXPECT_TRUE(SameVectors(Twin(*b)->Peek(), b->Peek())) << "B as drawn";
+        }
+      }
+      EXPECT_EQ(frame, a->rebuilds + b->rebuilds);
+    }
+  }
+}
+
 // The rebuild takes its walk from the frame first: without room it does not
 // run, the normals stay as they were and the scene is named once; a later
 // frame with room rebuilds them. Lists to prepare again (the triangle count

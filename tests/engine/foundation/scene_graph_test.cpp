@@ -18,6 +18,9 @@
 #include "engine/foundation/node.h"
 #include "engine/foundation/polyline.h"
 #include "engine/foundation/polypoint.h"
+#include "engine/foundation/scene_budget.h"
+#include "engine/foundation/smart_int_data_container.h"
+#include "engine/foundation/smart_vector3f_data_container.h"
 #include "engine/foundation/spot_light.h"
 #include "engine/foundation/string_tree.h"
 #include "engine/foundation/switch_node.h"
@@ -420,6 +423,48 @@ TEST_F(SceneGraphTest, NodesPickThroughTheirBoundsDownToTriangles) {
   results.clear();
   root->Pick(Vector3(10, 10, 5), Vector3(0, 0, -1), results);
   EXPECT_TRUE(results.empty());
+}
+
+// A pick walks triangles as a draw does: each mesh pays the frame for the
+// triangles it tests before testing them, and a mesh the frame has no room
+// for is not tested. Meshes share one index list whose every triangle the ray
+// hits, so the hits count the triangles tested.
+TEST_F(SceneGraphTest, APickPaysTheFrameForTheTrianglesItTests) {
+  struct Case {
+    const char* what;
+    int meshes;
+    int triangles;  // a mesh
+    std::size_t limit;
+    std::size_t hits;
+  };
+  const Case cases[] = {
+      {"room for every triangle", 4, 256, 4096, 1024},
+      {"meshes past the limit are not tested", 64, 256, 4096, 4096},
+      {"one mesh past the limit", 1, 256, 255, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    RefPtr<SmartVector3fDataContainer> vertices(new SmartVector3fDataContainer(3));
+    vertices->GetVector() = {Vector3(0, 0, 0), Vector3(1, 0, 0), Vector3(0, 1, 0)};
+    RefPtr<SmartIntDataContainer> indices(new SmartIntDataContainer(3 * c.triangles));
+    for (int i = 0; i < 3 * c.triangles; ++i) (*indices)[i] = i % 3;
+    RefPtr<Node> root(new Node(c.meshes, 1));
+    for (int m = 0; m < c.meshes; ++m) {
+      root->SetChild(m, new TriMesh(3, vertices, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                                    nullptr, c.triangles, indices, nullptr));
+    }
+    root->UpdateWorldState(0.0f);
+    root->ComputeWorldBound();
+    auto budget = std::make_shared<SceneBudget>("pick.oxa");
+    budget->SetFrameWorkLimit(c.limit);
+    budget->BeginFrame();
+    const ScopedSceneBudget scope(budget);
+    std::vector<PickRecord*> results;
+    root->Pick(Vector3(0.25f, 0.25f, 5), Vector3(0, 0, -1), results);
+    EXPECT_EQ(c.hits, results.size());
+    EXPECT_LE(budget->GetFrameWork(), c.limit);
+    for (PickRecord* r : results) delete r;
+  }
 }
 
 TEST_F(SceneGraphTest, NonFiniteScalesAndRaysPickNothing) {
