@@ -161,7 +161,7 @@ int Camera::GetStreamSize() const {
 }
 
 void Camera::Update(float time) {
-  for (Controller* c = GetFirstController(); c != nullptr; c = c->GetNextController()) c->Update(time);
+  Controller::UpdateChain(GetFirstController(), time);
   ApplyFrustum();
   ApplyViewport();
   ApplyFrame();

@@ -123,6 +123,41 @@ Object* Controller::GetHeld(int) const {
 
 void Controller::DropHeld(int) {}
 
+namespace {
+
+// What a controller's stamp records: its update, and a walk through it with
+// each filter (any other mode value shares the last bit).
+constexpr std::uint8_t kUpdated = 1;
+
+std::uint8_t WalkedWith(int mode) {
+  switch (mode) {
+    case Controller::ANY_MODE:
+      return 2;
+    case Controller::MODE_PREPROCESS:
+      return 4;
+    case Controller::MODE_TRANSFORM:
+      return 8;
+    case Controller::MODE_POSTPROCESS:
+      return 16;
+    default:
+      return 32;
+  }
+}
+
+}  // namespace
+
+void Controller::UpdateChain(Controller* first, float time, int mode) {
+  if (first == nullptr) return;
+  const UpdateStamp::Moment now = UpdateStamp::Now(time);
+  const std::uint8_t walked = WalkedWith(mode);
+  const bool any_mode = mode == ANY_MODE;
+  for (Controller* c = first; c != nullptr; c = c->m_next) {
+    if (!c->m_stamp.Claim(now, walked)) return;
+    if (!any_mode && c->m_mode != mode) continue;
+    if (c->m_stamp.Claim(now, kUpdated)) c->Update(time);
+  }
+}
+
 bool Controller::IsInChain(const Controller* start) const {
   for (const Controller* c = start; c != nullptr; c = c->m_next) {
     if (c == this) return true;

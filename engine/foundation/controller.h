@@ -2,6 +2,7 @@
 
 #include "engine/foundation/object.h"
 #include "engine/foundation/ref_ptr.h"
+#include "engine/foundation/update_stamp.h"
 #include "engine/foundation/weak_link.h"
 
 // Abstract base of every engine controller: animates one Object (a weak
@@ -13,6 +14,8 @@ class Controller : public Object {
 
   enum RepeatType { RT_CLAMP = 0, RT_WRAP = 1, RT_CYCLE = 2 };
   enum Mode { MODE_PREPROCESS = 0, MODE_TRANSFORM = 1, MODE_POSTPROCESS = 2 };
+  // The filter of a walk that updates every controller whatever its mode.
+  static constexpr int ANY_MODE = -1;
   static const char* const REPEAT[3];  // "CLAMP", "WRAP", "CYCLE"
   static const char* const MODE[3];    // "PREPROCESS", "TRANSFORM", "POSTPROCESS"
 
@@ -68,6 +71,16 @@ class Controller : public Object {
   // True when following next links from start reaches this controller.
   bool IsInChain(const Controller* start) const;
 
+  // The one walk of the per-frame updates: from first along the next links,
+  // Update(time) on each controller of the mode (of every mode with
+  // ANY_MODE), in chain order. In a pass, a controller already updated at
+  // this time is not updated again, and a walk that reaches a controller
+  // already walked with the same filter at this time stops there: the rest of
+  // its chain has been walked. So however many objects start at a chain or
+  // share its tail, a pass walks and updates each controller once per filter
+  // and time. Outside a pass every walk updates the whole chain.
+  static void UpdateChain(Controller* first, float time, int mode = ANY_MODE);
+
  protected:
   ~Controller() override;
   Controller();
@@ -85,4 +98,6 @@ class Controller : public Object {
   RefPtr<Controller> m_next;
   uint8_t m_active = 1;
   int m_mode = MODE_TRANSFORM;
+  // The last update and the walks through this controller (UpdateChain).
+  UpdateStamp m_stamp;
 };

@@ -99,7 +99,13 @@ void EffectState::CollectByName(const char* name, std::vector<Object*>& found) {
 }
 
 bool EffectState::Update(float time) {
-  for (Controller* c = GetFirstController(); c != nullptr; c = c->GetNextController()) c->Update(time);
+  Controller::UpdateChain(GetFirstController(), time);
+  return true;
+}
+
+bool EffectState::UpdateOnce(float time) {
+  if (!m_update_stamp.Claim(time)) return false;
+  Update(time);
   return true;
 }
 

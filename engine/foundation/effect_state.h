@@ -2,6 +2,7 @@
 
 #include "engine/foundation/object.h"
 #include "engine/foundation/ref_ptr.h"
+#include "engine/foundation/update_stamp.h"
 
 class Spatial;
 
@@ -32,6 +33,9 @@ class EffectState : public Object {
   virtual int GetKind() const = 0;
   // Runs the effect's controllers with the time.
   virtual bool Update(float time);
+  // Update, once per pass and time however many nodes name the effect (every
+  // call outside a pass); false when it had run already.
+  bool UpdateOnce(float time);
   // One-time hook after a scene is loaded.
   virtual bool Initialize() { return true; }
   // Issues the effect's drawing (once per mesh pass).
@@ -56,4 +60,5 @@ class EffectState : public Object {
   // bound of the effects after this one.
   EffectState* m_previous = nullptr;
   int m_tail = 0;
+  UpdateStamp m_update_stamp;
 };

@@ -46,8 +46,7 @@ Object* ResolveNamed(Stream& stream, StreamLink& link, const char* type_name) {
 }
 
 void RunAllControllers(const Object* object, float time) {
-  if (object == nullptr) return;
-  for (Controller* c = object->GetFirstController(); c != nullptr; c = c->GetNextController()) c->Update(time);
+  if (object != nullptr) Controller::UpdateChain(object->GetFirstController(), time);
 }
 
 }  // namespace

@@ -106,8 +106,14 @@ int Image::ResolveHostFiles(PlayerContext* context) {
   return 0;
 }
 
+bool Image::UpdateOnce(float time) {
+  if (!m_update_stamp.Claim(time)) return false;
+  Update(time);
+  return true;
+}
+
 void Image::Update(float time) {
-  for (Controller* c = GetFirstController(); c != nullptr; c = c->GetNextController()) c->Update(time);
+  Controller::UpdateChain(GetFirstController(), time);
   const PlayerContext* context = current_player_context();
   if (context == nullptr) return;
   if (context->time_base == nullptr) {

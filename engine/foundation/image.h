@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "engine/foundation/object.h"
+#include "engine/foundation/update_stamp.h"
 
 class FileHandleC;
 
@@ -37,6 +38,9 @@ class Image : public Object {
   virtual bool ExposeParameter(PlayerContext* context, int group_key);
   // Runs the controllers and sets the frame time from the top player record.
   virtual void Update(float time);
+  // Update, once per pass and time however many textures name the image
+  // (every call outside a pass); false when it had run already.
+  bool UpdateOnce(float time);
 
   // Renames and moves the catalogue entry.
   void Rename(const char* name);
@@ -61,4 +65,5 @@ class Image : public Object {
 
   int32_t m_frame_time = 0;
   FileHandleC* m_host_file = nullptr;
+  UpdateStamp m_update_stamp;
 };

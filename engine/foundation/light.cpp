@@ -90,7 +90,7 @@ int Light::GetStreamSize() const {
 }
 
 void Light::Update(float time) {
-  for (Controller* c = GetFirstController(); c != nullptr; c = c->GetNextController()) c->Update(time);
+  Controller::UpdateChain(GetFirstController(), time);
 }
 
 namespace light_detail {

@@ -41,7 +41,8 @@ class Light : public Object {
   virtual void AccumulateSpecular(const Matrix3& rotation, const Vector3& translation, float scale,
                                   const Vector3* vertices, const Vector3* normals, int count, const uint8_t* mask,
                                   const Vector3& eye, Vector3* colors) const = 0;
-  // Runs the light's controllers, first to last.
+  // Runs the light's controllers, first to last (Controller::UpdateChain: once
+  // per pass and time however many light states and nodes name the light).
   void Update(float time);
 
   int32_t type = FREE;

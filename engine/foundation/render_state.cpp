@@ -30,7 +30,13 @@ RenderState* RenderState::SelectFromStack(int depth, RenderState* const* column)
 }
 
 void RenderState::Update(float time) {
-  for (Controller* c = GetFirstController(); c != nullptr; c = c->GetNextController()) c->Update(time);
+  Controller::UpdateChain(GetFirstController(), time);
+}
+
+bool RenderState::UpdateOnce(float time) {
+  if (!m_update_stamp.Claim(time)) return false;
+  Update(time);
+  return true;
 }
 
 namespace render_state_detail {

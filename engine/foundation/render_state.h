@@ -4,6 +4,7 @@
 
 #include "engine/foundation/object.h"
 #include "engine/foundation/ref_ptr.h"
+#include "engine/foundation/update_stamp.h"
 
 // Kinds of render state: index of DefaultRenderStates, of the stack columns
 // and of a Geometry's resolved states.
@@ -43,10 +44,16 @@ class RenderState : public Object {
   virtual RenderState* SelectFromStack(int depth, RenderState* const* column) const;
   // Runs the state's controllers, first to last.
   virtual void Update(float time);
+  // Update, once per pass and time however many lists name the state (every
+  // call outside a pass); false when it had run already.
+  bool UpdateOnce(float time);
 
  protected:
   ~RenderState() override = default;
   RenderState() = default;
+
+ private:
+  UpdateStamp m_update_stamp;
 };
 
 // The default instance of each kind (plain pointers; each kind's unit holds the

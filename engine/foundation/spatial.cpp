@@ -144,9 +144,7 @@ void Spatial::CollectByName(const char* name, std::vector<Object*>& found) {
 }
 
 void Spatial::RunControllers(int mode, float time) {
-  for (Controller* c = GetFirstController(); c != nullptr; c = c->GetNextController()) {
-    if (c->GetMode() == mode) c->Update(time);
-  }
+  Controller::UpdateChain(GetFirstController(), time, mode);
 }
 
 void Spatial::OnControllerChainChanged() {
@@ -209,10 +207,15 @@ void Spatial::ComputeWorldTriple(const Matrix3& rotation, bool plain_rotation) {
 }
 
 void Spatial::UpdateWorldState(float time) {
+  // A state or effect that other entries or nodes name has its update once a
+  // pass; the list costs a check per entry. An effect already updated ends
+  // the walk: the rest of its chain was updated with it.
   for (const RefPtr<RenderState>& state : m_render_states) {
-    if (state) state->Update(time);
+    if (state) state->UpdateOnce(time);
   }
-  for (EffectState* e = m_effects; e != nullptr; e = e->GetNext()) e->Update(time);
+  for (EffectState* e = m_effects; e != nullptr; e = e->GetNext()) {
+    if (!e->UpdateOnce(time)) break;
+  }
   RunControllers(Controller::MODE_TRANSFORM, time);
   ComputeWorldMatrices();
 }

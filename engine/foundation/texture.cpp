@@ -181,6 +181,12 @@ void Texture::CollectByName(const char* name, std::vector<Object*>& found) {
 }
 
 void Texture::Update(float time) {
-  for (Controller* c = GetFirstController(); c != nullptr; c = c->GetNextController()) c->Update(time);
-  if (m_image) m_image->Update(time);
+  Controller::UpdateChain(GetFirstController(), time);
+  if (m_image) m_image->UpdateOnce(time);
+}
+
+bool Texture::UpdateOnce(float time) {
+  if (!m_update_stamp.Claim(time)) return false;
+  Update(time);
+  return true;
 }

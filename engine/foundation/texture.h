@@ -6,6 +6,7 @@
 #include "engine/foundation/image.h"
 #include "engine/foundation/object.h"
 #include "engine/foundation/ref_ptr.h"
+#include "engine/foundation/update_stamp.h"
 
 // How one picture (an Image) is applied to a texture unit: filtering,
 // mipmapping, wrap, environment mode and the texture-combiner settings.
@@ -72,6 +73,9 @@ class Texture : public Object {
 
   // The texture's controllers, then the image's update.
   virtual void Update(float time);
+  // Update, once per pass and time however many texture units name the
+  // texture (every call outside a pass); false when it had run already.
+  bool UpdateOnce(float time);
 
   Image* GetImage() const { return m_image; }
   void SetImage(Image* image) { m_image = image; }
@@ -100,4 +104,5 @@ class Texture : public Object {
 
  private:
   RefPtr<Image> m_image;
+  UpdateStamp m_update_stamp;
 };

@@ -77,7 +77,10 @@ void TextureState::CollectByName(const char* name, std::vector<Object*>& found) 
 
 void TextureState::Update(float time) {
   RenderState::Update(time);
-  counted_entries::Update(time, m_textures);
+  // A texture named by several units, or by other states, updates once a pass.
+  for (const RefPtr<Texture>& texture : m_textures) {
+    if (texture) texture->UpdateOnce(time);
+  }
 }
 
 void TextureState::SetTexture(int unit, Texture* texture) {

@@ -1,6 +1,6 @@
-// Loads a scene stream and runs what a player does with it: the update
-// passes, the update of every camera it could choose, a draw through a
-// recording renderer, picking and the normal rebuilds. Nothing may read past
+// Loads a scene stream and runs what a player does with it: inside a pushed
+// player context, the update passes, the update of every camera it could
+// choose, a draw through a recording renderer, picking and the normal rebuilds. Nothing may read past
 // the loaded containers.
 
 #include <cstddef>
@@ -11,6 +11,8 @@
 #include "engine/foundation/camera_node.h"
 #include "engine/foundation/node.h"
 #include "engine/foundation/pick_record.h"
+#include "engine/foundation/player_context.h"
+#include "engine/foundation/player_context_stack.h"
 #include "engine/foundation/polyline.h"
 #include "engine/foundation/scene_budget.h"
 #include "engine/foundation/spatial.h"
@@ -55,6 +57,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     out.SaveToBuffer(saved);
     Spatial* root = top->CastTo<Spatial>();
     if (root == nullptr) continue;
+    // A player pushes one record for each frame it renders of a scene: work
+    // that belongs to one object runs once in it.
+    PlayerContext record(PlayerContext::CONTEXT_RENDER);
+    const ScopedPlayerContext pushed(&record);
     SceneBudget::Current()->BeginFrame();
     root->ResolveRenderStates(nullptr);
     root->UpdatePreprocessControllers(0.5f);

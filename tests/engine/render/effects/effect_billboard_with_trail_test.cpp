@@ -6,6 +6,7 @@
 #include <cctype>
 #include <cmath>
 #include <map>
+#include <memory>
 #include <new>
 #include <string>
 #include <utility>
@@ -427,14 +428,17 @@ TEST(EffectBillboardWithTrailChainTest, NothingIsSharedAcrossFramesTurnsOrPlayer
     static char registries[2];
     OxaParamRegistryC* const players[2] = {reinterpret_cast<OxaParamRegistryC*>(&registries[0]),
                                            reinterpret_cast<OxaParamRegistryC*>(&registries[1])};
+    // A player pushes its record for every frame it renders.
     PlayerContext context(PlayerContext::CONTEXT_RENDER);
     context.param_registry = players[0];
-    ScopedPlayerContext pushed(&context);
+    std::unique_ptr<ScopedPlayerContext> pushed(new ScopedPlayerContext(&context));
     chain.UpdatePass(2.0f);
     chain.DrawPass(gl);
     switch (c.change) {
       case kNewFrame:
         chain.movers[0]->speed = 21.0f;
+        pushed.reset();
+        pushed.reset(new ScopedPlayerContext(&context));
         chain.UpdatePass(2.0f);
         break;
       case kNewTurn:
@@ -443,6 +447,8 @@ TEST(EffectBillboardWithTrailChainTest, NothingIsSharedAcrossFramesTurnsOrPlayer
       case kOtherPlayer:
         chain.movers[0]->speed = 21.0f;
         context.param_registry = players[1];
+        pushed.reset();
+        pushed.reset(new ScopedPlayerContext(&context));
         chain.UpdatePass(2.0f);
         break;
     }
