@@ -5,6 +5,7 @@
 #include "engine/foundation/blending_state.h"
 #include "engine/foundation/camera.h"
 #include "engine/foundation/directional_light.h"
+#include "engine/foundation/draw_work.h"
 #include "engine/foundation/point_light.h"
 #include "engine/foundation/scene_budget.h"
 #include "engine/foundation/texture_state.h"
@@ -54,9 +55,10 @@ bool HomogeneousLight(const Light& light, double out[4]) {
 constexpr float kShadowKeep = 0.5f;  // share of the receiver's colour left in the shadow
 
 // A multi-pass drawing pays for its node before it walks it: drawings nested
-// in each other's passes repeat walks over nodes stored once.
+// in each other's passes repeat walks over nodes stored once. A pass also sets
+// a texture state and a few states of its own.
 bool TakeNodeWork() {
-  return SceneBudget::Current()->TakeFrameWork(1);
+  return SceneBudget::Current()->TakeFrameWork(DrawWork::NODE + 8 * DrawWork::STATE + 4 * DrawWork::TEXTURE_UNIT);
 }
 
 // Marks a multi-pass drawing of one kind as running for as long as it lives.
