@@ -7,6 +7,7 @@
 #include "engine/foundation/cgfx_state.h"
 #include "engine/foundation/cull_state.h"
 #include "engine/foundation/dither_state.h"
+#include "engine/foundation/draw_work.h"
 #include "engine/foundation/engine_state.h"
 #include "engine/foundation/fog_state.h"
 #include "engine/foundation/geometry.h"
@@ -177,14 +178,25 @@ void Renderer::ApplyStateArray(RenderState* const states[RS_QUANTITY], bool cull
   SetCgFXState(As<CgFXState>(states[RS_CGFX]));
 }
 
+bool Renderer::TakeStateWork(RenderState* const states[RS_QUANTITY]) const {
+  if (m_states_locked) return true;
+  std::size_t work = 0;
+  for (int kind = 0; kind < RS_QUANTITY; ++kind) {
+    const bool locked = (kind == RS_ALPHA && alpha_lock) || (kind == RS_BLENDING && blending_lock) ||
+                        (kind == RS_TEXTURE && texture_lock);
+    if (!locked) work += DrawWork::OfState(states[kind], texture_unit_count);
+  }
+  return DrawWork::Take(work);
+}
+
 void Renderer::ApplyStates(RenderState* const states[RS_QUANTITY]) {
-  ApplyStateArray(states, false);
+  if (TakeStateWork(states)) ApplyStateArray(states, false);
 }
 
 void Renderer::ApplyStates(const RefPtr<RenderState> states[RS_QUANTITY]) {
   RenderState* plain[RS_QUANTITY];
   for (int k = 0; k < RS_QUANTITY; ++k) plain[k] = states[k];
-  ApplyStateArray(plain, false);
+  ApplyStates(plain);
 }
 
 void Renderer::ApplyDefaultStates() {

@@ -124,6 +124,7 @@ class Renderer : public Object {
   RefPtr<Camera> SetCamera(Camera* camera);
   // Applies a 14-entry state array in kind order (dither after cull), nothing
   // while states are locked; the alpha, blending and texture locks skip theirs.
+  // What it applies is paid into the frame's work first: nothing once spent.
   void ApplyStates(RenderState* const states[RS_QUANTITY]);
   void ApplyStates(const RefPtr<RenderState> states[RS_QUANTITY]);
   void ApplyShaders(Geometry* geometry);
@@ -180,6 +181,7 @@ class Renderer : public Object {
 
  private:
   void ApplyStateArray(RenderState* const states[RS_QUANTITY], bool cull_before_dither);
+  bool TakeStateWork(RenderState* const states[RS_QUANTITY]) const;
 
   int m_x = 0;
   int m_y = 0;

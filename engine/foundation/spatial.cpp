@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "engine/foundation/controller.h"
+#include "engine/foundation/draw_work.h"
 #include "engine/foundation/node.h"
 #include "engine/foundation/render_state_epoch.h"
 #include "engine/foundation/render_state_stack.h"
@@ -169,7 +170,11 @@ void Spatial::UpdatePostprocessControllers(float time) {
 void Spatial::Pick(const Vector3&, const Vector3&, std::vector<PickRecord*>&) {}
 
 void Spatial::DrawEffects(Renderer&) {
-  for (EffectState* e = m_effects; e != nullptr; e = e->GetNext()) e->Draw();
+  // Each effect issues its draw calls: each is paid before it runs.
+  for (EffectState* e = m_effects; e != nullptr; e = e->GetNext()) {
+    if (!DrawWork::Take(DrawWork::DRAW_CALL)) return;
+    e->Draw();
+  }
 }
 
 Matrix4 Spatial::ComposeTransform(const Matrix4& base, const Vector3& translate, const Quaternion& rotate,
@@ -290,8 +295,12 @@ void Spatial::DrawIfVisible(Renderer& renderer) {
   RefPtr<Camera> camera = renderer.GetCamera();
   if (!camera) return;
   const uint32_t mask = camera->GetPlaneState();
-  if (visible) Draw(renderer);
+  if (visible) DrawPaid(renderer);
   camera->SetPlaneState(mask);
+}
+
+void Spatial::DrawPaid(Renderer& renderer) {
+  if (DrawWork::Take(DrawWork::NODE)) Draw(renderer);
 }
 
 RefPtr<RenderState> Spatial::GetRenderState(int kind) const {

@@ -68,6 +68,10 @@ class Spatial : public Object {
   void UpdateWorldStateFromRoot(float time);
   void UpdateTransformsAndBounds(float time, bool initiator);
   void DrawIfVisible(Renderer& renderer);
+  // Draw, as a step of a draw walk: entering the spatial is paid into the
+  // frame's work first, and nothing is drawn once the frame is spent. Walks
+  // enter what they draw through here (a portal's region pays its own entry).
+  void DrawPaid(Renderer& renderer);
   void PushStatesFromRoot(RenderStateStack& stack);
   void PopStatesToRoot(RenderStateStack& stack);
 

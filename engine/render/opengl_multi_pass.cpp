@@ -5,8 +5,8 @@
 #include "engine/foundation/blending_state.h"
 #include "engine/foundation/camera.h"
 #include "engine/foundation/directional_light.h"
+#include "engine/foundation/draw_work.h"
 #include "engine/foundation/point_light.h"
-#include "engine/foundation/scene_budget.h"
 #include "engine/foundation/texture_state.h"
 #include "engine/foundation/tri_mesh.h"
 #include "engine/render/gl_api.h"
@@ -54,9 +54,10 @@ bool HomogeneousLight(const Light& light, double out[4]) {
 constexpr float kShadowKeep = 0.5f;  // share of the receiver's colour left in the shadow
 
 // A multi-pass drawing pays for its node before it walks it: drawings nested
-// in each other's passes repeat walks over nodes stored once.
+// in each other's passes repeat walks over nodes stored once. A pass also sets
+// a few states of its own.
 bool TakeNodeWork() {
-  return SceneBudget::Current()->TakeFrameWork(1);
+  return DrawWork::Take(DrawWork::NODE + 8 * DrawWork::STATE);
 }
 
 // Marks a multi-pass drawing of one kind as running for as long as it lives.
@@ -292,6 +293,7 @@ void OpenGLRenderer::DrawGlossMapPass(const GlossMapPass& pass) {
 
   const LockedBlending blending(*this, m_locked_blending, pass.blending);
   const ReservedUnit unit(*this, pass.unit);
+  if (!DrawWork::Take(DrawWork::OfState(pass.texture_state, texture_unit_count))) return;
   if (pass.texture_state != nullptr) SetTextureState(pass.texture_state);
   light_mode = 3;
   object->DrawIfVisible(*this);
@@ -339,6 +341,10 @@ void OpenGLRenderer::DrawTextureProjectionPass(const TextureProjectionPass& pass
 
   // Bind the picture first: a texture's own state switches texture generation off.
   pass.texture_state->SetTexture(u, pass.texture);
+  if (!DrawWork::Take(DrawWork::OfState(pass.texture_state, texture_unit_count))) {
+    pass.texture_state->DetachTexture(u);
+    return;
+  }
   SetTextureState(pass.texture_state);
   pass.texture_state->DetachTexture(u);
 

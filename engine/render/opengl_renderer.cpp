@@ -14,6 +14,7 @@
 #include "engine/foundation/cull_state.h"
 #include "engine/foundation/directional_light.h"
 #include "engine/foundation/dither_state.h"
+#include "engine/foundation/draw_work.h"
 #include "engine/foundation/fog_state.h"
 #include "engine/foundation/light_state.h"
 #include "engine/foundation/material_state.h"
@@ -729,7 +730,12 @@ void OpenGLRenderer::UploadConstants(ShaderConstants* constants, Geometry* geome
   if (constants == nullptr) return;
   for (int i = 0; i < constants->GetCount(); ++i) {
     ShaderConst* c = constants->GetConstant(i);
-    if (c == nullptr || c->GetType() == ShaderConst::TYPE_LEFT_ALONE || c->GetSize() <= 0) continue;
+    const bool skipped = c == nullptr || c->GetType() == ShaderConst::TYPE_LEFT_ALONE || c->GetSize() <= 0;
+    // A constant named many times, or a list that many meshes share, pays
+    // each time it is walked and uploaded.
+    const std::size_t registers = skipped || c->GetRegister() < 0 ? 0 : static_cast<std::size_t>(c->GetSize());
+    if (!DrawWork::Take(DrawWork::CONSTANT + DrawWork::CONSTANT_REGISTER * registers)) return;
+    if (skipped) continue;
     if (c->GetType() != ShaderConst::TYPE_STORED) {
       // Computed values need 4 registers for the matrix types; a smaller
       // constant gets what fits.
@@ -995,12 +1001,24 @@ void OpenGLRenderer::DrawMeshArrays(TriMesh* mesh) {
   Transpose(m.m, m_world_matrix);
   gl.MultMatrixf(m_world_matrix);
 
-  ApplyShaderConstants(mesh);
-  if (current_bump_map != nullptr && m_bump_lights != nullptr) m_bump_lights->ComputeLightVectors(mesh);
+  if (current_bump_map != nullptr && m_bump_lights != nullptr) {
+    // The light vectors walk the mesh's colours and triangles again.
+    const SmartDataContainer* colors = mesh->GetColors();
+    const std::size_t walked = static_cast<std::size_t>(colors != nullptr ? colors->GetElementCount() : 0) +
+                               static_cast<std::size_t>(mesh->GetReadableTriangleCount());
+    if (!DrawWork::Take(walked)) return;
+    m_bump_lights->ComputeLightVectors(mesh);
+  }
   const int limit = SetUpArrays(mesh);
   // Per mesh: whatever the previous mesh or its effects did to the units, the normal map is back.
-  if (current_bump_map != nullptr && m_bump_texture_state != nullptr) SetTextureState(m_bump_texture_state);
+  if (current_bump_map != nullptr && m_bump_texture_state != nullptr) {
+    if (!DrawWork::Take(DrawWork::OfState(m_bump_texture_state, texture_unit_count))) return;
+    SetTextureState(m_bump_texture_state);
+  }
   if (!EffectModel::IndicesFit(*mesh, limit)) return;
+  // Constants only for a mesh that draws; each is paid as it is uploaded.
+  ApplyShaderConstants(mesh);
+  if (SceneBudget::Current()->IsFrameSpent()) return;
 
   CgFXEffect* effect = nullptr;
   int passes = 1;

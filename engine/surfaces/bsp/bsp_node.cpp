@@ -99,8 +99,8 @@ void BspNode::DrawSides(Renderer& renderer) {
   const bool positive_side = h > 0.0f || (h == 0.0f && s >= 0.0f);
   RefPtr<Spatial> near_child = positive_side ? GetPositiveChild() : GetNegativeChild();
   RefPtr<Spatial> far_child = positive_side ? GetNegativeChild() : GetPositiveChild();
-  if (far_child && SeesAcross(positive_side ? 1.0f : -1.0f, s, k)) far_child->Draw(renderer);
-  if (near_child) near_child->Draw(renderer);
+  if (far_child && SeesAcross(positive_side ? 1.0f : -1.0f, s, k)) far_child->DrawPaid(renderer);
+  if (near_child) near_child->DrawPaid(renderer);
 }
 
 void BspNode::Draw(Renderer& renderer) {

@@ -52,6 +52,6 @@ void ConvexRegionManager::Draw(Renderer& renderer) {
   if (ConvexRegion* region = GetContainingRegion(eye)) {
     region->Draw(renderer);
   } else if (RefPtr<Spatial> outside = GetOutside()) {
-    outside->Draw(renderer);
+    outside->DrawPaid(renderer);
   }
 }

@@ -12,6 +12,7 @@
 
 #include "engine/animation/particle_controller.h"
 #include "engine/foundation/camera.h"
+#include "engine/foundation/draw_work.h"
 #include "engine/foundation/effect_state.h"
 #include "engine/foundation/matrix4.h"
 #include "engine/foundation/player_context.h"
@@ -330,8 +331,10 @@ TEST_F(ParticlesBudgetTest, BillboardAndControllerArraysPastTheScenesBytesAreLef
 TEST_F(ParticlesBudgetTest, CornersAndMotionPastTheFramesVerticesWaitForTheNextFrame) {
   constexpr int n = 1000;
   const auto budget = std::make_shared<SceneBudget>("sparks.oxa");
-  // Corners of 4 vertices and 6 indices, checked and drawn, a particle.
-  budget->SetFrameWorkLimit(16 * n);
+  // Corners of 4 vertices and 6 indices, checked and drawn, a particle; and
+  // the billboard's draw call.
+  constexpr std::size_t kDrawCall = DrawWork::DRAW_CALL;
+  budget->SetFrameWorkLimit(16 * n + kDrawCall);
   platform::DebugOutputCapture capture;
   const ScopedSceneBudget scope(budget);
   RefPtr<Particles> p(LineOfParticles(n));
@@ -343,14 +346,14 @@ TEST_F(ParticlesBudgetTest, CornersAndMotionPastTheFramesVerticesWaitForTheNextF
 
   // The corners of every particle take 4 vertices each: one too few left.
   budget->BeginFrame();
-  ASSERT_TRUE(budget->TakeFrameWork(12 * n + 1));
+  ASSERT_TRUE(budget->TakeFrameWork(12 * n + 1 + kDrawCall));
   EXPECT_EQ(Draw(*p), 0);
   budget->BeginFrame();
   EXPECT_EQ(Draw(*p), 6 * n);
 
   // Moving every particle takes one vertex each.
   budget->BeginFrame();
-  ASSERT_TRUE(budget->TakeFrameWork(15 * n + 1));
+  ASSERT_TRUE(budget->TakeFrameWork(15 * n + 1 + kDrawCall));
   controller->Update(1.0f);
   EXPECT_EQ(p->GetVertices()->GetVector(), start);
   budget->BeginFrame();

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "engine/foundation/camera.h"
+#include "engine/foundation/draw_work.h"
 #include "engine/foundation/node.h"
 #include "engine/foundation/scene_budget.h"
 #include "engine/foundation/smart_int_data_container.h"
@@ -97,8 +98,9 @@ TEST_F(IndexWorkTest, RepeatedDrawsOfOneListStopAtTheBound) {
       EXPECT_LE(budget->GetFrameWork(), kLimit);
       EXPECT_LE(drawn, kLimit) << "scale " << scale;
       const std::size_t wanted = static_cast<std::size_t>(3 * kTriangles) * meshes * effects;
-      // Each mesh also pays the check of its indices.
-      const std::size_t paid = wanted + static_cast<std::size_t>(3 * kTriangles) * meshes;
+      // Each mesh also pays the check of its indices and its entry, each effect its draw call.
+      const std::size_t paid = wanted + static_cast<std::size_t>(3 * kTriangles + DrawWork::NODE) * meshes +
+                               DrawWork::DRAW_CALL * static_cast<std::size_t>(meshes * effects);
       largest_wanted = wanted;
       EXPECT_EQ(paid > kLimit, capture.text().find("Scene 'indices.oxa'") != std::string::npos) << capture.text();
       if (paid <= kLimit) {

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "engine/foundation/camera.h"
+#include "engine/foundation/draw_work.h"
 #include "engine/foundation/scene_budget.h"
 #include "engine/foundation/smart_int_data_container.h"
 #include "engine/foundation/smart_vector3f_data_container.h"
@@ -105,8 +106,9 @@ TEST_F(ScreenFillDrawTest, RepeatedLargeTrianglesPayTheirFill) {
     mesh->UpdateWorldState(0.0f);
     budget->BeginFrame();
     const int drawn = Draw(*mesh);
-    // The check of the indices, then the draw of the indices and their fill.
-    const std::size_t work = 3 * repeat + 3 * repeat + repeat * static_cast<std::size_t>(ScreenFill::VIEWPORT_WORK) / 2;
+    // The check of the indices, then the draw call, its indices and their fill.
+    const std::size_t work = 3 * repeat + DrawWork::DRAW_CALL + 3 * repeat +
+                             repeat * static_cast<std::size_t>(ScreenFill::VIEWPORT_WORK) / 2;
     if (work <= SceneBudget::DEFAULT_FRAME_WORK_LIMIT) {
       EXPECT_EQ(drawn, 3 * repeat);
       EXPECT_EQ(budget->GetFrameWork(), work);

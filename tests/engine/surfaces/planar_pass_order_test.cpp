@@ -365,7 +365,7 @@ TEST_F(PlanarPassOrderTest, MirrorChainsDrawTheSquareOfTheirDepthUntilTheFrameIs
   }
   // 200 mirrors would draw over 20,000 meshes; the frame stops at its bound,
   // having drawn no index it did not pay for, and its walks stop with it.
-  constexpr std::size_t kLimit = 5000;
+  constexpr std::size_t kLimit = 20000;
   const auto budget = std::make_shared<SceneBudget>("mirrors.oxa");
   budget->SetFrameWorkLimit(kLimit);
   const ScopedSceneBudget scope(budget);

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdint>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <memory>
 #include <string>
@@ -269,9 +270,9 @@ TEST_F(PortalTest, PortalListedSeveralTimesIsWalkedOnceAndSavedAsListed) {
 }
 
 // Before it is done, each step of the walk is paid into the frame's work:
-// entering a region (1, its portal and its 3 child slots), and a portal's
-// culling and planes (its 4 corners). Placing a portal's world corners is
-// paid once for each new matrix of its region.
+// entering a region (1, its portal and its 3 child slots), a portal's culling
+// and planes (its 4 corners), and entering a region's contents (1). Placing a
+// portal's world corners is paid once for each new matrix of its region.
 TEST_F(PortalTest, WalkPaysEachStepBeforeDoingIt) {
   struct Case {
     std::size_t limit;
@@ -280,10 +281,12 @@ TEST_F(PortalTest, WalkPaysEachStepBeforeDoingIt) {
   };
   const Case cases[] = {
       {4, {}, 0},
-      {8, {"a 6"}, 5},            // a's door is not paid
-      {13, {"a 6"}, 9},           // b is not
-      {14, {"b 10", "a 6"}, 14},  // b's door back is not
-      {18, {"b 10", "a 6"}, 18},  // all paid
+      {8, {}, 5},                 // a's door is not paid
+      {13, {}, 9},                // b is not
+      {14, {}, 14},               // b's door back is not
+      {18, {}, 18},               // b's contents are not
+      {19, {"b 10"}, 19},         // a's contents are not
+      {20, {"b 10", "a 6"}, 20},  // all paid
   };
   Look(Vector3(5, 0, 0), Vector3(-1, 0, 0));
   for (const Case& c : cases) {
@@ -296,7 +299,7 @@ TEST_F(PortalTest, WalkPaysEachStepBeforeDoingIt) {
     manager->UpdateWorldState(0.0f);
     EXPECT_EQ(c.drawn, Draw(*manager));
     EXPECT_EQ(c.paid, budget->GetFrameWork());
-    EXPECT_EQ(c.paid < 18, budget->IsFrameSpent());
+    EXPECT_EQ(c.paid < 20, budget->IsFrameSpent());
   }
 
   auto budget = std::make_shared<SceneBudget>("portals.oxa");
@@ -518,6 +521,41 @@ TEST_F(PortalTest, FoundPortalStreamsPlayFramesWithinTheFrameBound) {
     EXPECT_LE(budget->GetFrameWork(), c.most_work);
     EXPECT_EQ(budget->IsFrameSpent(), capture.text().find("Scene '" + std::string(c.name)) != std::string::npos);
   }
+}
+
+// The reproducer stream: a chain of regions with 3^23 paths whose deepest
+// region holds 8,000 empty nodes. Every path walks them, and each node entered
+// is paid, so one frame enters no more of them than the bound pays for.
+TEST_F(PortalTest, ContentsWalkedAlongEveryPathPayForEachNodeEntered) {
+  std::vector<RefPtr<Object>> tops = LoadCorpusStream("frame_portal_contents");
+  ASSERT_EQ(1u, tops.size());
+  Node* root = tops[0]->CastTo<Node>();
+  ASSERT_NE(nullptr, root);
+  std::vector<ConvexRegion*> regions;
+  CollectRegions(*root, regions);
+  ASSERT_FALSE(regions.empty());
+  // The widest node inside a region; a counter drawn after its children.
+  Node* widest = nullptr;
+  const std::function<void(Node&)> find = [&](Node& node) {
+    if (widest == nullptr || node.GetQuantity() > widest->GetQuantity()) widest = &node;
+    for (int i = 0; i < node.GetQuantity(); ++i) {
+      RefPtr<Spatial> child = node.GetChild(i);
+      if (Node* inner = child ? child->CastTo<Node>() : nullptr) find(*inner);
+    }
+  };
+  for (ConvexRegion* region : regions) find(*region);
+  ASSERT_NE(nullptr, widest);
+  const int entries = widest->GetQuantity();
+  ASSERT_GE(entries, 4000);
+  int walks = 0;
+  widest->AttachChild(new DrawCounter(&walks));
+  auto budget = std::make_shared<SceneBudget>("frame_portal_contents.oxa");
+  platform::DebugOutputCapture capture;
+  PlayFrame(*root, budget);
+  EXPECT_GT(walks, 0) << "the contents are drawn";
+  EXPECT_LE(static_cast<std::size_t>(walks) * static_cast<std::size_t>(entries), SceneBudget::DEFAULT_FRAME_WORK_LIMIT);
+  EXPECT_LE(budget->GetFrameWork(), SceneBudget::DEFAULT_FRAME_WORK_LIMIT);
+  EXPECT_NE(capture.text().find("Scene 'frame_portal_contents.oxa'"), std::string::npos);
 }
 
 }  // namespace
