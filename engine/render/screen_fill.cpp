@@ -20,7 +20,8 @@ struct Homogeneous {
   double x, y, z, w;
 };
 
-// A convex polygon of at most four corners cut by six planes has at most ten.
+// A convex polygon of at most four corners cut by six planes has at most ten;
+// rounding may bend it, and past this many corners it is not told.
 constexpr int kMostClipped = 16;
 
 // A size or width as GL takes it: at least one pixel; one that is not a
@@ -61,14 +62,16 @@ double Distance(const Homogeneous& p, int plane, double margin_x, double margin_
   }
 }
 
-// Cuts the closed polygon (or, with closed false, the segment) to the view
-// volume, plane by plane (Sutherland-Hodgman); returns the corners kept.
+// Cuts the closed polygon (or, with closed false, the segment) in points,
+// which has room for kMostClipped corners, to the view volume, plane by plane
+// (Sutherland-Hodgman); returns the corners kept, or -1 past that room.
 int Clip(Homogeneous* points, int count, bool closed, double margin_x, double margin_y) {
   Homogeneous kept[kMostClipped];
   for (int plane = 0; plane < kPlanes && count > 0; ++plane) {
     int n = 0;
     const int edges = closed ? count : count - 1;
     for (int i = 0; i < count; ++i) {
+      if (n + 2 > kMostClipped) return -1;
       const Homogeneous& a = points[i];
       const double da = Distance(a, plane, margin_x, margin_y);
       if (da >= 0.0) kept[n++] = a;
@@ -100,6 +103,7 @@ double ViewportShare(Homogeneous* points, int count) {
     if (!Finite(points[i])) return 1.0;
   }
   const int n = Clip(points, count, true, 0.0, 0.0);
+  if (n < 0) return 1.0;
   double twice = 0.0;
   for (int i = 0; i < n; ++i) {
     const Homogeneous& a = points[i];
@@ -113,7 +117,6 @@ double ViewportShare(Homogeneous* points, int count) {
 }  // namespace
 
 ScreenFill::ScreenFill(GlApi& gl) {
-  // Room for the largest answer of any query.
   float modelview[16] = {};
   float projection[16] = {};
   gl.GetFloatv(GL_MODELVIEW_MATRIX, modelview);
@@ -129,6 +132,7 @@ ScreenFill::ScreenFill(GlApi& gl) {
   gl.GetIntegerv(GL_VIEWPORT, viewport);
   m_width = std::max(viewport[2], 0);
   m_height = std::max(viewport[3], 0);
+  // Room for a matrix, the largest answer of any query.
   float size[16] = {};
   gl.GetFloatv(GL_POINT_SIZE, size);
   m_point_size = AtLeastOnePixel(size[0]);
@@ -185,7 +189,7 @@ double ScreenFill::LinePixels(const Vector3& a, const Vector3& b) const {
   const double screen = GetViewportPixels();
   if (screen <= 0.0) return 0.0;
   Homogeneous ends[kMostClipped] = {Project(m_clip, a), Project(m_clip, b)};
-  if (!Finite(ends[0]) || !Finite(ends[1])) return screen;
+  if (!Finite(ends[0]) || !Finite(ends[1]) || !std::isfinite(m_line_width)) return screen;
   // Within half its width of the view a wide line may still draw.
   const double margin_x = m_line_width / m_width, margin_y = m_line_width / m_height;
   if (Clip(ends, 2, false, margin_x, margin_y) != 2) return 0.0;
