@@ -316,7 +316,8 @@ void EffectMetaballs::ForEachTriangle(float iso, const TriangleVisit& visit) con
       }
     }
     const int8_t* row = marching_cubes::TRIANGLES[pattern];
-    for (int n = 0; n + 2 < 16 && row[n] >= 0; n += 3)
+    for (int n = 0; n + 2 < 16 && row[n] >= 0; n += 3) {
       visit(vertices[row[n]], vertices[row[n + 2]], vertices[row[n + 1]]);
+    }
   }
 }
