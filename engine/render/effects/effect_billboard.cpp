@@ -13,7 +13,7 @@
 #include "engine/foundation/stream_factory_map.h"
 #include "engine/foundation/string_tree.h"
 #include "engine/foundation/tri_mesh.h"
-#include "engine/render/effects/scoped_effect_arrays.h"
+#include "engine/render/effects/quad_buffer.h"
 #include "engine/render/gl_api.h"
 #include "engine/render/render_registry.h"
 
@@ -129,10 +129,6 @@ bool EffectBillboard::Draw() {
     return true;
   }
   m_buffer_vertex_count = FillQuads(*mesh);
-  if (m_buffer_vertex_count == 0) return true;
-  GlApi& gl = RenderRegistry::Gl();
-  ScopedEffectArrays arrays;
-  gl.InterleavedArrays(GL_T2F_N3F_V3F, 0, m_buffer.data());
-  gl.DrawArrays(GL_QUADS, 0, m_buffer_vertex_count);
+  QuadBuffer::Draw(m_buffer.data(), m_buffer_vertex_count);
   return true;
 }

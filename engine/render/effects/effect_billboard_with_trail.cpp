@@ -16,12 +16,13 @@
 #include "engine/foundation/tri_mesh.h"
 #include "engine/render/effects/effect_billboard.h"
 #include "engine/render/effects/emitter_offset.h"
-#include "engine/render/effects/scoped_effect_arrays.h"
+#include "engine/render/effects/quad_buffer.h"
 #include "engine/render/effects/trail_rewind_cache.h"
 #include "engine/render/gl_api.h"
 #include "engine/render/gl_scopes.h"
 #include "engine/render/render_registry.h"
 #include "engine/render/scoped_value.h"
+#include "engine/render/screen_fill.h"
 
 const TypeRecord EffectBillboardWithTrail::TYPE("QsgEffectBillboardWithTrail", &EffectState::TYPE);
 
@@ -256,6 +257,7 @@ void EffectBillboardWithTrail::DrawTrail(TriMesh& mesh, const std::vector<Vector
     gl.ColorMaterial(GL_FRONT_AND_BACK, GL_AMBIENT_AND_DIFFUSE);
     gl.Disable(GL_TEXTURE_2D);
     gl.LineWidth(line_width);
+    const ScreenFill fill(gl);
     for (int i = 0; i < steps; ++i) {
       t -= dt;
       if (shared > 0) rewinds.Apply(shared - 1, i, *path[static_cast<size_t>(shared - 1)]);
@@ -275,6 +277,12 @@ void EffectBillboardWithTrail::DrawTrail(TriMesh& mesh, const std::vector<Vector
         ends[2 * c] = Matrix4::TransformPoint(w_prev, centres[c] + e_prev);
         ends[2 * c + 1] = Matrix4::TransformPoint(w_cur, centres[c] + e_cur);
       }
+      // Each step's lines pay for the pixels they may cover before they are drawn.
+      double pixels = 0.0;
+      for (size_t c = 0; c < centres.size() && !fill.IsPlacedByProgram(); ++c) {
+        pixels += fill.LinePixels(ends[2 * c], ends[2 * c + 1]);
+      }
+      if (!SceneBudget::Current()->TakeFrameWork(fill.WorkOfDraw(pixels))) break;
       {
         const GlBeginScope lines(GL_LINES);
         gl.Normal3f(normal.x, normal.y, normal.z);
@@ -312,10 +320,6 @@ bool EffectBillboardWithTrail::Draw() {
     if (!TakeFrameWork(*mesh, centres.size()) || !FillQuads(centres)) return true;
     DrawTrail(*mesh, centres);
   }
-  if (m_buffer_vertex_count == 0) return true;
-  GlApi& gl = RenderRegistry::Gl();
-  ScopedEffectArrays arrays;
-  gl.InterleavedArrays(GL_T2F_N3F_V3F, 0, m_buffer.data());
-  gl.DrawArrays(GL_QUADS, 0, m_buffer_vertex_count);
+  QuadBuffer::Draw(m_buffer.data(), m_buffer_vertex_count);
   return true;
 }

@@ -12,10 +12,12 @@
 #include "engine/foundation/stream.h"
 #include "engine/foundation/stream_factory_map.h"
 #include "engine/foundation/string_tree.h"
+#include "engine/foundation/vector3.h"
 #include "engine/render/effects/marching_cubes_tables.h"
 #include "engine/render/gl_api.h"
 #include "engine/render/gl_scopes.h"
 #include "engine/render/render_registry.h"
+#include "engine/render/screen_fill.h"
 
 const TypeRecord EffectMetaballs::TYPE("QsgEffectMetaballs", &EffectState::TYPE);
 
@@ -204,9 +206,24 @@ bool EffectMetaballs::Draw() {
   ComputeField();
   const std::size_t drawn = CountSurfaceVertices(iso_threshold) + (show_grid_points != 0 ? points : 0);
   if (!budget.TakeFrameWork(drawn)) return false;
+  // Each draw pays for the pixels it may cover before it is made.
+  GlApi& gl = RenderRegistry::Gl();
+  const ScreenFill fill(gl);
+  double pixels = 0.0;
+  if (!fill.IsPlacedByProgram()) {
+    ForEachTriangle(iso_threshold, [&fill, &pixels](const float* a, const float* b, const float* c) {
+      pixels += fill.TrianglePixels(Vector3(a[0], a[1], a[2]), Vector3(b[0], b[1], b[2]), Vector3(c[0], c[1], c[2]));
+    });
+  }
+  if (!budget.TakeFrameWork(fill.WorkOfDraw(pixels))) return false;
   Polygonise(iso_threshold);
   if (show_grid_points != 0) {
-    GlApi& gl = RenderRegistry::Gl();
+    pixels = 0.0;
+    for (int64_t n = 0; n < m_point_count && !fill.IsPlacedByProgram(); ++n) {
+      const float* p = m_points[n].position;
+      pixels += fill.PointPixels(Vector3(p[0], p[1], p[2]));
+    }
+    if (!budget.TakeFrameWork(fill.WorkOfDraw(pixels))) return true;
     const GlBeginScope points_drawn(GL_POINTS);
     for (int64_t n = 0; n < m_point_count; ++n) {
       const float* p = m_points[n].position;
@@ -268,9 +285,18 @@ std::size_t EffectMetaballs::CountSurfaceVertices(float iso) const {
 
 void EffectMetaballs::Polygonise(float iso) const {
   GlApi& gl = RenderRegistry::Gl();
+  const GlBeginScope triangles(GL_TRIANGLES);
+  ForEachTriangle(iso, [&gl](const float* a, const float* b, const float* c) {
+    for (const float* v : {a, b, c}) {
+      gl.Normal3f(v[3], v[4], v[5]);
+      gl.Vertex3f(v[0], v[1], v[2]);
+    }
+  });
+}
+
+void EffectMetaballs::ForEachTriangle(float iso, const TriangleVisit& visit) const {
   // Per edge: position, then normal.
   float vertices[12][6];
-  const GlBeginScope triangles(GL_TRIANGLES);
   for (int64_t c = 0; c < m_cube_count; ++c) {
     const uint32_t* corners = m_cubes[c].corners;
     int pattern = 0;
@@ -291,10 +317,7 @@ void EffectMetaballs::Polygonise(float iso) const {
     }
     const int8_t* row = marching_cubes::TRIANGLES[pattern];
     for (int n = 0; n + 2 < 16 && row[n] >= 0; n += 3) {
-      for (const int e : {row[n], row[n + 2], row[n + 1]}) {
-        gl.Normal3f(vertices[e][3], vertices[e][4], vertices[e][5]);
-        gl.Vertex3f(vertices[e][0], vertices[e][1], vertices[e][2]);
-      }
+      visit(vertices[row[n]], vertices[row[n + 2]], vertices[row[n + 1]]);
     }
   }
 }

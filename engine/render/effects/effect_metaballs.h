@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 #include "engine/foundation/effect_state.h"
@@ -91,6 +92,10 @@ class EffectMetaballs : public EffectState {
   void ComputeField();
   // Vertices Polygonise would issue for the iso value.
   std::size_t CountSurfaceVertices(float iso) const;
+  // Each triangle of the surface at the iso value, in drawing order: its
+  // three vertices, each a position and a normal.
+  using TriangleVisit = std::function<void(const float* a, const float* b, const float* c)>;
+  void ForEachTriangle(float iso, const TriangleVisit& visit) const;
   void Polygonise(float iso) const;
 
   float m_cached_size[3];

@@ -16,7 +16,7 @@
 #include "engine/foundation/string_tree.h"
 #include "engine/foundation/tri_mesh.h"
 #include "engine/render/effects/effect_centres.h"
-#include "engine/render/effects/scoped_effect_arrays.h"
+#include "engine/render/effects/quad_buffer.h"
 #include "engine/render/gl_api.h"
 #include "engine/render/render_registry.h"
 
@@ -209,11 +209,6 @@ bool EffectSpikes::Draw() {
   }
   // Twelve vertices a spike; the frame pays for them before any is written.
   if (m_spikes.empty() || !SceneBudget::Current()->TakeFrameWork(12 * m_spikes.size())) return true;
-  const int vertices = FillSpikes(*mesh);
-  if (vertices == 0) return true;
-  GlApi& gl = RenderRegistry::Gl();
-  ScopedEffectArrays arrays;
-  gl.InterleavedArrays(GL_T2F_N3F_V3F, 0, m_buffer.data());
-  gl.DrawArrays(GL_QUADS, 0, vertices);
+  QuadBuffer::Draw(m_buffer.data(), FillSpikes(*mesh));
   return true;
 }

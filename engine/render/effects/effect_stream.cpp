@@ -20,6 +20,7 @@
 #include "engine/render/gl_api.h"
 #include "engine/render/gl_scopes.h"
 #include "engine/render/render_registry.h"
+#include "engine/render/screen_fill.h"
 #include "platform/random.h"
 
 namespace {
@@ -40,8 +41,16 @@ struct Flare {
 // controllers never run between glBegin and glEnd.
 constexpr std::size_t kFlaresPerBatch = 256;
 
-void DrawFlares(GlApi& gl, const Vector3& normal, const std::vector<Flare>& flares) {
-  if (flares.empty()) return;
+// Draws a batch of flares once the frame has paid for the pixels they may
+// cover; false, drawing nothing, when it has no room for them.
+bool DrawFlares(GlApi& gl, const ScreenFill& fill, const Vector3& normal, const std::vector<Flare>& flares) {
+  if (flares.empty()) return true;
+  double pixels = 0.0;
+  for (std::size_t i = 0; i < flares.size() && !fill.IsPlacedByProgram(); ++i) {
+    const Vector3* c = flares[i].corners;
+    pixels += fill.QuadPixels(c[0], c[1], c[2], c[3]);
+  }
+  if (!SceneBudget::Current()->TakeFrameWork(fill.WorkOfDraw(pixels))) return false;
   const float st[4][2] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
   const GlBeginScope quads(GL_QUADS);
   for (const Flare& flare : flares) {
@@ -52,6 +61,7 @@ void DrawFlares(GlApi& gl, const Vector3& normal, const std::vector<Flare>& flar
       gl.Vertex3f(flare.corners[k].x, flare.corners[k].y, flare.corners[k].z);
     }
   }
+  return true;
 }
 
 // trunc(value) as an integer; values beyond 2^62 (and NaN) are clamped.
@@ -182,6 +192,7 @@ bool EffectStream::Draw() {
 
   gl.Enable(GL_COLOR_MATERIAL);
   gl.ColorMaterial(GL_FRONT_AND_BACK, GL_AMBIENT_AND_DIFFUSE);
+  const ScreenFill fill(gl);
   platform::random_seed(static_cast<unsigned int>(m_seed));
   const float scale = radius * 0.01f;
   const float p = time_scale * m_time + time_shift;
@@ -208,11 +219,11 @@ bool EffectStream::Draw() {
       batch.push_back(Flare{{pos - r - v, pos + r - v, pos + r + v, pos - r + v},
                             {base.r * colour.r, base.g * colour.g, base.b * colour.b, alpha}});
       if (batch.size() == kFlaresPerBatch) {
-        DrawFlares(gl, normal, batch);
+        if (!DrawFlares(gl, fill, normal, batch)) return true;
         batch.clear();
       }
     }
   }
-  DrawFlares(gl, normal, batch);
+  DrawFlares(gl, fill, normal, batch);
   return true;
 }

@@ -17,6 +17,7 @@
 #include "engine/render/gl_api.h"
 #include "engine/render/gl_scopes.h"
 #include "engine/render/render_registry.h"
+#include "engine/render/screen_fill.h"
 #include "platform/random.h"
 
 EffectTCBCurves::EffectTCBCurves() {
@@ -219,23 +220,29 @@ bool EffectTCBCurves::Draw() {
   gl.Enable(GL_COLOR_MATERIAL);
   gl.ColorMaterial(GL_FRONT_AND_BACK, GL_AMBIENT_AND_DIFFUSE);
   gl.LineWidth(line_width);
-  DrawStrips();
+  DrawStrips(ScreenFill(gl));
   return true;
 }
 
-void EffectTCBCurves::DrawFadingStrip(const std::vector<Vector3>& a, const std::vector<Vector3>* b, float blend) const {
+bool EffectTCBCurves::DrawFadingStrip(const ScreenFill& fill, const std::vector<Vector3>& a,
+                                      const std::vector<Vector3>* b, float blend) const {
   const size_t n = a.size();
-  if (n <= 1 || (b != nullptr && b->size() != n)) return;
+  if (n <= 1 || (b != nullptr && b->size() != n)) return true;
+  const auto point = [&a, b, blend](size_t i) { return b != nullptr ? a[i] * (1.0f - blend) + (*b)[i] * blend : a[i]; };
+  double pixels = 0.0;
+  for (size_t i = 1; i < n && !fill.IsPlacedByProgram(); ++i) pixels += fill.LinePixels(point(i - 1), point(i));
+  if (!SceneBudget::Current()->TakeFrameWork(fill.WorkOfDraw(pixels))) return false;
   GlApi& gl = RenderRegistry::Gl();
   const GlBeginScope strip(GL_LINE_STRIP);
   float alpha = 1.0f;
   const float fade = 1.0f / static_cast<float>(n);
   for (size_t i = 0; i < n; ++i) {
     gl.Color4f(m_colour.r, m_colour.g, m_colour.b, alpha);
-    const Vector3 p = b != nullptr ? a[i] * (1.0f - blend) + (*b)[i] * blend : a[i];
+    const Vector3 p = point(i);
     gl.Vertex3f(p.x, p.y, p.z);
     alpha -= fade;
   }
+  return true;
 }
 
 const TypeRecord EffectTCBCurveField::TYPE("QsgEffectTCBCurveField", &EffectState::TYPE);
@@ -256,8 +263,10 @@ int EffectTCBCurveField::GetStreamSize() const {
   return Object::GetStreamSize() + STREAM_SIZE;
 }
 
-void EffectTCBCurveField::DrawStrips() {
-  for (const std::vector<Vector3>& points : GetSamples()) DrawFadingStrip(points, nullptr, 0.0f);
+void EffectTCBCurveField::DrawStrips(const ScreenFill& fill) {
+  for (const std::vector<Vector3>& points : GetSamples()) {
+    if (!DrawFadingStrip(fill, points, nullptr, 0.0f)) return;
+  }
 }
 
 const TypeRecord EffectTCBCurveMorph::TYPE("QsgEffectTCBCurveMorph", &EffectState::TYPE);
@@ -304,11 +313,11 @@ void EffectTCBCurveMorph::MorphPair(float position, int count, int& first, int& 
   blend = static_cast<float>(static_cast<double>(position) - whole);
 }
 
-void EffectTCBCurveMorph::DrawStrips() {
+void EffectTCBCurveMorph::DrawStrips(const ScreenFill& fill) {
   const std::vector<std::vector<Vector3>>& arrays = GetSamples();
   if (arrays.empty()) return;
   int first = 0, second = 0;
   float blend = 0.0f;
   MorphPair(morph_position, static_cast<int>(arrays.size()), first, second, blend);
-  DrawFadingStrip(arrays[static_cast<size_t>(first)], &arrays[static_cast<size_t>(second)], blend);
+  DrawFadingStrip(fill, arrays[static_cast<size_t>(first)], &arrays[static_cast<size_t>(second)], blend);
 }

@@ -12,6 +12,8 @@
 #include "engine/foundation/tcb_curve.h"
 #include "engine/render/effects/effect_centres.h"
 
+class ScreenFill;
+
 // Shared body of the curve field and the curve morph: random
 // tension-continuity-bias curves from a seed, placed in a box or between the
 // owner's distinct vertex positions, sampled between two curve parameters and
@@ -53,12 +55,15 @@ class EffectTCBCurves : public EffectState {
  protected:
   EffectTCBCurves();
   ~EffectTCBCurves() override = default;
-  // Issues the strips of the sampled curves.
-  virtual void DrawStrips() = 0;
+  // Issues the strips of the sampled curves, each once the frame has paid
+  // for the pixels it may cover.
+  virtual void DrawStrips(const ScreenFill& fill) = 0;
   // Strips DrawStrips issues for that many curves.
   virtual std::size_t StripCount(std::size_t curves) const = 0;
-  // A strip whose alpha falls by 1/n per point.
-  void DrawFadingStrip(const std::vector<Vector3>& a, const std::vector<Vector3>* b, float blend) const;
+  // A strip whose alpha falls by 1/n per point, the points of a blended
+  // toward those of b; false, drawing nothing, when the frame has no room.
+  bool DrawFadingStrip(const ScreenFill& fill, const std::vector<Vector3>& a, const std::vector<Vector3>* b,
+                       float blend) const;
 
  private:
   struct Settings {
@@ -105,7 +110,7 @@ class EffectTCBCurveField : public EffectTCBCurves {
 
  protected:
   ~EffectTCBCurveField() override = default;
-  void DrawStrips() override;
+  void DrawStrips(const ScreenFill& fill) override;
   std::size_t StripCount(std::size_t curves) const override { return curves; }
 };
 
@@ -133,6 +138,6 @@ class EffectTCBCurveMorph : public EffectTCBCurves {
 
  protected:
   ~EffectTCBCurveMorph() override = default;
-  void DrawStrips() override;
+  void DrawStrips(const ScreenFill& fill) override;
   std::size_t StripCount(std::size_t curves) const override { return curves > 0 ? 1 : 0; }
 };

@@ -19,6 +19,7 @@
 #include "engine/render/gl_api.h"
 #include "engine/render/gl_scopes.h"
 #include "engine/render/render_registry.h"
+#include "engine/render/screen_fill.h"
 
 namespace {
 
@@ -119,22 +120,39 @@ bool EffectTexDisplacement::Draw() {
 
 bool EffectTexDisplacement::DrawGrid(const Picture* picture) const {
   if (columns < 1 || rows < 1 || int64_t(columns) * rows > MAX_CELLS) return false;
-  // A cell draws at most five quads; the frame pays for them before any is drawn.
+  // A cell draws at most five quads; the frame pays for them, and then for
+  // the pixels they may cover, before any is drawn.
   const std::size_t cells = static_cast<std::size_t>(columns) * static_cast<std::size_t>(rows);
-  if (!SceneBudget::Current()->TakeFrameWork(cells * VERTICES_PER_CELL)) return false;
+  SceneBudget& budget = *SceneBudget::Current();
+  if (!budget.TakeFrameWork(cells * VERTICES_PER_CELL)) return false;
   GlApi& gl = RenderRegistry::Gl();
+  const ScreenFill fill(gl);
+  double pixels = 0.0;
+  if (!fill.IsPlacedByProgram()) {
+    ForEachBox(picture, [this, &fill, &pixels](const ColorRGB&, float x, float y, float w, float d, float h) {
+      Face faces[5];
+      const int count = BoxFaces(x, y, w, d, h, faces);
+      for (int f = 0; f < count; ++f) {
+        const Vector3* c = faces[f].corners;
+        pixels += fill.QuadPixels(c[0], c[1], c[2], c[3]);
+      }
+    });
+  }
+  if (!budget.TakeFrameWork(fill.WorkOfDraw(pixels))) return false;
   gl.Disable(GL_TEXTURE_2D);
   gl.Enable(GL_COLOR_MATERIAL);
   gl.ColorMaterial(GL_FRONT_AND_BACK, GL_AMBIENT_AND_DIFFUSE);
   {
     const GlBeginScope quads(GL_QUADS);
-    DrawBoxes(picture);
+    ForEachBox(picture, [this](const ColorRGB& colour, float x, float y, float w, float d, float h) {
+      DrawBox(colour, x, y, w, d, h);
+    });
   }
   gl.Disable(GL_COLOR_MATERIAL);
   return true;
 }
 
-void EffectTexDisplacement::DrawBoxes(const Picture* picture) const {
+void EffectTexDisplacement::ForEachBox(const Picture* picture, const BoxVisit& visit) const {
   const float cw = size_x / static_cast<float>(columns);
   const float ch = size_y / static_cast<float>(rows);
   const float step_x = picture != nullptr ? static_cast<float>(picture->width) / static_cast<float>(columns) : 0.0f;
@@ -157,51 +175,60 @@ void EffectTexDisplacement::DrawBoxes(const Picture* picture) const {
       const ColorRGB colour(static_cast<float>(texel[0]) * colour_scale.r * kByteToUnit,
                             static_cast<float>(texel[1]) * colour_scale.g * kByteToUnit,
                             static_cast<float>(texel[2]) * colour_scale.b * kByteToUnit);
-      DrawBox(colour, static_cast<float>(j - columns / 2) * cw, static_cast<float>(i - rows / 2) * ch, cw, ch, h);
+      visit(colour, static_cast<float>(j - columns / 2) * cw, static_cast<float>(i - rows / 2) * ch, cw, ch, h);
     }
   }
 }
 
-void EffectTexDisplacement::DrawBox(const ColorRGB& c, float x, float y, float w, float d, float h) const {
-  GlApi& gl = RenderRegistry::Gl();
-  const auto face = [&gl](float nx, float ny, float nz, const float(*v)[3]) {
-    gl.Normal3f(nx, ny, nz);
-    for (int k = 0; k < 4; ++k) gl.Vertex3f(v[k][0], v[k][1], v[k][2]);
+int EffectTexDisplacement::BoxFaces(float x, float y, float w, float d, float h, Face (&faces)[5]) const {
+  const auto face = [](Face& out, const Vector3& normal, const float(&v)[4][3]) {
+    out.normal = normal;
+    for (int k = 0; k < 4; ++k) out.corners[k] = Vector3(v[k][0], v[k][1], v[k][2]);
   };
   if (h > 0.0f) {
-    if (side_mode == 2) return;
-    gl.Normal3f(0, 0, 1);
-    gl.Color3f(c.r, c.g, c.b);
+    if (side_mode == 2) return 0;
     const float top[4][3] = {{x, y, h}, {x + w, y, h}, {x + w, y + d, h}, {x, y + d, h}};
-    for (const auto& v : top) gl.Vertex3f(v[0], v[1], v[2]);
     const float south[4][3] = {{x, y, h}, {x, y, 0}, {x + w, y, 0}, {x + w, y, h}};
     const float north[4][3] = {{x + w, y + d, h}, {x + w, y + d, 0}, {x, y + d, 0}, {x, y + d, h}};
     const float west[4][3] = {{x, y + d, h}, {x, y + d, 0}, {x, y, 0}, {x, y, h}};
     const float east[4][3] = {{x + w, y, h}, {x + w, y, 0}, {x + w, y + d, 0}, {x + w, y + d, h}};
-    face(0, -1, 0, south);
-    face(0, 1, 0, north);
-    face(-1, 0, 0, west);
-    face(1, 0, 0, east);
-  } else if (h < 0.0f) {
-    if (side_mode == 1) return;
-    gl.Normal3f(0, 0, -1);
-    gl.Color3f(c.r, c.g, c.b);
+    face(faces[0], Vector3(0, 0, 1), top);
+    face(faces[1], Vector3(0, -1, 0), south);
+    face(faces[2], Vector3(0, 1, 0), north);
+    face(faces[3], Vector3(-1, 0, 0), west);
+    face(faces[4], Vector3(1, 0, 0), east);
+    return 5;
+  }
+  if (h < 0.0f) {
+    if (side_mode == 1) return 0;
     const float bottom[4][3] = {{x, y, h}, {x, y + d, h}, {x + w, y + d, h}, {x + w, y, h}};
-    for (const auto& v : bottom) gl.Vertex3f(v[0], v[1], v[2]);
     const float south[4][3] = {{x, y, h}, {x + w, y, h}, {x + w, y, 0}, {x, y, 0}};
     const float north[4][3] = {{x + w, y + d, h}, {x, y + d, h}, {x, y + d, 0}, {x + w, y + d, 0}};
     const float west[4][3] = {{x, y + d, h}, {x, y, h}, {x, y, 0}, {x, y + d, 0}};
     const float east[4][3] = {{x + w, y, h}, {x + w, y + d, h}, {x + w, y + d, 0}, {x + w, y, 0}};
-    face(0, -1, 0, south);
-    face(0, 1, 0, north);
-    face(-1, 0, 0, west);
-    face(1, 0, 0, east);
-  } else {
-    gl.Normal3f(0, 0, 1);
-    gl.Color3f(c.r, c.g, c.b);
-    const float up[4][3] = {{x, y, 0}, {x + w, y, 0}, {x + w, y + d, 0}, {x, y + d, 0}};
-    for (const auto& v : up) gl.Vertex3f(v[0], v[1], v[2]);
-    const float down[4][3] = {{x, y, 0}, {x, y + d, 0}, {x + w, y + d, 0}, {x + w, y, 0}};
-    face(0, 0, -1, down);
+    face(faces[0], Vector3(0, 0, -1), bottom);
+    face(faces[1], Vector3(0, -1, 0), south);
+    face(faces[2], Vector3(0, 1, 0), north);
+    face(faces[3], Vector3(-1, 0, 0), west);
+    face(faces[4], Vector3(1, 0, 0), east);
+    return 5;
+  }
+  const float up[4][3] = {{x, y, 0}, {x + w, y, 0}, {x + w, y + d, 0}, {x, y + d, 0}};
+  const float down[4][3] = {{x, y, 0}, {x, y + d, 0}, {x + w, y + d, 0}, {x + w, y, 0}};
+  face(faces[0], Vector3(0, 0, 1), up);
+  face(faces[1], Vector3(0, 0, -1), down);
+  return 2;
+}
+
+void EffectTexDisplacement::DrawBox(const ColorRGB& c, float x, float y, float w, float d, float h) const {
+  GlApi& gl = RenderRegistry::Gl();
+  Face faces[5];
+  const int count = BoxFaces(x, y, w, d, h, faces);
+  for (int f = 0; f < count; ++f) {
+    const Face& face = faces[f];
+    gl.Normal3f(face.normal.x, face.normal.y, face.normal.z);
+    // The box's colour once, with its first face.
+    if (f == 0) gl.Color3f(c.r, c.g, c.b);
+    for (const Vector3& v : face.corners) gl.Vertex3f(v.x, v.y, v.z);
   }
 }

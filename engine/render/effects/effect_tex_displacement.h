@@ -1,9 +1,11 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 
 #include "engine/foundation/color_rgb.h"
 #include "engine/foundation/effect_state.h"
+#include "engine/foundation/vector3.h"
 
 // Lays a grid of untextured boxes over the owner's x-y plane: each cell
 // samples one texel of the owner's picture, its alpha gives the height and
@@ -60,7 +62,18 @@ class EffectTexDisplacement : public EffectState {
   ~EffectTexDisplacement() override = default;
 
  private:
-  // The boxes of every cell, inside the grid's glBegin.
-  void DrawBoxes(const Picture* picture) const;
+  // One quad of a box, its corners in drawing order.
+  struct Face {
+    Vector3 normal;
+    Vector3 corners[4];
+  };
+  using BoxVisit = std::function<void(const ColorRGB& colour, float x, float y, float w, float d, float h)>;
+
+  // Every cell's box that is drawn, in drawing order.
+  void ForEachBox(const Picture* picture, const BoxVisit& visit) const;
+  // The faces drawn of a box of height h standing on the cell (x, y, w, d);
+  // returns their count.
+  int BoxFaces(float x, float y, float w, float d, float h, Face (&faces)[5]) const;
+  // Inside the grid's glBegin.
   void DrawBox(const ColorRGB& colour, float x, float y, float w, float d, float h) const;
 };

@@ -1,6 +1,7 @@
 // Every index a frame hands to GL, and every index a draw checks, is paid into
 // the scene's frame bound first: effect models repeated on one mesh and meshes
 // sharing one index list stop at the bound however many the stream stores.
+#include <GL/glew.h>
 #include <gtest/gtest.h>
 
 #include <cstddef>
@@ -19,10 +20,12 @@
 #include "engine/foundation/smart_vector3f_data_container.h"
 #include "engine/foundation/tri_mesh.h"
 #include "engine/render/effect_model.h"
+#include "engine/render/screen_fill.h"
 #include "engine/startup/engine_startup.h"
 #include "platform/debug_output.h"
 #include "tests/engine/support/engine_scene_fakes.h"
 #include "tests/engine/support/recorded_draw.h"
+#include "tests/engine/support/view_scenes.h"
 
 namespace {
 
@@ -109,6 +112,31 @@ TEST_F(IndexWorkTest, RepeatedDrawsOfOneListStopAtTheBound) {
     }
     EXPECT_GT(first_drawn, 0u);
     EXPECT_GT(largest_wanted, 2 * kLimit) << "the largest scene would draw far past the bound";
+  }
+}
+
+// A camera on the axis of a tube around it, a small square ahead: the walls
+// beside the eye cross its plane and fill only what they show, so the frame
+// pays about one viewport of fill and draws every index at any count of sides.
+TEST_F(IndexWorkTest, ACameraInsideATunnelDrawsItWhole) {
+  recorder.gl.floats[GL_PROJECTION_MATRIX] = view_scenes::Perspective(60.0, 16.0 / 9.0, 0.1, 1000.0);
+  recorder.gl.integer_arrays[GL_VIEWPORT] = {0, 0, 320, 180};
+  for (const int sides : {24, 48, 64, 96}) {
+    SCOPED_TRACE(sides);
+    RefPtr<Node> root(new Node());
+    const RefPtr<TriMesh> tunnel = view_scenes::Triangles(view_scenes::Tunnel(sides));
+    root->AttachChild(tunnel);
+    root->AttachChild(view_scenes::Triangles(view_scenes::Square(0.25f, -10.0f)));
+    auto budget = std::make_shared<SceneBudget>("tunnel.oxa");
+    platform::DebugOutputCapture capture;
+    const std::size_t drawn = DrawFrame(*root, budget);
+    const std::size_t indices = 3 * static_cast<std::size_t>(tunnel->GetTriangleQuantity()) + 6;
+    EXPECT_EQ(drawn, indices);
+    EXPECT_FALSE(budget->IsFrameSpent());
+    EXPECT_EQ(capture.text(), "");
+    // Each index checked and drawn, and a little more than one viewport.
+    EXPECT_GE(budget->GetFrameWork(), 2 * indices + static_cast<std::size_t>(ScreenFill::VIEWPORT_WORK) - 2);
+    EXPECT_LE(budget->GetFrameWork(), 2 * indices + static_cast<std::size_t>(1.5 * ScreenFill::VIEWPORT_WORK));
   }
 }
 

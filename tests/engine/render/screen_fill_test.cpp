@@ -12,14 +12,18 @@
 
 #include "engine/foundation/camera.h"
 #include "engine/foundation/draw_work.h"
+#include "engine/foundation/node.h"
 #include "engine/foundation/scene_budget.h"
 #include "engine/foundation/smart_int_data_container.h"
 #include "engine/foundation/smart_vector3f_data_container.h"
 #include "engine/foundation/tri_mesh.h"
 #include "engine/render/effect_model.h"
+#include "engine/render/vertex_shader.h"
 #include "engine/startup/engine_startup.h"
 #include "platform/debug_output.h"
 #include "tests/engine/support/recorded_draw.h"
+#include "tests/engine/support/square_mesh.h"
+#include "tests/engine/support/view_scenes.h"
 
 namespace {
 
@@ -60,11 +64,21 @@ TEST(ScreenFill, CountsEachTrianglesProjectedAreaWithinTheViewport) {
   const Case cases[] = {
       {"half the viewport", kIdentity, {{-1, -1, 0}, {1, -1, 0}, {1, 1, 0}}, 1, kViewport / 2},
       {"drawn ten times", kIdentity, {{-1, -1, 0}, {1, -1, 0}, {1, 1, 0}}, 10, 5 * kViewport},
-      {"larger than the viewport", kIdentity, {{-100, -100, 0}, {100, -100, 0}, {100, 100, 0}}, 1, kViewport},
+      {"larger than the viewport, half of it in view",
+       kIdentity,
+       {{-100, -100, 0}, {100, -100, 0}, {100, 100, 0}},
+       1,
+       kViewport / 2},
       {"beside the viewport", kIdentity, {{2, -1, 0}, {3, -1, 0}, {3, 1, 0}}, 1, 0},
       {"in front of the eye", kPerspective, {{-2, -2, -2}, {2, -2, -2}, {2, 2, -2}}, 1, kViewport / 2},
       {"behind the eye", kPerspective, {{-1, -1, 1}, {1, -1, 1}, {1, 1, 1}}, 1, 0},
-      {"reaching behind the eye", kPerspective, {{-1, -1, -1}, {1, -1, -1}, {0, 0, 5}}, 1, kViewport},
+      {"reaching behind the eye, below the view", kPerspective, {{-1, -1, -1}, {1, -1, -1}, {0, 0, 5}}, 1, 0},
+      // A floor from 10 ahead to 2 behind: in view from 2 ahead on, the lower 40 % of the viewport.
+      {"reaching behind the eye, partly in view",
+       kPerspective,
+       {{-20, -2, -10}, {20, -2, -10}, {0, -2, 2}},
+       1,
+       kViewport * 0.4},
       {"a corner not a number", kIdentity, {{-1, -1, 0}, {nan, -1, 0}, {1, 1, 0}}, 1, kViewport},
   };
   RecordingGl gl;
@@ -78,6 +92,95 @@ TEST(ScreenFill, CountsEachTrianglesProjectedAreaWithinTheViewport) {
   }
   gl.integer_arrays[GL_VIEWPORT] = {0, 0, 0, 0};
   EXPECT_EQ(ScreenFill(gl).PixelsOf(*Triangles({{-1, -1, 0}, {1, -1, 0}, {1, 1, 0}})), 0u) << "no viewport";
+}
+
+// Scenes a camera at the origin looks at down -z, in a 16:9 viewport: each is
+// charged what it shows, within a small factor. Triangles crossing the eye
+// plane (the tunnel's, the sky box's and the ground's) are cut to the view.
+TEST(ScreenFill, ChargesEachSceneWithinASmallFactorOfWhatItShows) {
+  using view_scenes::kPi;
+  using view_scenes::Ortho;
+  using view_scenes::Perspective;
+  using view_scenes::Quad;
+  using view_scenes::Square;
+  constexpr double kAspect = 16.0 / 9.0;
+  const double f60 = 1.0 / std::tan(kPi / 6.0);
+  const std::vector<float> fovy60 = Perspective(60.0, kAspect, 0.1, 1000.0);
+  const std::vector<float> fovy90 = Perspective(90.0, kAspect, 0.1, 1000.0);
+  const std::vector<float> mirror = {-1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+  const std::vector<float> ortho = Ortho(-8, 8, -4.5, 4.5, 1, 100);
+  // Shares of the viewport (2 x 2 in device units) of what is in view.
+  const auto tunnel = [&](int sides) {
+    // The walls cover all but the far opening; the square 10 ahead covers its own.
+    const double end = -view_scenes::TunnelEnd();
+    const double opening = 0.5 * sides * std::sin(2.0 * kPi / sides) * (f60 / end) * (f60 / end / kAspect) / 4.0;
+    const double square = (0.25 * f60 / 10.0) * (0.25 * f60 / 10.0) / kAspect;
+    std::vector<Vector3> corners = view_scenes::Tunnel(sides);
+    for (const Vector3& c : Square(0.25f, -10.0f)) corners.push_back(c);
+    return std::make_pair(corners, 1.0 - opening + square);
+  };
+  // The ground 1.7 below the eye to 100 ahead: the lower half of the view up
+  // to its far edge, less two slivers beside it where its sides pass.
+  const double far_edge = 1.7 * f60 / 100.0;
+  const double sides_leave = 1.7 * kAspect / 100.0;
+  const double ground =
+      (2.0 * (1.0 - sides_leave) + (sides_leave * sides_leave - far_edge * far_edge) / sides_leave) / 4.0;
+  std::vector<Vector3> sky;
+  const float h = 10.0f;
+  for (int axis = 0; axis < 3; ++axis) {
+    for (const float side : {-h, h}) {
+      Vector3 c[4];
+      const float corners[4][2] = {{-h, -h}, {h, -h}, {h, h}, {-h, h}};
+      for (int k = 0; k < 4; ++k) {
+        c[k][axis] = side;
+        c[k][(axis + 1) % 3] = corners[k][0];
+        c[k][(axis + 2) % 3] = corners[k][1];
+      }
+      for (const Vector3& v : Quad(c[0], c[1], c[2], c[3])) sky.push_back(v);
+    }
+  }
+  struct Case {
+    const char* what;
+    std::vector<float> projection;
+    std::vector<float> modelview;
+    std::vector<Vector3> corners;
+    double share;
+  };
+  std::vector<Case> cases;
+  for (const int sides : {24, 48, 64, 96}) {
+    const auto [corners, share] = tunnel(sides);
+    cases.push_back({"tunnel", fovy60, kIdentity, corners, share});
+  }
+  const std::vector<Case> more = {
+      {"sky box, fovy 60", fovy60, kIdentity, sky, 1.0},
+      {"sky box, fovy 90", fovy90, kIdentity, sky, 1.0},
+      {"ground plane", fovy60, kIdentity,
+       Quad({-100, -1.7f, 100}, {100, -1.7f, 100}, {100, -1.7f, -100}, {-100, -1.7f, -100}), ground},
+      {"full-screen quad", kIdentity, kIdentity, Square(1.0f, 0.0f), 1.0},
+      {"orthographic", ortho, kIdentity, Quad({1, -1, -10}, {5, -1, -10}, {5, 1, -10}, {1, 1, -10}), 1.0 / 18.0},
+      {"mirrored", ortho, mirror, Quad({1, -1, -10}, {5, -1, -10}, {5, 1, -10}, {1, 1, -10}), 1.0 / 18.0},
+      {"degenerate",
+       fovy60,
+       kIdentity,
+       {{-1, -1, -5}, {0, 0, -5}, {1, 1, -5}, {2, 0, -5}, {2, 0, -5}, {2, 0, -5}},
+       0.0},
+      {"behind the eye", fovy60, kIdentity, Square(100.0f, 5.0f), 0.0},
+      {"beyond the far plane", fovy60, kIdentity, Square(500.0f, -2000.0f), 0.0},
+  };
+  cases.insert(cases.end(), more.begin(), more.end());
+  RecordingGl gl;
+  gl.integer_arrays[GL_VIEWPORT] = {0, 0, 1280, 720};
+  constexpr double kScreen = 1280.0 * 720.0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.what << ", " << c.corners.size() / 3 << " triangles");
+    gl.floats[GL_PROJECTION_MATRIX] = c.projection;
+    gl.floats[GL_MODELVIEW_MATRIX] = c.modelview;
+    const ScreenFill fill(gl);
+    const double pixels = static_cast<double>(fill.PixelsOf(*Triangles(c.corners)));
+    const double exact = c.share * kScreen;
+    EXPECT_GE(pixels, 0.999 * exact - 1.0);
+    EXPECT_LE(pixels, 1.5 * exact + 1.0);
+  }
 }
 
 class ScreenFillDrawTest : public ::testing::Test, protected RecordedDraw {
@@ -120,3 +223,42 @@ TEST_F(ScreenFillDrawTest, RepeatedLargeTrianglesPayTheirFill) {
 }
 
 }  // namespace
+
+// Specks a vertex program may enlarge to the viewport, each drawn once: the
+// program places the vertices, so each draw pays a whole viewport and the
+// frame stops at the bound; without the program they all draw.
+TEST_F(ScreenFillDrawTest, DrawsAVertexProgramPlacesPayAViewportEach) {
+  constexpr int kSpecks = 4000;
+  gl.extensions = "GL_ARB_vertex_program";
+  renderer.ScanCapabilities();
+  RefPtr<VertexShader> program(new VertexShader());
+  program->SetProgram(0, "!!ARBvp1.0\nEND\n", 9);
+  for (const bool placed : {false, true}) {
+    SCOPED_TRACE(placed ? "under the program" : "as stored");
+    RefPtr<Node> root(new Node());
+    for (int i = 0; i < kSpecks; ++i) {
+      RefPtr<TriMesh> speck = SquareMesh(1e-4f, 0.0f);
+      if (placed) speck->SetVertexShader(program);
+      root->AttachChild(speck);
+    }
+    root->ResolveRenderStates(nullptr);
+    root->UpdateWorldState(0.0f);
+    root->ComputeWorldBound();
+    const auto budget = std::make_shared<SceneBudget>("specks.oxa");
+    const ScopedSceneBudget scope(budget);
+    platform::DebugOutputCapture capture;
+    budget->BeginFrame();
+    const int drawn = Draw(*root) / 6;
+    renderer.DisableShaders();
+    if (placed) {
+      const int whole = static_cast<int>(SceneBudget::DEFAULT_FRAME_WORK_LIMIT / ScreenFill::VIEWPORT_WORK);
+      EXPECT_GT(drawn, whole / 2);
+      EXPECT_LE(drawn, whole);
+      EXPECT_TRUE(budget->IsFrameSpent());
+      EXPECT_NE(capture.text().find("Scene 'specks.oxa'"), std::string::npos) << capture.text();
+    } else {
+      EXPECT_EQ(drawn, kSpecks);
+      EXPECT_FALSE(budget->IsFrameSpent());
+    }
+  }
+}
