@@ -10,6 +10,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "engine/foundation/camera.h"
@@ -88,8 +89,8 @@ void WriteWord(std::vector<uint8_t>& data, std::size_t at, uint32_t value) {
 struct SavedGraph {
   std::vector<uint8_t> data;
   std::vector<std::size_t> starts;  // by registration order
-  std::vector<Object*> objects;
   std::vector<uint32_t> ids;
+  std::unordered_map<const Object*, std::size_t> order;
 
   explicit SavedGraph(Object* root) {
     Stream probe;
@@ -98,7 +99,7 @@ struct SavedGraph {
     std::size_t at = std::strlen(Stream::TOP_LEVEL) + 4;
     for (int i = 0; i < probe.GetRegisteredCount(); ++i) {
       Object* object = probe.GetRegistered(i);
-      objects.push_back(object);
+      order.emplace(object, ids.size());
       ids.push_back(probe.GetLinkId(object));
       starts.push_back(at);
       at += static_cast<std::size_t>(object->GetStreamSize());
@@ -111,9 +112,8 @@ struct SavedGraph {
   }
 
   std::size_t Index(const Object* object) const {
-    for (std::size_t i = 0; i < objects.size(); ++i) {
-      if (objects[i] == object) return i;
-    }
+    const auto it = order.find(object);
+    if (it != order.end()) return it->second;
     ADD_FAILURE() << "not saved";
     return 0;
   }
@@ -358,10 +358,12 @@ TEST_F(LinkListsFrameWorkTest, OneObjectNamedInEverySlotWorksOnceInAFrameWithinT
        },
        Check::ONCE, &CountedController::updates},
       {"portals of a region", PortalsToOneRoom, Check::NODES_PAID},
-      {"constants of a constants list", [] { return ConstantsList(1, 0); }, Check::CONSTANTS_PAID},
-      // A constant of the most registers: few names already upload much.
+      // Each name uploads through the recording GL: a quarter of the bytes keeps the row quick.
+      {"constants of a constants list", [] { return ConstantsList(1, kStreamBytes / 16); }, Check::CONSTANTS_PAID,
+       nullptr, kStreamBytes / 4 - 4096},
+      // A constant of the most registers: a few names already upload as much.
       {"constants of a constants list, each of many registers",
-       [] { return ConstantsList(ShaderConst::MAX_REGISTERS, 64); }, Check::CONSTANTS_PAID, nullptr, 64 * 4},
+       [] { return ConstantsList(ShaderConst::MAX_REGISTERS, 16); }, Check::CONSTANTS_PAID, nullptr, 16 * 4},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.list);
