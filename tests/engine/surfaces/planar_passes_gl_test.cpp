@@ -346,8 +346,9 @@ TEST_F(PlanarPassesGlTest, ADrawingCutShortLeavesNoStencilMarkForTheNextMirror) 
   light->direction = Vector3(0, -1, 0);
   RefPtr<PlanarShadow> shadow = new PlanarShadow(object_at(-0.8f, -0.4f), mirror_at(-1, -0.2f, {1, 1, 1}), light);
   // The mirror drawn later in the frame (by another scene), on the right,
-  // with the same stencil value.
-  RefPtr<PlanarReflection> second = new PlanarReflection(object_at(0.4f, 0.8f), mirror_at(0.2f, 1, {1, 0, 0}), 0.25f);
+  // with the same stencil value; its object spans the view, so its mirrored
+  // copy shows wherever the stencil holds that value.
+  RefPtr<PlanarReflection> second = new PlanarReflection(object_at(-0.9f, 0.9f), mirror_at(0.2f, 1, {1, 0, 0}), 0.25f);
   first->stencil_value = 1;
   shadow->stencil_value = 1;
   second->stencil_value = 1;
