@@ -137,6 +137,39 @@ class LockedStates {
   const bool m_saved;
 };
 
+// Clears a drawing's stencil marks when it is cut short: the frame's work ran
+// out before it ended, or an exception left it. They go by a stencil clear to
+// the frame's clear value over the viewport, not by drawing the marking mesh
+// again: a spent frame cannot pay for that draw, and the mesh's effects may
+// mark beyond its vertices. Every drawing marks before it reads and an
+// enclosing drawing is cut with this one, so no other mark in the viewport is
+// still wanted. The rest of the GL state is the player's to restore.
+class StencilMarks {
+ public:
+  explicit StencilMarks(GlApi& gl) : m_gl(gl) {}
+  ~StencilMarks() {
+    if (m_ended && !SceneBudget::Current()->IsFrameSpent()) return;
+    m_gl.PushAttrib(GL_SCISSOR_BIT | GL_STENCIL_BUFFER_BIT);
+    int viewport[4] = {0, 0, 0, 0};
+    m_gl.GetIntegerv(GL_VIEWPORT, viewport);
+    m_gl.Enable(GL_SCISSOR_TEST);
+    m_gl.Scissor(viewport[0], viewport[1], std::max(viewport[2], 0), std::max(viewport[3], 0));
+    m_gl.StencilMask(~0u);
+    m_gl.Clear(GL_STENCIL_BUFFER_BIT);
+    m_gl.PopAttrib();
+    m_gl.Disable(GL_STENCIL_TEST);
+  }
+  StencilMarks(const StencilMarks&) = delete;
+  StencilMarks& operator=(const StencilMarks&) = delete;
+
+  // The drawing ran to its end (its frame may still have run out on the way).
+  void Ended() { m_ended = true; }
+
+ private:
+  GlApi& m_gl;
+  bool m_ended = false;
+};
+
 }  // namespace
 
 int OpenGLRenderer::StencilReference(int32_t value) const {
@@ -164,6 +197,7 @@ void OpenGLRenderer::DrawPlanarReflectionPass(const PlanarReflectionPass& pass) 
   }
   GlApi& gl = RenderRegistry::Gl();
   const int s = StencilReference(pass.stencil);
+  StencilMarks marks(gl);
 
   // Mark the mirror in the stencil buffer.
   gl.Enable(GL_DEPTH_TEST);
@@ -222,6 +256,7 @@ void OpenGLRenderer::DrawPlanarReflectionPass(const PlanarReflectionPass& pass) 
   gl.Disable(GL_BLEND);
   gl.Disable(GL_STENCIL_TEST);
   reflected->DrawIfVisible(*this);
+  marks.Ended();
 }
 
 void OpenGLRenderer::DrawPlanarShadowPass(const PlanarShadowPass& pass) {
@@ -236,6 +271,7 @@ void OpenGLRenderer::DrawPlanarShadowPass(const PlanarShadowPass& pass) {
   const RunningPass running(m_running_passes, SHADOW_PASS);
   GlApi& gl = RenderRegistry::Gl();
   const int s = StencilReference(pass.stencil);
+  StencilMarks marks(gl);
   gl.Enable(GL_DEPTH_TEST);
   gl.DepthFunc(GL_LEQUAL);
   gl.DepthMask(true);
@@ -275,6 +311,7 @@ void OpenGLRenderer::DrawPlanarShadowPass(const PlanarShadowPass& pass) {
   }
   gl.Disable(GL_STENCIL_TEST);
   gl.Disable(GL_BLEND);
+  marks.Ended();
 }
 
 void OpenGLRenderer::DrawGlossMapPass(const GlossMapPass& pass) {

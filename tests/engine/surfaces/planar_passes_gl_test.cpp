@@ -1,6 +1,9 @@
 #include <GL/glew.h>
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <memory>
+#include <new>
 #include <vector>
 
 #include "engine/foundation/camera.h"
@@ -9,6 +12,7 @@
 #include "engine/foundation/image.h"
 #include "engine/foundation/player_context.h"
 #include "engine/foundation/player_context_stack.h"
+#include "engine/foundation/scene_budget.h"
 #include "engine/foundation/smart_color_rgb_data_container.h"
 #include "engine/foundation/smart_int_data_container.h"
 #include "engine/foundation/smart_vector2f_data_container.h"
@@ -22,7 +26,9 @@
 #include "engine/surfaces/planar/planar_reflection.h"
 #include "engine/surfaces/planar/planar_shadow.h"
 #include "engine/surfaces/planar/projected_texture.h"
+#include "platform/debug_output.h"
 #include "tests/device_opengl/gl_test_fixture.h"
+#include "tests/engine/support/engine_scene_fakes.h"
 
 namespace {
 
@@ -280,6 +286,166 @@ TEST_F(PlanarPassesGlTest, ProjectedPictureLandsInsideTheProjectorsFrustumOnly) 
     floor->Draw(renderer);
   }
   EXPECT_NEAR(51, Channel(40, 32, 0), 6);
+}
+
+// Runs out of memory on its n-th draw (from 1) of all those sharing the count.
+class ExhaustingEffect : public CountingEffect {
+ public:
+  explicit ExhaustingEffect(int& countdown) : m_countdown(countdown) {}
+  bool Draw() override {
+    if (m_countdown > 0 && --m_countdown == 0) throw std::bad_alloc();
+    return true;
+  }
+
+ private:
+  int& m_countdown;
+};
+
+// The stencil values of the whole view.
+std::vector<GLubyte> ReadStencil() {
+  std::vector<GLubyte> values(64 * 64);
+  glPixelStorei(GL_PACK_ALIGNMENT, 1);
+  glReadPixels(0, 0, 64, 64, GL_STENCIL_INDEX, GL_UNSIGNED_BYTE, values.data());
+  return values;
+}
+
+std::vector<GLubyte> ReadColours() {
+  std::vector<GLubyte> values(64 * 64 * 4);
+  glPixelStorei(GL_PACK_ALIGNMENT, 1);
+  glReadPixels(0, 0, 64, 64, GL_RGBA, GL_UNSIGNED_BYTE, values.data());
+  return values;
+}
+
+int CountMarked(const std::vector<GLubyte>& stencil) {
+  int marked = 0;
+  for (GLubyte value : stencil) marked += value != 0 ? 1 : 0;
+  return marked;
+}
+
+TEST_F(PlanarPassesGlTest, ADrawingCutShortLeavesNoStencilMarkForTheNextMirror) {
+  ASSERT_TRUE(renderer.reflection_support) << "needs stencil bits and blend colour";
+  int countdown = 0;
+  // A mirror tilted as above over the lower left of the view, an object in
+  // front of it, and the drawing-ending effect on both meshes after their model.
+  const auto mirror_at = [&](float left, float right, const ColorRGB& color) {
+    RefPtr<TriMesh> mesh =
+        MakeMesh({{{Vector3(left, 0, 0), Vector3(left, -1, 1), Vector3(right, -1, 1), Vector3(right, 0, 0)}, color}});
+    mesh->AttachEffect(new ExhaustingEffect(countdown));
+    return mesh;
+  };
+  const auto object_at = [&](float left, float right) {
+    RefPtr<TriMesh> mesh = MakeMesh({{{Vector3(left, 0.3f, 0.3f), Vector3(right, 0.3f, 0.3f),
+                                       Vector3(right, 0.7f, 0.7f), Vector3(left, 0.7f, 0.7f)},
+                                      ColorRGB(0, 1, 0)}});
+    mesh->AttachEffect(new ExhaustingEffect(countdown));
+    return mesh;
+  };
+  RefPtr<PlanarReflection> first =
+      new PlanarReflection(object_at(-0.8f, -0.4f), mirror_at(-1, -0.2f, {0, 0, 1}), 0.25f);
+  RefPtr<DirectionalLight> light = new DirectionalLight();
+  light->direction = Vector3(0, -1, 0);
+  RefPtr<PlanarShadow> shadow = new PlanarShadow(object_at(-0.8f, -0.4f), mirror_at(-1, -0.2f, {1, 1, 1}), light);
+  // The mirror drawn later in the frame (by another scene), on the right,
+  // with the same stencil value; its object spans the view, so its mirrored
+  // copy shows wherever the stencil holds that value.
+  RefPtr<PlanarReflection> second = new PlanarReflection(object_at(-0.9f, 0.9f), mirror_at(0.2f, 1, {1, 0, 0}), 0.25f);
+  first->stencil_value = 1;
+  shadow->stencil_value = 1;
+  second->stencil_value = 1;
+
+  ScopedPlayerContext scoped(&context);
+  platform::DebugOutputCapture quiet;
+  // Draws a drawing in a frame of its own scene with the given work limit,
+  // its GL attributes kept as the player keeps them; answers the work the
+  // frame did.
+  const auto draw = [&](Spatial& node, std::size_t limit) {
+    const auto budget = std::make_shared<SceneBudget>("mirror.oxa");
+    budget->SetFrameWorkLimit(limit);
+    const ScopedSceneBudget scope(budget);
+    budget->BeginFrame();
+    glPushAttrib(GL_ALL_ATTRIB_BITS);
+    try {
+      node.Draw(renderer);
+    } catch (const std::bad_alloc&) {
+    }
+    glPopAttrib();
+    return budget->GetFrameWork();
+  };
+  const auto clear = [] { glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT); };
+  // The first drawing cut short as `cut` sets, then the second mirror; when
+  // `cleared`, the stencil buffer is cleared between them. Answers the stencil
+  // marks left by the first and the picture at the end.
+  struct Result {
+    int marked = 0;
+    std::vector<GLubyte> picture;
+  };
+  const auto frame = [&](Spatial& cut_node, std::size_t limit, int failing, bool cleared) {
+    clear();
+    countdown = failing;
+    draw(cut_node, limit);
+    countdown = 0;
+    Result result;
+    result.marked = CountMarked(ReadStencil());
+    if (cleared) glClear(GL_STENCIL_BUFFER_BIT);
+    draw(*second, SceneBudget::DEFAULT_FRAME_WORK_LIMIT);
+    result.picture = ReadColours();
+    return result;
+  };
+  const auto check = [&](Spatial& cut_node, std::size_t limit, int failing) {
+    const Result found = frame(cut_node, limit, failing, false);
+    EXPECT_EQ(0, found.marked) << "limit " << limit << ", failing at draw " << failing;
+    EXPECT_TRUE(found.picture == frame(cut_node, limit, failing, true).picture) << "the second mirror is changed";
+  };
+
+  for (Spatial* node : {static_cast<Spatial*>(first.Get()), static_cast<Spatial*>(shadow.Get())}) {
+    const bool reflection = node == first.Get();
+    SCOPED_TRACE(reflection ? "reflection" : "shadow");
+    clear();
+    const std::size_t whole = draw(*node, SceneBudget::DEFAULT_FRAME_WORK_LIMIT);
+    // The uncut drawing still marks as before (a reflection's blend inverts its marks).
+    EXPECT_GT(CountMarked(ReadStencil()), 0);
+    ASSERT_LT(whole, SceneBudget::DEFAULT_FRAME_WORK_LIMIT);
+    // Each amount of work the drawing pays in turn is refused: the work done
+    // before the cut steps up through every payment.
+    int cuts = 0;
+    std::size_t paid = 0;
+    while (paid < whole) {
+      SCOPED_TRACE("cut after " + std::to_string(paid) + " units");
+      check(*node, paid, 0);
+      ++cuts;
+      // The least limit that pays for more than `paid`.
+      std::size_t low = paid + 1;
+      std::size_t high = whole;
+      while (low < high) {
+        const std::size_t mid = low + (high - low) / 2;
+        clear();
+        if (draw(*node, mid) > paid) {
+          high = mid;
+        } else {
+          low = mid + 1;
+        }
+      }
+      clear();
+      paid = draw(*node, low);
+    }
+    EXPECT_GE(cuts, reflection ? 6 : 4);
+    // Each draw in turn runs out of memory, until the drawing has fewer draws.
+    for (int failing = 1;; ++failing) {
+      SCOPED_TRACE("failing at draw " + std::to_string(failing));
+      clear();
+      countdown = failing;
+      draw(*node, SceneBudget::DEFAULT_FRAME_WORK_LIMIT);
+      const bool thrown = countdown == 0;
+      countdown = 0;
+      if (!thrown) {
+        EXPECT_GE(failing, reflection ? 6 : 4);
+        break;
+      }
+      check(*node, SceneBudget::DEFAULT_FRAME_WORK_LIMIT, failing);
+    }
+  }
+  EXPECT_FALSE(renderer.reflection_in_progress);
+  EXPECT_FALSE(renderer.cull_reversed);
 }
 
 }  // namespace
