@@ -109,7 +109,14 @@ NormalGroups::Outcome NormalGroups::Build(const Source& source, SceneBudget* fra
   }
   // Only vertices the triangles use take a group other than 0, and only they
   // can be named by a list: each takes the group of the last triangle using it.
-  std::vector<int32_t> last_use(vertex_slots, -1);
+  std::vector<int32_t> last_use;
+  std::vector<KeyedVertex> by_key;
+  try {
+    last_use.assign(vertex_slots, -1);
+    by_key.reserve(used_most);
+  } catch (const std::bad_alloc&) {
+    return Outcome::REFUSED_BYTES;
+  }
   for (int t = 0; t < triangles; ++t) {
     int32_t i0, i1, i2;
     if (!mesh.Corners(t, i0, i1, i2)) continue;
@@ -118,8 +125,6 @@ NormalGroups::Outcome NormalGroups::Build(const Source& source, SceneBudget* fra
   // The vertices sorted by (position, group), each key's vertices in index order.
   // Read only at the corners of a triangle, which exist only with vertices.
   const SmartVector3fDataContainer* vertices = readable.vertices;
-  std::vector<KeyedVertex> by_key;
-  by_key.reserve(used_most);
   for (int32_t v = 0; v < vertex_count; ++v) {
     const int32_t t = last_use[static_cast<std::size_t>(v)];
     if (t >= 0) by_key.emplace_back(MakeKey((*vertices)[v], mesh.GroupOf(t)), v);
