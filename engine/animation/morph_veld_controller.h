@@ -9,8 +9,8 @@
 // Animates the vertex positions of a geometry by blending morph targets.
 // Its raw keys become an engine-side key track at demo tick times; every
 // frame the track is evaluated at the current tick into the geometry's
-// vertices, and the geometry's normals are left stale, to be rebuilt once
-// when next read.
+// vertices, and the normals of every geometry reading those vertices are left
+// stale, to be rebuilt once when next read.
 class MorphVeldController : public VeldController {
  public:
   static const TypeRecord TYPE;

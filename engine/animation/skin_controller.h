@@ -14,8 +14,9 @@ class Spatial;
 // sum of its offsets carried by the bones' world matrices; the others follow
 // the geometry's own world matrix from their first-seen positions. The result
 // is in world space, so the geometry is drawn with an identity model matrix.
-// The geometry's bound follows at once; its normals are left stale, to be
-// rebuilt once when next read, however many skins moved it.
+// The geometry's bound follows at once; the normals of every geometry reading
+// its vertices are left stale, to be rebuilt once when next read, however
+// many skins moved them.
 // Bones are held by weak links.
 class SkinController : public Controller {
  public:

@@ -23,7 +23,6 @@ uint32_t KeyBits(float value) {
 
 using PositionKey = std::tuple<uint32_t, uint32_t, uint32_t, int32_t>;
 using KeyedVertex = std::pair<PositionKey, int32_t>;
-using Use = std::pair<int32_t, int32_t>;  // vertex, triangle
 
 PositionKey MakeKey(const Vector3& p, int32_t group) {
   return PositionKey(KeyBits(p.x), KeyBits(p.y), KeyBits(p.z), group);
@@ -96,10 +95,12 @@ NormalGroups::Outcome NormalGroups::Build(const Source& source, SceneBudget* fra
   // the least the lists can take, four entries a triangle.
   const std::size_t fixed =
       Sum(HeapBlockBytes(sizeof(NormalGroups)), HeapBlockBytes(ChargeBytes(triangle_count + 1, sizeof(uint32_t))));
-  const std::size_t corners = 3 * triangle_count;
+  // The scratch: the last triangle using each vertex, and the used vertices by key.
+  const auto vertex_slots = static_cast<std::size_t>(vertex_count);
+  const std::size_t used_most = std::min(vertex_slots, 3 * triangle_count);
   SceneCharge scratch;
-  if (!scratch.Hold(Sum(HeapBlockBytes(ChargeBytes(corners, sizeof(Use))),
-                        HeapBlockBytes(ChargeBytes(corners, sizeof(KeyedVertex)))))) {
+  if (!scratch.Hold(Sum(HeapBlockBytes(ChargeBytes(vertex_slots, sizeof(int32_t))),
+                        HeapBlockBytes(ChargeBytes(used_most, sizeof(KeyedVertex)))))) {
     return Outcome::REFUSED_BYTES;
   }
   SceneCharge charge;
@@ -108,25 +109,27 @@ NormalGroups::Outcome NormalGroups::Build(const Source& source, SceneBudget* fra
   }
   // Only vertices the triangles use take a group other than 0, and only they
   // can be named by a list: each takes the group of the last triangle using it.
-  std::vector<Use> uses;
-  uses.reserve(corners);
+  std::vector<int32_t> last_use;
+  std::vector<KeyedVertex> by_key;
+  try {
+    last_use.assign(vertex_slots, -1);
+    by_key.reserve(used_most);
+  } catch (const std::bad_alloc&) {
+    return Outcome::REFUSED_BYTES;
+  }
   for (int t = 0; t < triangles; ++t) {
     int32_t i0, i1, i2;
     if (!mesh.Corners(t, i0, i1, i2)) continue;
-    for (int32_t corner : {i0, i1, i2}) uses.emplace_back(corner, t);
+    for (int32_t corner : {i0, i1, i2}) last_use[static_cast<std::size_t>(corner)] = t;
   }
-  std::sort(uses.begin(), uses.end());
   // The vertices sorted by (position, group), each key's vertices in index order.
   // Read only at the corners of a triangle, which exist only with vertices.
   const SmartVector3fDataContainer* vertices = readable.vertices;
-  std::vector<KeyedVertex> by_key;
-  by_key.reserve(uses.size());
-  for (std::size_t u = 0; u < uses.size(); ++u) {
-    if (u + 1 < uses.size() && uses[u + 1].first == uses[u].first) continue;
-    const int32_t v = uses[u].first;
-    by_key.emplace_back(MakeKey((*vertices)[v], mesh.GroupOf(uses[u].second)), v);
+  for (int32_t v = 0; v < vertex_count; ++v) {
+    const int32_t t = last_use[static_cast<std::size_t>(v)];
+    if (t >= 0) by_key.emplace_back(MakeKey((*vertices)[v], mesh.GroupOf(t)), v);
   }
-  std::vector<Use>().swap(uses);
+  std::vector<int32_t>().swap(last_use);
   std::sort(by_key.begin(), by_key.end());
   const auto same_key = [&by_key](const Vector3& position, int32_t group) {
     const PositionKey key = MakeKey(position, group);

@@ -203,7 +203,7 @@ TEST_F(NormalGroupsTest, ARefusedBuildIsWalkedOnceForTheMeshesSharingItsData) {
   const std::size_t before = Heap().asked.load();
   meshes[0]->PrepareNormalGroups();
   const std::size_t first = Heap().asked.load() - before;
-  EXPECT_GT(first, 3 * 4096 * sizeof(int32_t)) << "the first build sorts the corners";
+  EXPECT_GT(first, 512 * sizeof(int32_t)) << "the first build walks the triangles";
   for (std::size_t m = 1; m < meshes.size(); ++m) meshes[m]->PrepareNormalGroups();
   EXPECT_EQ(Heap().asked.load() - before, first);
   for (const RefPtr<TriMesh>& mesh : meshes) {
@@ -216,7 +216,7 @@ TEST_F(NormalGroupsTest, ARefusedBuildIsWalkedOnceForTheMeshesSharingItsData) {
   RefPtr<TriMesh> moved = MeshOver(data);
   const std::size_t again = Heap().asked.load();
   moved->PrepareNormalGroups();
-  EXPECT_GT(Heap().asked.load() - again, 3 * 4096 * sizeof(int32_t)) << "a build over moved vertices is walked";
+  EXPECT_GT(Heap().asked.load() - again, 512 * sizeof(int32_t)) << "a build over moved vertices is walked";
   EXPECT_EQ(moved->GetTriangleQuantity(), 0);
 }
 
