@@ -20,7 +20,18 @@ class UpdateStamp {
 
   // True when no run of that kind was recorded in the moment's pass at its
   // time (always outside a pass), and records it.
-  bool Claim(const Moment& moment, std::uint8_t kind = 1);
+  bool Claim(const Moment& moment, std::uint8_t kind = 1) {
+    if (moment.pass == 0) return true;
+    if (m_pass != moment.pass || m_time_bits != moment.time_bits) {
+      m_pass = moment.pass;
+      m_time_bits = moment.time_bits;
+      m_kinds = kind;
+      return true;
+    }
+    if ((m_kinds & kind) != 0) return false;
+    m_kinds = static_cast<std::uint8_t>(m_kinds | kind);
+    return true;
+  }
   bool Claim(float time, std::uint8_t kind = 1) { return Claim(Now(time), kind); }
 
  private:

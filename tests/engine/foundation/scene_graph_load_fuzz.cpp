@@ -1,7 +1,7 @@
 // Loads a scene stream and runs what a player does with it: inside a pushed
 // player context, the update passes, the update of every camera it could
-// choose, a draw through a recording renderer, picking and the normal rebuilds. Nothing may read past
-// the loaded containers.
+// choose, a draw through a recording renderer, picking and the normal
+// rebuilds. Nothing may read past the loaded containers.
 
 #include <cstddef>
 #include <cstdint>
