@@ -25,37 +25,13 @@
 #include "engine/render/vertex_shader.h"
 #include "engine/startup/engine_startup.h"
 #include "tests/device_opengl/gl_test_fixture.h"
+#include "tests/engine/support/gl_image.h"
 
 namespace {
 
 constexpr int kSteps = 4096;
 constexpr int kSide = 256;  // the viewport's side in pixels
 constexpr float kPixel = 2.0f / kSide;
-
-// An image bound from a GL texture of the benchmark.
-class GlImage : public Image {
- public:
-  explicit GlImage(GLuint name) : m_name(name) {}
-  int BindHostTexture(bool& uploaded, bool& mipmapped) override {
-    glBindTexture(GL_TEXTURE_2D, m_name);
-    uploaded = true;
-    mipmapped = false;
-    return BIND_OK;
-  }
-
- private:
-  GLuint m_name;
-};
-
-const char kVertexProgram[] =
-    "!!ARBvp1.0\n"
-    "PARAM mvp[4] = { state.matrix.mvp };\n"
-    "DP4 result.position.x, mvp[0], vertex.position;\n"
-    "DP4 result.position.y, mvp[1], vertex.position;\n"
-    "DP4 result.position.z, mvp[2], vertex.position;\n"
-    "DP4 result.position.w, mvp[3], vertex.position;\n"
-    "MOV result.color, program.local[0];\n"
-    "END\n";
 
 struct Gl {
   gltest::DevicePtr device;
@@ -203,7 +179,7 @@ void BM_ConstantsAndDraw(benchmark::State& state) {
   const int registers = static_cast<int>(state.range(1));
   RefPtr<TriMesh> mesh = Triangle(kPixel);
   RefPtr<VertexShader> program(new VertexShader());
-  program->SetProgram(0, kVertexProgram, 9);
+  program->SetProgram(0, kMvpColourVertexProgram, 9);
   RefPtr<ShaderConstants> constants(new ShaderConstants());
   const std::vector<float> values(4 * static_cast<std::size_t>(registers), 0.5f);
   for (int i = 0; i < entries; ++i) {

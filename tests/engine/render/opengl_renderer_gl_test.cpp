@@ -30,33 +30,10 @@
 #include "engine/render/vertex_shader.h"
 #include "engine/startup/engine_startup.h"
 #include "tests/device_opengl/gl_test_fixture.h"
+#include "tests/engine/support/gl_image.h"
 
 namespace {
 
-// An image bound from a GL texture of the test.
-class GlImage : public Image {
- public:
-  explicit GlImage(GLuint name) : m_name(name) {}
-  int BindHostTexture(bool& uploaded, bool& mipmapped) override {
-    glBindTexture(GL_TEXTURE_2D, m_name);
-    uploaded = true;
-    mipmapped = false;
-    return BIND_OK;
-  }
-
- private:
-  GLuint m_name;
-};
-
-const char kVertexProgram[] =
-    "!!ARBvp1.0\n"
-    "PARAM mvp[4] = { state.matrix.mvp };\n"
-    "DP4 result.position.x, mvp[0], vertex.position;\n"
-    "DP4 result.position.y, mvp[1], vertex.position;\n"
-    "DP4 result.position.z, mvp[2], vertex.position;\n"
-    "DP4 result.position.w, mvp[3], vertex.position;\n"
-    "MOV result.color, program.local[0];\n"
-    "END\n";
 const char kFragmentProgram[] =
     "!!ARBfp1.0\n"
     "MUL result.color, fragment.color, program.local[1];\n"
@@ -309,7 +286,7 @@ TEST_F(OpenGLRendererGlTest, ProgramsDrawWithTheirConstantsAndBrokenOnesStayOff)
   ASSERT_EQ(10, renderer.fragment_program_level);
   RefPtr<TriMesh> quad = Quad();
   RefPtr<VertexShader> vertex(new VertexShader());
-  vertex->SetProgram(0, kVertexProgram, 9);
+  vertex->SetProgram(0, kMvpColourVertexProgram, 9);
   RefPtr<PixelShader> pixel(new PixelShader());
   pixel->SetProgram(0, kFragmentProgram, 10);
   RefPtr<ShaderConstants> vertex_constants(new ShaderConstants());
