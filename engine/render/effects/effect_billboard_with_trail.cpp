@@ -28,6 +28,9 @@ const TypeRecord EffectBillboardWithTrail::TYPE("QsgEffectBillboardWithTrail", &
 
 namespace {
 
+// The parameters the emitter's controllers drive: phase offset, speed, radius.
+constexpr int kEmitterParamIds[] = {10249, 10250, 10251};
+
 // The world state of a node as it was drawn, put back after the trail's rewinds.
 struct DrawnState {
   explicit DrawnState(Spatial& s)
@@ -203,16 +206,27 @@ void EffectBillboardWithTrail::RewindAncestor(Spatial& ancestor, float time) {
 }
 
 bool EffectBillboardWithTrail::TakeFrameWork(const TriMesh& mesh, size_t centres) const {
-  // Four vertices a quad; a trail step draws two a centre and rewinds every ancestor.
-  const size_t per_step = 2 * centres + static_cast<size_t>(mesh.GetDepth());
+  // Four vertices a quad; a trail step draws two a centre, rewinds every
+  // ancestor and runs the emitter's controllers, which run once more after it.
   const size_t steps = trail_steps < 1 ? 0 : static_cast<size_t>(std::min<int>(trail_steps, MAX_TRAIL_STEPS));
-  return SceneBudget::Current()->TakeFrameWork(4 * centres + steps * per_step);
+  const size_t emitter = steps > 0 ? EmitterControllerWork() : 0;
+  const size_t per_step = SaturatingAdd(2 * centres + static_cast<size_t>(mesh.GetDepth()), emitter);
+  return SceneBudget::Current()->TakeFrameWork(SaturatingAdd(4 * centres + emitter, ChargeBytes(steps, per_step)));
 }
 
 void EffectBillboardWithTrail::RunEmitterControllers(float time) {
-  for (int id : {10249, 10250, 10251}) {
+  for (int id : kEmitterParamIds) {
     if (Controller* controller = FindControllerByParamId(id)) controller->Update(time);
   }
+}
+
+size_t EffectBillboardWithTrail::EmitterControllerWork() const {
+  size_t work = 0;
+  for (int id : kEmitterParamIds) {
+    if (const Controller* controller = FindControllerByParamId(id))
+      work = SaturatingAdd(work, controller->GetUpdateWork());
+  }
+  return work;
 }
 
 void EffectBillboardWithTrail::DrawTrail(TriMesh& mesh, const std::vector<Vector3>& centres) {
