@@ -223,8 +223,9 @@ void EffectBillboardWithTrail::RunEmitterControllers(float time) {
 size_t EffectBillboardWithTrail::EmitterControllerWork() const {
   size_t work = 0;
   for (int id : kEmitterParamIds) {
-    if (const Controller* controller = FindControllerByParamId(id))
+    if (const Controller* controller = FindControllerByParamId(id)) {
       work = SaturatingAdd(work, controller->GetUpdateWork());
+    }
   }
   return work;
 }
