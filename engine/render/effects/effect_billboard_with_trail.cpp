@@ -17,6 +17,7 @@
 #include "engine/render/effects/effect_billboard.h"
 #include "engine/render/effects/emitter_offset.h"
 #include "engine/render/effects/quad_buffer.h"
+#include "engine/render/effects/rewind_work.h"
 #include "engine/render/effects/trail_rewind_cache.h"
 #include "engine/render/gl_api.h"
 #include "engine/render/gl_scopes.h"
@@ -206,12 +207,26 @@ void EffectBillboardWithTrail::RewindAncestor(Spatial& ancestor, float time) {
 }
 
 bool EffectBillboardWithTrail::TakeFrameWork(const TriMesh& mesh, size_t centres) const {
-  // Four vertices a quad; a trail step draws two a centre, rewinds every
-  // ancestor and runs the emitter's controllers, which run once more after it.
+  SceneBudget& budget = *SceneBudget::Current();
+  // A spent frame refuses anything: no need to measure the rewinds.
+  if (budget.IsFrameSpent()) return budget.TakeFrameWork(0);
+  // Four vertices a quad; a trail step draws two a centre, rewinds the mesh
+  // and its ancestors and runs the emitter's controllers; the rewinds and
+  // the controllers run once more after the steps, back to the frame's time.
   const size_t steps = trail_steps < 1 ? 0 : static_cast<size_t>(std::min<int>(trail_steps, MAX_TRAIL_STEPS));
-  const size_t emitter = steps > 0 ? EmitterControllerWork() : 0;
-  const size_t per_step = SaturatingAdd(2 * centres + static_cast<size_t>(mesh.GetDepth()), emitter);
-  return SceneBudget::Current()->TakeFrameWork(SaturatingAdd(4 * centres + emitter, ChargeBytes(steps, per_step)));
+  size_t rewind = 0;
+  size_t emitter = 0;
+  if (steps > 0) {
+    // This trail holds still while it rewinds; its emitter's controllers are counted apart.
+    RewindWork work(this);
+    work.Add(mesh);
+    for (const Spatial* s = mesh.GetParent(); s != nullptr; s = s->GetParent()) work.Add(*s);
+    rewind = work.Get();
+    emitter = EmitterControllerWork();
+  }
+  const size_t per_time = SaturatingAdd(rewind, emitter);
+  const size_t per_step = SaturatingAdd(2 * centres, per_time);
+  return budget.TakeFrameWork(SaturatingAdd(4 * centres + per_time, ChargeBytes(steps, per_step)));
 }
 
 void EffectBillboardWithTrail::RunEmitterControllers(float time) {
