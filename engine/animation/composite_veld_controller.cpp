@@ -3,9 +3,12 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <unordered_set>
+#include <vector>
 
 #include "engine/animation/scalar_veld_controller.h"
 #include "engine/foundation/player_context_stack.h"
+#include "engine/foundation/scene_charge.h"
 #include "engine/foundation/stream.h"
 
 namespace {
@@ -105,6 +108,30 @@ bool CompositeVeldController::UpdateChildren(float time) {
   m_run_pass = pass;
   m_run_time = time_bits;
   return true;
+}
+
+std::size_t CompositeVeldController::GetUpdateWork() const {
+  std::size_t work = 0;
+  std::unordered_set<const CompositeVeldController*> reached{this};
+  std::vector<const CompositeVeldController*> pending{this};
+  while (!pending.empty()) {
+    const CompositeVeldController* composite = pending.back();
+    pending.pop_back();
+    work = SaturatingAdd(work, 1);
+    // The children a run updates: the first three slots, each child once.
+    const Controller* done[3] = {};
+    for (int axis = 0; axis < 3; ++axis) {
+      const Controller* child = composite->GetChild(axis);
+      if (child == nullptr || std::find(done, done + axis, child) != done + axis) continue;
+      done[axis] = child;
+      if (const auto* inner = dynamic_cast<const CompositeVeldController*>(child)) {
+        if (reached.insert(inner).second) pending.push_back(inner);
+      } else {
+        work = SaturatingAdd(work, child->GetUpdateWork());
+      }
+    }
+  }
+  return work;
 }
 
 void CompositeVeldController::UpdateTimeRange() {

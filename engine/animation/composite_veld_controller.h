@@ -26,6 +26,9 @@ class CompositeVeldController : public VeldController {
   // Nothing: the children, registered objects of the same stream, export themselves.
   int ExportHostParameters(PlayerContext* context) override;
   void UpdateTimeRange() override;
+  // What a run of the children does: for each composite it reaches (once,
+  // as a pass runs it once a time), one unit and its other children's work.
+  std::size_t GetUpdateWork() const override;
   // Builds nothing: no parameter of the composite's own exists.
   ParamC* BuildHostParameter() override { return nullptr; }
 

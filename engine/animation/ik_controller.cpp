@@ -30,10 +30,14 @@ Object* IKController::CreateFromStream(Stream& stream) {
 bool IKController::Sweep(float& best) {
   const int n = GetJointQuantity();
   bool accepted = false;
+  // An accepted step moves every later joint: the frame pays for each joint
+  // refreshed first. Without room the sweep ends where it stands.
   auto refresh_from = [this, n](int j) {
+    if (!SceneBudget::Current()->TakeFrameWork(static_cast<std::size_t>(n - j))) return false;
     for (int i = j; i < n; ++i) {
       if (m_joints[static_cast<std::size_t>(i)]) m_joints[static_cast<std::size_t>(i)]->UpdateWorldRT();
     }
+    return true;
   };
   for (int step = 0; step < n; ++step) {
     const int j = m_order == END_TO_ROOT ? n - 1 - step : step;
@@ -41,14 +45,14 @@ bool IKController::Sweep(float& best) {
     if (joint == nullptr) continue;
     for (int k = 0; k < 3; ++k) {
       if (joint->allow_trn[k] && joint->UpdateLocalT(k, m_goals, best)) {
-        refresh_from(j);
         accepted = true;
+        if (!refresh_from(j)) return accepted;
       }
     }
     for (int k = 0; k < 3; ++k) {
       if (joint->allow_rot[k] && joint->UpdateLocalR(k, m_goals, best)) {
-        refresh_from(j);
         accepted = true;
+        if (!refresh_from(j)) return accepted;
       }
     }
   }

@@ -49,7 +49,8 @@ class IKController : public Controller {
   ~IKController() override;
 
  private:
-  // One sweep over the joints; true when some step was accepted.
+  // One sweep over the joints; true when some step was accepted. It stops
+  // where the frame has no room for the joints an accepted step refreshes.
   bool Sweep(float& best);
 
   std::vector<RefPtr<IKJoint>> m_joints;

@@ -174,6 +174,10 @@ void KeyframeController::FindKeyInterval(const float* times, int count, int& cac
   fraction = (t - times[lower]) / (times[upper] - times[lower]);
 }
 
+std::size_t KeyframeController::GetUpdateWork() const {
+  return 1 + m_shared_times.size() + m_translate.times.size() + m_rotate.times.size() + m_scale.times.size();
+}
+
 bool KeyframeController::Update(float time) {
   if (!IsActive()) return false;
   Spatial* spatial = GetObject() != nullptr ? GetObject()->CastTo<Spatial>() : nullptr;

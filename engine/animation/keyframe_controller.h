@@ -25,6 +25,8 @@ class KeyframeController : public Controller {
   int GetMemorySize() const override;
   int GetStreamSize() const override;
   bool Update(float time) override;
+  // One unit and a key time: an update may search every track.
+  std::size_t GetUpdateWork() const override;
 
   // Separate form: one track's times and keys (equal lengths expected).
   void SetTranslateKeys(std::vector<float> times, std::vector<Vector3> keys);

@@ -242,6 +242,12 @@ bool MorphVeldController::Update(float time) {
   return false;
 }
 
+std::size_t MorphVeldController::GetUpdateWork() const {
+  const std::size_t raw = m_keys ? m_keys->size() : 0;
+  const std::size_t built = m_track ? static_cast<std::size_t>(m_track->GetKeyCount()) : 0;
+  return 1 + std::max(raw, built);
+}
+
 void MorphVeldController::UpdateTimeRange() {
   if (!m_keys || m_keys->empty()) {
     SetMinTime(0.0f);

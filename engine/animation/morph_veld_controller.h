@@ -47,6 +47,8 @@ class MorphVeldController : public VeldController {
   Object* GetHeld(int index) const override;
   void DropHeld(int index) override;
   void UpdateTimeRange() override;
+  // One unit and a key: an update searches the keys (the blend pays itself).
+  std::size_t GetUpdateWork() const override;
   // No demo parameter is built: the keys become the key track (BuildKeyTrack).
   ParamC* BuildHostParameter() override;
 

@@ -42,6 +42,11 @@ bool PointController::Update(float time) {
   return false;
 }
 
+std::size_t PointController::GetUpdateWork() const {
+  const Polypoint* points = GetPoints();
+  return 1 + (points != nullptr ? static_cast<std::size_t>(std::max(points->GetVertexQuantity(), 0)) : 0);
+}
+
 void PointController::UpdateSystemMotion(float t) {
   if (Polypoint* points = GetPoints()) m_motion.ApplySystem(*points, t);
 }

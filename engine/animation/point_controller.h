@@ -26,6 +26,8 @@ class PointController : public Controller {
   // Sizes the point arrays for the object's vertices and stands still.
   void SetObject(Object* object) override;
   bool Update(float time) override;
+  // One unit and a point: an update moves every point.
+  std::size_t GetUpdateWork() const override;
 
   virtual void ResizePointArrays(int count);
   virtual void UpdateSystemMotion(float t);

@@ -162,6 +162,12 @@ bool QuaternionVeldController::Update(float time) {
   return false;
 }
 
+std::size_t QuaternionVeldController::GetUpdateWork() const {
+  const std::size_t raw = m_keys ? static_cast<std::size_t>(m_keys->GetCount()) : 0;
+  const std::size_t built = m_track ? static_cast<std::size_t>(m_track->GetKeyCount()) : 0;
+  return 1 + std::max(raw, built);
+}
+
 void QuaternionVeldController::UpdateTimeRange() {
   float lo = 0.0f;
   float hi = 0.0f;

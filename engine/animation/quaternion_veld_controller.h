@@ -38,6 +38,8 @@ class QuaternionVeldController : public VeldController {
   int ExportHostParameters(PlayerContext* context) override;
   bool Update(float time) override;
   void UpdateTimeRange() override;
+  // One unit and a key: an update searches the keys.
+  std::size_t GetUpdateWork() const override;
   // No demo parameter is built: the keys become the key track (BuildKeyTrack).
   ParamC* BuildHostParameter() override;
 

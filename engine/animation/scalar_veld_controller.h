@@ -33,6 +33,8 @@ class ScalarVeldController : public VeldController {
   int ExportHostParameters(PlayerContext* context) override;
   int GetMemorySize() const override;
   void UpdateTimeRange() override;
+  // One unit and a key: an update searches the keys.
+  std::size_t GetUpdateWork() const override { return 1 + static_cast<std::size_t>(GetRawKeyCount()); }
   bool NormalizeKeys() override { return false; }
 
   VeldKeyList* GetKeys() const { return m_keys.get(); }

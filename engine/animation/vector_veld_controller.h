@@ -41,6 +41,8 @@ class VectorVeldController : public VeldController {
   int ExportHostParameters(PlayerContext* context) override;
   bool Update(float time) override;
   void UpdateTimeRange() override;
+  // One unit and a key: an update searches the keys.
+  std::size_t GetUpdateWork() const override { return 1 + static_cast<std::size_t>(GetRawKeyCount()); }
   ParamC* BuildHostParameter() override;
 
   VeldKeyList* GetKeys() const { return m_keys.get(); }

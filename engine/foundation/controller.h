@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstddef>
+
 #include "engine/foundation/object.h"
 #include "engine/foundation/ref_ptr.h"
 #include "engine/foundation/update_stamp.h"
@@ -38,6 +40,10 @@ class Controller : public Object {
   virtual void SetObject(Object* object);
   // Advances to the time (seconds) and writes the controlled values.
   virtual bool Update(float time) = 0;
+  // The frame units one Update may do beyond what it pays itself: 1, or the
+  // keys a keyed controller searches, the points a point controller moves.
+  // Who runs a controller at many times in one frame pays this per run.
+  virtual std::size_t GetUpdateWork() const { return 1; }
   // True for a timeline controller driving that parameter ID (the VeldController family).
   virtual bool MatchesParamId(int param_id) const;
   // The objects the controller holds by a count besides its next controller

@@ -30,6 +30,10 @@ void SceneCharge::Release() {
   m_bytes = 0;
 }
 
+std::size_t SaturatingAdd(std::size_t a, std::size_t b) {
+  return a > std::numeric_limits<std::size_t>::max() - b ? std::numeric_limits<std::size_t>::max() : a + b;
+}
+
 std::size_t ChargeBytes(std::size_t count, std::size_t element_size) {
   if (element_size != 0 && count > std::numeric_limits<std::size_t>::max() / element_size) {
     return std::numeric_limits<std::size_t>::max();

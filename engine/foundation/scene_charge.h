@@ -32,6 +32,8 @@ class SceneCharge {
 
 // Bytes of count elements of the given size, saturating.
 std::size_t ChargeBytes(std::size_t count, std::size_t element_size);
+// a + b, saturating.
+std::size_t SaturatingAdd(std::size_t a, std::size_t b);
 
 // Resizes the vector to count elements under the charge; when the budget or
 // the allocator refuses, the vector is emptied, the charge released and the

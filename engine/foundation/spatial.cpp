@@ -1,6 +1,7 @@
 #include "engine/foundation/spatial.h"
 
 #include <algorithm>
+#include <iterator>
 #include <memory>
 
 #include "engine/foundation/controller.h"
@@ -53,6 +54,7 @@ void Spatial::Load(Stream& stream, StreamLink& link) {
   stream.ReadCount(count, 4);
   m_render_states.clear();
   m_render_states.resize(static_cast<std::size_t>(count));
+  IndexRenderStates();
   RenderStateEpoch::Advance();
   for (int32_t i = 0; i < count; ++i) stream.ReadLink(link);
 }
@@ -63,6 +65,7 @@ void Spatial::Link(Stream& stream, StreamLink& link) {
   // The chain linked so far; effects linked later are handed the owner by their predecessor.
   for (EffectState* e = m_effects; e != nullptr; e = e->GetNext()) e->SetOwner(this);
   for (RefPtr<RenderState>& state : m_render_states) state = stream.ResolveLink<RenderState>(link);
+  IndexRenderStates();
   RenderStateEpoch::Advance();
 }
 
@@ -304,10 +307,18 @@ void Spatial::DrawPaid(Renderer& renderer) {
 }
 
 RefPtr<RenderState> Spatial::GetRenderState(int kind) const {
-  for (const RefPtr<RenderState>& state : m_render_states) {
-    if (state && state->GetKind() == kind) return state;
+  if (kind < 0 || kind >= RS_QUANTITY) return nullptr;
+  return m_first_state[kind];
+}
+
+void Spatial::IndexRenderStates() {
+  std::fill(std::begin(m_first_state), std::end(m_first_state), nullptr);
+  // Walked from the back, so the first entry of each kind is the one left.
+  for (auto it = m_render_states.rbegin(); it != m_render_states.rend(); ++it) {
+    if (!*it) continue;
+    const int kind = (*it)->GetKind();
+    if (kind >= 0 && kind < RS_QUANTITY) m_first_state[kind] = *it;
   }
-  return nullptr;
 }
 
 RefPtr<RenderState> Spatial::SetRenderState(RenderState* state) {
@@ -317,10 +328,12 @@ RefPtr<RenderState> Spatial::SetRenderState(RenderState* state) {
     if (entry && entry->GetKind() == state->GetKind()) {
       RefPtr<RenderState> previous = entry;
       entry = state;
+      IndexRenderStates();
       return previous;
     }
   }
   m_render_states.insert(m_render_states.begin(), RefPtr<RenderState>(state));
+  IndexRenderStates();
   return nullptr;
 }
 
@@ -330,6 +343,7 @@ RefPtr<RenderState> Spatial::RemoveRenderState(int kind) {
     if (*it && (*it)->GetKind() == kind) {
       RefPtr<RenderState> removed = *it;
       m_render_states.erase(it);
+      IndexRenderStates();
       return removed;
     }
   }
@@ -339,6 +353,7 @@ RefPtr<RenderState> Spatial::RemoveRenderState(int kind) {
 void Spatial::RemoveAllRenderStates() {
   RenderStateEpoch::Advance();
   m_render_states.clear();
+  IndexRenderStates();
 }
 
 RenderState* Spatial::GetRenderStateAt(int index) const {

@@ -75,6 +75,7 @@ class Spatial : public Object {
   void PushStatesFromRoot(RenderStateStack& stack);
   void PopStatesToRoot(RenderStateStack& stack);
 
+  // The first attached state of the kind in list order, or null; O(1).
   RefPtr<RenderState> GetRenderState(int kind) const;
   // Replaces the attached state of the same kind (returning it) or puts the
   // state at the front of the list (returning null).
@@ -135,12 +136,16 @@ class Spatial : public Object {
   void AddControlled(int delta);
   // Pushes this node's states, passes the stack on, pops them.
   void ResolveWith(RenderStateStack& stack);
+  // Finds the first entry of each kind again; called wherever the list changes.
+  void IndexRenderStates();
 
   Node* m_parent = nullptr;
   int m_subtree_height = 0;
   int m_controlled_count = 0;
   bool m_controlled = false;
   std::vector<RefPtr<RenderState>> m_render_states;
+  // The first entry of each kind in m_render_states (held by the list).
+  RenderState* m_first_state[RS_QUANTITY] = {};
   RefPtr<EffectState> m_effects;
   // The render-state epoch of this subtree's last resolve from outside; 0 never.
   std::uint64_t m_resolved_epoch = 0;

@@ -17,6 +17,7 @@
 #include "engine/render/effects/effect_billboard.h"
 #include "engine/render/effects/emitter_offset.h"
 #include "engine/render/effects/quad_buffer.h"
+#include "engine/render/effects/rewind_work.h"
 #include "engine/render/effects/trail_rewind_cache.h"
 #include "engine/render/gl_api.h"
 #include "engine/render/gl_scopes.h"
@@ -27,6 +28,9 @@
 const TypeRecord EffectBillboardWithTrail::TYPE("QsgEffectBillboardWithTrail", &EffectState::TYPE);
 
 namespace {
+
+// The parameters the emitter's controllers drive: phase offset, speed, radius.
+constexpr int kEmitterParamIds[] = {10249, 10250, 10251};
 
 // The world state of a node as it was drawn, put back after the trail's rewinds.
 struct DrawnState {
@@ -203,16 +207,42 @@ void EffectBillboardWithTrail::RewindAncestor(Spatial& ancestor, float time) {
 }
 
 bool EffectBillboardWithTrail::TakeFrameWork(const TriMesh& mesh, size_t centres) const {
-  // Four vertices a quad; a trail step draws two a centre and rewinds every ancestor.
-  const size_t per_step = 2 * centres + static_cast<size_t>(mesh.GetDepth());
+  SceneBudget& budget = *SceneBudget::Current();
+  // A spent frame refuses anything: no need to measure the rewinds.
+  if (budget.IsFrameSpent()) return budget.TakeFrameWork(0);
+  // Four vertices a quad; a trail step draws two a centre, rewinds the mesh
+  // and its ancestors and runs the emitter's controllers; the rewinds and
+  // the controllers run once more after the steps, back to the frame's time.
   const size_t steps = trail_steps < 1 ? 0 : static_cast<size_t>(std::min<int>(trail_steps, MAX_TRAIL_STEPS));
-  return SceneBudget::Current()->TakeFrameWork(4 * centres + steps * per_step);
+  size_t rewind = 0;
+  size_t emitter = 0;
+  if (steps > 0) {
+    // This trail holds still while it rewinds; its emitter's controllers are counted apart.
+    RewindWork work(this);
+    work.Add(mesh);
+    for (const Spatial* s = mesh.GetParent(); s != nullptr; s = s->GetParent()) work.Add(*s);
+    rewind = work.Get();
+    emitter = EmitterControllerWork();
+  }
+  const size_t per_time = SaturatingAdd(rewind, emitter);
+  const size_t per_step = SaturatingAdd(2 * centres, per_time);
+  return budget.TakeFrameWork(SaturatingAdd(4 * centres + per_time, ChargeBytes(steps, per_step)));
 }
 
 void EffectBillboardWithTrail::RunEmitterControllers(float time) {
-  for (int id : {10249, 10250, 10251}) {
+  for (int id : kEmitterParamIds) {
     if (Controller* controller = FindControllerByParamId(id)) controller->Update(time);
   }
+}
+
+size_t EffectBillboardWithTrail::EmitterControllerWork() const {
+  size_t work = 0;
+  for (int id : kEmitterParamIds) {
+    if (const Controller* controller = FindControllerByParamId(id)) {
+      work = SaturatingAdd(work, controller->GetUpdateWork());
+    }
+  }
+  return work;
 }
 
 void EffectBillboardWithTrail::DrawTrail(TriMesh& mesh, const std::vector<Vector3>& centres) {

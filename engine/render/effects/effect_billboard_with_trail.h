@@ -68,6 +68,8 @@ class EffectBillboardWithTrail : public EffectState {
   // Brings one ancestor alone, without its other children, to the time.
   static void RewindAncestor(Spatial& ancestor, float time);
   void RunEmitterControllers(float time);
+  // What one run of the emitter's controllers may do (Controller::GetUpdateWork).
+  size_t EmitterControllerWork() const;
   // Takes the frame's vertices for the quads, the trail's lines and its
   // rewinds; false when the frame has no room left for them.
   bool TakeFrameWork(const TriMesh& mesh, size_t centres) const;

@@ -13,6 +13,7 @@
 #include "engine/foundation/matrix3.h"
 #include "engine/foundation/quaternion.h"
 #include "engine/foundation/scene_budget.h"
+#include "engine/foundation/scene_charge.h"
 #include "engine/foundation/spatial.h"
 #include "engine/foundation/stream.h"
 #include "engine/foundation/stream_factory_map.h"
@@ -164,10 +165,17 @@ bool EffectStream::Draw() {
   // A wrap length whose hundredfold truncates to 0 has no remainder.
   const int64_t b = Truncate(length * 100.0f);
   if (b == 0) return false;
-  // Four vertices a flare; the frame pays for them before any is drawn.
   const std::size_t flare_total = static_cast<std::size_t>(std::max(0, std::min<int>(threads, MAX_THREADS))) *
                                   static_cast<std::size_t>(std::max(0, std::min<int>(flares, MAX_FLARES)));
-  if (!SceneBudget::Current()->TakeFrameWork(4 * flare_total)) return false;
+  // Each flare runs the attribute controllers at a time of its own.
+  Controller* attributes[5] = {};
+  std::size_t per_flare = 4;  // vertices
+  for (int k = 0; k < 5 && flare_total > 0; ++k) {
+    attributes[k] = FindControllerByParamId(10250 + k);
+    if (attributes[k] != nullptr) per_flare = SaturatingAdd(per_flare, attributes[k]->GetUpdateWork());
+  }
+  // The frame pays for every flare before any is drawn.
+  if (!SceneBudget::Current()->TakeFrameWork(ChargeBytes(flare_total, per_flare))) return false;
   std::vector<Flare> batch;
   batch.reserve(std::min(flare_total, kFlaresPerBatch));
   GlApi& gl = RenderRegistry::Gl();
@@ -184,8 +192,6 @@ bool EffectStream::Draw() {
     up = Matrix3::MultiplyVector(rot, up);
   }
   const float hw = size_x * 0.5f, hh = size_y * 0.5f;
-  Controller* attributes[5];
-  for (int k = 0; k < 5; ++k) attributes[k] = FindControllerByParamId(10250 + k);
   ColorRGB base(1.0f, 1.0f, 1.0f);
   RefPtr<RenderState> state = owner->GetRenderState(RS_MATERIAL);
   if (const MaterialState* material = state ? state->CastTo<MaterialState>() : nullptr) base = material->diffuse;

@@ -105,6 +105,44 @@ TEST_F(IKTest, SweepsStopWhereTheFrameHasNoRoom) {
   }
 }
 
+// One joint named in every slot of the chain: a step accepted at slot j
+// refreshes the joints from j on, and the frame pays for each of them first.
+TEST_F(IKTest, AcceptedStepsPayForTheJointsTheyRefresh) {
+  constexpr std::size_t kSlots = 4096;
+  const struct Case {
+    const char* what;
+    int order;
+    std::size_t room;
+    std::size_t expected_work;  // 0: the frame is spent
+    float expected_x;
+  } cases[] = {
+      // The first slot visited moves the joint onto its target; no later step improves on it.
+      {"root first refreshes every slot", IKController::ROOT_TO_END, 1 << 20, 2 * kSlots, 2.0f},
+      {"end first refreshes the last slot", IKController::END_TO_ROOT, 1 << 20, kSlots + 1, 2.0f},
+      {"no room for the refresh", IKController::ROOT_TO_END, 2 * kSlots - 1, 0, 2.0f},
+      {"no room for the sweep", IKController::ROOT_TO_END, kSlots - 1, 0, 0.0f},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto budget = std::make_shared<SceneBudget>("arm.oxa");
+    budget->SetFrameWorkLimit(c.room);
+    const ScopedSceneBudget scope(budget);
+    SlidingJoint s(Vector3(2, 0, 0));
+    s.node->local_translate = Vector3(0, 0, 0);
+    RefPtr<IKController> controller(
+        new IKController(std::vector<RefPtr<IKJoint>>(kSlots, s.joint), {s.goal}, 1, c.order));
+    controller->Update(0.0f);
+    EXPECT_FLOAT_EQ(c.expected_x, s.node->local_translate.x);
+    if (c.expected_work == 0) {
+      EXPECT_TRUE(budget->IsFrameSpent());
+      EXPECT_LE(budget->GetFrameWork(), c.room);
+    } else {
+      EXPECT_EQ(c.expected_work, budget->GetFrameWork()) << "a unit a joint and goal, and one a joint refreshed";
+      EXPECT_FLOAT_EQ(c.expected_x, s.node->world_translate.x);
+    }
+  }
+}
+
 TEST_F(IKTest, VisitingOrderPicksTheFirstJointToMove) {
   for (int order : {IKController::END_TO_ROOT, IKController::ROOT_TO_END}) {
     RefPtr<Node> root(new Node());

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <string>
@@ -18,6 +20,8 @@
 #include "engine/foundation/polygon_offset_state.h"
 #include "engine/foundation/render_state_stack.h"
 #include "engine/foundation/shade_state.h"
+#include "engine/foundation/stream.h"
+#include "engine/foundation/stream_factory_map.h"
 #include "engine/foundation/texture_state.h"
 #include "engine/foundation/tri_mesh.h"
 #include "engine/foundation/vertex_color_state.h"
@@ -27,9 +31,26 @@
 
 namespace {
 
+// A fog state that counts the times its kind is asked, by all of its class.
+class KindCountingFog : public FogState {
+ public:
+  static inline const TypeRecord TYPE{"QsgKindCountingFog", &FogState::TYPE};
+  static inline int asked = 0;
+
+  const TypeRecord* GetTypeRecord() const override { return &TYPE; }
+  RenderStateKind GetKind() const override {
+    ++asked;
+    return FogState::GetKind();
+  }
+  static Object* CreateFromStream(Stream& stream) { return stream.LoadNew<KindCountingFog>(); }
+};
+
 class RenderStateTest : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() { StartEngine(); }
+  static void SetUpTestSuite() {
+    StartEngine();
+    RegisterStreamFactory(KindCountingFog::TYPE, &KindCountingFog::CreateFromStream, nullptr);
+  }
 };
 
 TEST_F(RenderStateTest, DefaultTableHoldsOneInstanceOfEachKind) {
@@ -531,6 +552,90 @@ TEST_F(RenderStateTest, AnUnchangedTreeKeepsItsResolvedStates) {
   scene.root->UpdateWorldState(1.0f);
   scene.root->ResolveRenderStates(nullptr);
   EXPECT_EQ(merged, scene.inner_leaf->GetState(RS_LIGHT));
+}
+
+// The first entry of each kind, as a walk of the list finds it.
+RenderState* FirstOfKind(const Spatial& spatial, int kind) {
+  for (int i = 0; i < spatial.GetRenderStateCount(); ++i) {
+    RenderState* state = spatial.GetRenderStateAt(i);
+    if (state != nullptr && state->GetKind() == kind) return state;
+  }
+  return nullptr;
+}
+
+// A node whose list names one fog state `names` times and then a material
+// state, loaded from a stream as a player loads it.
+RefPtr<Node> FogNamedManyTimesThenMaterial(uint32_t names) {
+  RefPtr<Node> node(new Node());
+  RefPtr<RenderState> fog(new KindCountingFog());
+  RefPtr<RenderState> material(new MaterialState());
+  node->SetRenderState(material);
+  node->SetRenderState(fog);  // put in front: [fog, material]
+  Stream probe;
+  probe.AddTopLevel(node);
+  probe.RegisterAll();
+  const uint32_t list[3] = {2, probe.GetLinkId(fog), probe.GetLinkId(material)};
+  probe.ClearRegistration();
+  Stream out;
+  out.AddTopLevel(node);
+  std::vector<uint8_t> data;
+  EXPECT_TRUE(out.SaveToBuffer(data));
+  std::size_t at = 0;
+  while (at + sizeof list <= data.size() && std::memcmp(data.data() + at, list, sizeof list) != 0) ++at;
+  EXPECT_LT(at + sizeof list, data.size()) << "the saved list";
+  std::vector<uint8_t> names_bytes(4 * (static_cast<std::size_t>(names) + 2));
+  const uint32_t count = names + 1;
+  std::memcpy(names_bytes.data(), &count, 4);
+  for (uint32_t i = 0; i < names; ++i) std::memcpy(names_bytes.data() + 4 + 4 * i, &list[1], 4);
+  std::memcpy(names_bytes.data() + 4 + 4 * names, &list[2], 4);
+  data.erase(data.begin() + static_cast<std::ptrdiff_t>(at), data.begin() + static_cast<std::ptrdiff_t>(at + 12));
+  data.insert(data.begin() + static_cast<std::ptrdiff_t>(at), names_bytes.begin(), names_bytes.end());
+  const std::vector<RefPtr<Object>> tops = LoadTopLevelAsAPlayer(data.data(), data.size());
+  EXPECT_EQ(1u, tops.size());
+  return RefPtr<Node>(tops.empty() ? nullptr : tops[0]->CastTo<Node>());
+}
+
+// Effects look their owner's states up on every draw: a lookup reads no entry
+// of the list, however many entries come before the one it finds.
+TEST_F(RenderStateTest, LookingAStateUpReadsNoEntryOfTheList) {
+  constexpr uint32_t kNames = 100000;
+  RefPtr<Node> node = FogNamedManyTimesThenMaterial(kNames);
+  ASSERT_TRUE(node);
+  ASSERT_EQ(static_cast<int>(kNames) + 1, node->GetRenderStateCount());
+  const RefPtr<RenderState> fog = node->GetRenderStateAt(0);
+  const RefPtr<RenderState> material = node->GetRenderStateAt(static_cast<int>(kNames));
+  KindCountingFog::asked = 0;
+  EXPECT_EQ(material, node->GetRenderState(RS_MATERIAL));
+  EXPECT_EQ(nullptr, node->GetRenderState(RS_CULL));
+  EXPECT_EQ(fog, node->GetRenderState(RS_FOG));
+  EXPECT_EQ(0, KindCountingFog::asked) << "entries read by three lookups";
+  EXPECT_EQ(nullptr, node->GetRenderState(-1));
+  EXPECT_EQ(nullptr, node->GetRenderState(RS_QUANTITY));
+}
+
+// Whatever changes the list, a lookup answers the first entry of the kind.
+TEST_F(RenderStateTest, LookupsFollowEveryChangeOfTheList) {
+  RefPtr<Node> node = FogNamedManyTimesThenMaterial(3);
+  ASSERT_TRUE(node);
+  RefPtr<RenderState> cull(new CullState());
+  RefPtr<RenderState> other_fog(new FogState());
+  RefPtr<RenderState> other_material(new MaterialState());
+  const std::vector<std::pair<const char*, std::function<void()>>> changes = {
+      {"loaded", [] {}},
+      {"set a new kind", [&] { node->SetRenderState(cull); }},
+      {"set over the first of a kind", [&] { node->SetRenderState(other_fog); }},
+      {"set over the last entry", [&] { node->SetRenderState(other_material); }},
+      {"remove the first of a kind named again later", [&] { node->RemoveRenderState(RS_FOG); }},
+      {"remove a kind named once", [&] { node->RemoveRenderState(RS_CULL); }},
+      {"remove all", [&] { node->RemoveAllRenderStates(); }},
+      {"set into an empty list", [&] { node->SetRenderState(cull); }},
+  };
+  for (const auto& change : changes) {
+    change.second();
+    for (int kind = 0; kind < RS_QUANTITY; ++kind) {
+      EXPECT_EQ(FirstOfKind(*node, kind), node->GetRenderState(kind)) << change.first << ", kind " << kind;
+    }
+  }
 }
 
 }  // namespace
