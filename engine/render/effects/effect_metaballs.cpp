@@ -122,7 +122,7 @@ bool EffectMetaballs::Update(float time) {
   } else if (active_x == m_filled[0] && active_y == m_filled[1] && active_z == m_filled[2]) {
     return true;
   }
-  if (FillGrid(active_x, active_y, active_z)) {
+  if (TakeFillWork() && FillGrid(active_x, active_y, active_z)) {
     m_filled[0] = active_x, m_filled[1] = active_y, m_filled[2] = active_z;
     m_grid_valid = true;
   } else {
@@ -163,6 +163,14 @@ bool EffectMetaballs::AllocateGrid() {
   m_cached_size[0] = grid_size_x, m_cached_size[1] = grid_size_y, m_cached_size[2] = grid_size_z;
   m_cached_resolution[0] = resolution_x, m_cached_resolution[1] = resolution_y, m_cached_resolution[2] = resolution_z;
   return true;
+}
+
+bool EffectMetaballs::TakeFillWork() const {
+  if (active_x <= 0 || active_y <= 0 || active_z <= 0) return true;
+  // The active counts are within the allocated grid, so neither product overflows.
+  const int64_t points = (int64_t(active_x) + 1) * (int64_t(active_y) + 1) * (int64_t(active_z) + 1);
+  const int64_t cubes = int64_t(active_x) * active_y * active_z;
+  return SceneBudget::Current()->TakeFrameWork(static_cast<std::size_t>(points + cubes));
 }
 
 bool EffectMetaballs::FillGrid(int nx, int ny, int nz) {

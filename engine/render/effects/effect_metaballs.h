@@ -88,6 +88,8 @@ class EffectMetaballs : public EffectState {
  private:
   void FreeGrid();
   bool AllocateGrid();
+  // Pays the frame for a fill of the active grid: every point and cube is written.
+  bool TakeFillWork() const;
   bool FillGrid(int nx, int ny, int nz);
   void ComputeField();
   // Vertices Polygonise would issue for the iso value.

@@ -6,11 +6,13 @@
 #include <cmath>
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <numeric>
 #include <set>
 #include <vector>
 
 #include "engine/foundation/controller.h"
+#include "engine/foundation/scene_budget.h"
 #include "engine/foundation/stream.h"
 #include "engine/render/effects/marching_cubes_tables.h"
 #include "engine/render/render_registry.h"
@@ -323,6 +325,38 @@ TEST_F(EffectMetaballsTest, BadGridsDrawNothingAndRecover) {
       for (int k = 0; k < 3; ++k) EXPECT_TRUE(std::isfinite(t.v[k][0] + t.v[k][1] + t.v[k][2]));
     }
   }
+}
+
+TEST_F(EffectMetaballsTest, EachRefillOfTheGridIsPaidBeforeItRuns) {
+  // An update that changes the active counts walks every point and cube of
+  // the active grid again: each such walk pays, and one that does not fit
+  // leaves nothing to draw until a later update has room.
+  RefPtr<EffectMetaballs> effect = Effect(40.0f, 32);
+  const std::size_t fine = 33 * 33 * 33 + 32 * 32 * 32;
+  const std::size_t coarse = 17 * 17 * 17 + 16 * 16 * 16;
+  const auto budget = std::make_shared<SceneBudget>("metaballs.oxa");
+  const ScopedSceneBudget scoped(budget);
+  budget->SetFrameWorkLimit(fine + 4 * coarse);
+  budget->BeginFrame();
+  effect->Update(0.0f);
+  EXPECT_EQ(budget->GetFrameWork(), fine);
+  effect->Update(0.0f);  // same counts: nothing walked again
+  EXPECT_EQ(budget->GetFrameWork(), fine);
+  for (int refill = 0; refill < 4; ++refill) {
+    effect->active_x = effect->active_y = effect->active_z = refill % 2 == 0 ? 16 : 32;
+    effect->Update(0.0f);
+  }
+  // The first coarse refill fits; the fine one after it does not, nor does anything later in the frame.
+  EXPECT_TRUE(budget->IsFrameSpent());
+  EXPECT_EQ(budget->GetFrameWork(), fine + coarse);
+  EXPECT_FALSE(effect->IsGridValid());
+  gl.calls.clear();
+  EXPECT_FALSE(effect->Draw());
+  EXPECT_TRUE(gl.calls.empty());
+  budget->BeginFrame();
+  effect->Update(0.0f);
+  EXPECT_TRUE(effect->IsGridValid());
+  EXPECT_EQ(budget->GetFrameWork(), fine);
 }
 
 TEST_F(EffectMetaballsTest, ControllersRunOnTheShiftedAndScaledTime) {
