@@ -10,6 +10,7 @@
 #include "engine/foundation/scene_budget.h"
 #include "engine/foundation/smart_int_data_container.h"
 #include "engine/foundation/smart_vector3f_data_container.h"
+#include "engine/foundation/tri_mesh.h"
 
 namespace {
 
@@ -28,10 +29,6 @@ PositionKey MakeKey(const Vector3& p, int32_t group) {
   return PositionKey(KeyBits(p.x), KeyBits(p.y), KeyBits(p.z), group);
 }
 
-std::size_t Sum(std::size_t a, std::size_t b) {
-  return a > std::numeric_limits<std::size_t>::max() - b ? std::numeric_limits<std::size_t>::max() : a + b;
-}
-
 // The vertex indices of a triangle of the source, when they are three distinct vertices.
 class Triangles {
  public:
@@ -40,7 +37,7 @@ class Triangles {
   bool Corners(int t, int32_t& i0, int32_t& i1, int32_t& i2) const {
     if (m_source.indices == nullptr) return false;
     const std::vector<int32_t>& indices = m_source.indices->GetVector();
-    const std::size_t first = m_source.primitive_type == 4 ? 3 * static_cast<std::size_t>(t) : t;
+    const std::size_t first = m_source.primitive_type == TriMesh::PT_TRIANGLES ? 3 * static_cast<std::size_t>(t) : t;
     if (first + 2 >= indices.size()) return false;
     i0 = indices[first];
     i1 = indices[first + 1];
@@ -65,8 +62,8 @@ std::size_t NormalGroups::HeapBlockBytes(std::size_t bytes) {
   // a large block is mapped whole pages of its own.
   constexpr std::size_t kMapped = std::size_t{128} << 10;
   constexpr std::size_t kPage = 4096;
-  if (bytes >= kMapped) return Sum(bytes, 16 + kPage - 1) & ~(kPage - 1);
-  const std::size_t block = Sum(bytes, 8 + 15) & ~std::size_t{15};
+  if (bytes >= kMapped) return SaturatingAdd(bytes, 16 + kPage - 1) & ~(kPage - 1);
+  const std::size_t block = SaturatingAdd(bytes, 8 + 15) & ~std::size_t{15};
   return std::max<std::size_t>(block, 32);
 }
 
@@ -93,18 +90,18 @@ NormalGroups::Outcome NormalGroups::Build(const Source& source, SceneBudget* fra
 
   // Held before any walk: the object, its offsets, the sorting scratch and
   // the least the lists can take, four entries a triangle.
-  const std::size_t fixed =
-      Sum(HeapBlockBytes(sizeof(NormalGroups)), HeapBlockBytes(ChargeBytes(triangle_count + 1, sizeof(uint32_t))));
+  const std::size_t fixed = SaturatingAdd(HeapBlockBytes(sizeof(NormalGroups)),
+                                          HeapBlockBytes(ChargeBytes(triangle_count + 1, sizeof(uint32_t))));
   // The scratch: the last triangle using each vertex, and the used vertices by key.
   const auto vertex_slots = static_cast<std::size_t>(vertex_count);
   const std::size_t used_most = std::min(vertex_slots, 3 * triangle_count);
   SceneCharge scratch;
-  if (!scratch.Hold(Sum(HeapBlockBytes(ChargeBytes(vertex_slots, sizeof(int32_t))),
-                        HeapBlockBytes(ChargeBytes(used_most, sizeof(KeyedVertex)))))) {
+  if (!scratch.Hold(SaturatingAdd(HeapBlockBytes(ChargeBytes(vertex_slots, sizeof(int32_t))),
+                                  HeapBlockBytes(ChargeBytes(used_most, sizeof(KeyedVertex)))))) {
     return Outcome::REFUSED_BYTES;
   }
   SceneCharge charge;
-  if (!charge.Hold(Sum(fixed, HeapBlockBytes(ChargeBytes(4 * triangle_count, sizeof(int32_t)))))) {
+  if (!charge.Hold(SaturatingAdd(fixed, HeapBlockBytes(ChargeBytes(4 * triangle_count, sizeof(int32_t)))))) {
     return Outcome::REFUSED_BYTES;
   }
   // Only vertices the triangles use take a group other than 0, and only they
@@ -154,7 +151,8 @@ NormalGroups::Outcome NormalGroups::Build(const Source& source, SceneBudget* fra
     }
   }
   if (entries > std::numeric_limits<uint32_t>::max()) return Outcome::REFUSED_BYTES;
-  if (!charge.Hold(Sum(fixed, HeapBlockBytes(ChargeBytes(entries, sizeof(int32_t)))))) return Outcome::REFUSED_BYTES;
+  if (!charge.Hold(SaturatingAdd(fixed, HeapBlockBytes(ChargeBytes(entries, sizeof(int32_t))))))
+    return Outcome::REFUSED_BYTES;
   if (frame != nullptr && !frame->TakeFrameWork(entries)) return Outcome::REFUSED_WORK;
 
   std::unique_ptr<NormalGroups> built(new (std::nothrow) NormalGroups());

@@ -22,6 +22,7 @@
 #include "engine/foundation/stream.h"
 #include "engine/foundation/stream_factory_map.h"
 #include "tests/engine/support/engine_scene_fakes.h"
+#include "tests/engine/support/player_update_passes.h"
 
 namespace {
 
@@ -74,15 +75,6 @@ std::vector<CountingPointController*> Counters(const std::vector<RefPtr<Object>>
   return counters;
 }
 
-// The player's update passes over the root at the time.
-void UpdatePasses(Spatial& root, float seconds) {
-  root.ResolveRenderStates(nullptr);
-  root.UpdatePreprocessControllers(seconds);
-  root.UpdateWorldState(seconds);
-  root.ComputeWorldBound();
-  root.UpdatePostprocessControllers(seconds);
-}
-
 class SharedUpdateFrameTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() { StartEngine(); }
@@ -112,7 +104,7 @@ TEST_F(SharedUpdateFrameTest, FoundStreamsRunEachStoredControllerOnceAFrame) {
       const ScopedPlayerContext pushed(&record);
       budget->BeginFrame();
       for (const RefPtr<Object>& top : tops) {
-        if (Spatial* root = top->CastTo<Spatial>()) UpdatePasses(*root, 0.5f);
+        if (Spatial* root = top->CastTo<Spatial>()) PlayerUpdatePasses(*root, 0.5f);
       }
       int updated = 0;
       std::size_t moved = 0;

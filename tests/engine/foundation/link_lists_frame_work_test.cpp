@@ -36,6 +36,7 @@
 #include "engine/surfaces/portals/convex_region_manager.h"
 #include "engine/surfaces/portals/portal.h"
 #include "tests/engine/support/engine_scene_fakes.h"
+#include "tests/engine/support/player_update_passes.h"
 #include "tests/engine/support/recording_gl.h"
 #include "tests/engine/support/square_mesh.h"
 
@@ -384,11 +385,7 @@ TEST_F(LinkListsFrameWorkTest, OneObjectNamedInEverySlotWorksOnceInAFrameWithinT
     CountedEffect::updates = 0;
     VisitedNode::visits = 0;
     budget->BeginFrame();
-    root->ResolveRenderStates(nullptr);
-    root->UpdatePreprocessControllers(0.5f);
-    root->UpdateWorldState(0.5f);
-    root->ComputeWorldBound();
-    root->UpdatePostprocessControllers(0.5f);
+    PlayerUpdatePasses(*root, 0.5f);
     RefPtr<Camera> camera(new Camera());
     camera->SetFrustum(90.0f, 1.0f, 1.0f, 100.0f);
     camera->SetFrame(Vector3(5, 0, 0), Vector3(0, 1, 0), Vector3(0, 0, 1), Vector3(-1, 0, 0));

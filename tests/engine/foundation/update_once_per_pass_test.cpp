@@ -22,6 +22,7 @@
 #include "engine/foundation/tri_mesh.h"
 #include "tests/engine/foundation/engine_test_classes.h"
 #include "tests/engine/support/engine_scene_fakes.h"
+#include "tests/engine/support/player_update_passes.h"
 
 namespace {
 
@@ -187,14 +188,6 @@ std::vector<const int*> Counters(Node& root) {
   return counters;
 }
 
-void UpdatePasses(Spatial& root, float seconds) {
-  root.ResolveRenderStates(nullptr);
-  root.UpdatePreprocessControllers(seconds);
-  root.UpdateWorldState(seconds);
-  root.ComputeWorldBound();
-  root.UpdatePostprocessControllers(seconds);
-}
-
 class UpdateOncePerPassTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
@@ -231,7 +224,7 @@ TEST_F(UpdateOncePerPassTest, SharedObjectsUpdateOncePerPassAndTime) {
       for (const int* n : counters) sum += *n;
       return sum;
     };
-    UpdatePasses(*root, 0.5f);
+    PlayerUpdatePasses(*root, 0.5f);
     EXPECT_EQ(c.outside_a_pass, total()) << "outside a pass, once a reference";
     std::vector<int> before;
     for (const int* n : counters) before.push_back(*n);
@@ -242,18 +235,18 @@ TEST_F(UpdateOncePerPassTest, SharedObjectsUpdateOncePerPassAndTime) {
     PlayerContext record(PlayerContext::CONTEXT_RENDER);
     {
       const ScopedPlayerContext pushed(&record);
-      UpdatePasses(*root, 0.5f);
-      UpdatePasses(*root, 0.5f);
+      PlayerUpdatePasses(*root, 0.5f);
+      PlayerUpdatePasses(*root, 0.5f);
       expect_each(1, "once in a pass");
-      UpdatePasses(*root, 0.75f);
+      PlayerUpdatePasses(*root, 0.75f);
       expect_each(2, "again at another time");
     }
     {
       const ScopedPlayerContext pushed(&record);
-      UpdatePasses(*root, 0.75f);
+      PlayerUpdatePasses(*root, 0.75f);
       expect_each(3, "again in the next pass");
     }
-    UpdatePasses(*root, 0.75f);
+    PlayerUpdatePasses(*root, 0.75f);
     EXPECT_EQ(c.outside_a_pass, total() - c.outside_a_pass - 3 * c.counters) << "outside a pass again";
   }
 }
