@@ -78,6 +78,10 @@ bool IKController::Update(float) {
   return false;
 }
 
+std::size_t IKController::GetUpdateWork() const {
+  return 1 + m_joints.size() + m_goals.size();
+}
+
 int IKController::GetHeldCount() const {
   return GetJointQuantity() + GetGoalQuantity();
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <vector>
 
 #include "engine/animation/ik_goal.h"
@@ -31,6 +32,9 @@ class IKController : public Controller {
   int GetStreamSize() const override;
   // Runs the sweeps; the time is not used.
   bool Update(float time) override;
+  // Besides the sweeps it pays itself, a run places every joint and reads
+  // every goal: one unit each, and one for the run.
+  std::size_t GetUpdateWork() const override;
   // The joints, then the goals.
   int GetHeldCount() const override;
   Object* GetHeld(int index) const override;

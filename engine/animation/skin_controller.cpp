@@ -86,6 +86,10 @@ void SkinController::PrepareBindPose() {
   }
 }
 
+std::size_t SkinController::GetUpdateWork() const {
+  return 1 + m_influences.size();
+}
+
 bool SkinController::Update(float) {
   Geometry* geometry = GetGeometry();
   if (geometry == nullptr) return true;

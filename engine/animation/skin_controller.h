@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <vector>
 
 #include "engine/foundation/controller.h"
@@ -43,6 +44,9 @@ class SkinController : public Controller {
   int GetStreamSize() const override;
   // Rebuilds the vertices; returns true. The time is not used.
   bool Update(float time) override;
+  // Besides the vertices and influences it pays itself, a run walks every
+  // bone's list: one unit each, and one for the run.
+  std::size_t GetUpdateWork() const override;
 
   // Adds a bone with its influences; returns its index.
   int AddBone(Spatial* bone, std::vector<Influence> influences);

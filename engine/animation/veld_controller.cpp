@@ -9,6 +9,7 @@
 #include "core/params/anim_controller.h"
 #include "core/params/param.h"
 #include "engine/animation/veld_key_list.h"
+#include "engine/foundation/controller_lookup.h"
 #include "engine/foundation/host_param_registry.h"
 #include "engine/foundation/player_context.h"
 #include "engine/foundation/player_context_stack.h"
@@ -125,6 +126,11 @@ int VeldController::GetMemorySize() const {
 
 int VeldController::GetStreamSize() const {
   return Controller::GetStreamSize() + STREAM_SIZE + 4 * static_cast<int>(m_children.size());
+}
+
+void VeldController::SetParamId(int param_id) {
+  m_param_id = param_id;
+  ControllerLookup::Advance();
 }
 
 bool VeldController::MatchesParamId(int param_id) const {

@@ -50,7 +50,8 @@ class VeldController : public Controller {
   virtual int SecondsToTicks(float seconds) const;
   // Folds ticks into the key range for repeating out-of-range types.
   virtual int ApplyOutOfRange(int ticks) const;
-  virtual void SetParamId(int param_id) { m_param_id = param_id; }
+  // Answers kept by look-ups by parameter ID drop (ControllerLookup).
+  virtual void SetParamId(int param_id);
   virtual int GetParamId() const { return m_param_id; }
   virtual void SetExposed(uint8_t exposed) { m_exposed = exposed; }
   virtual uint8_t IsExposed() const { return m_exposed; }

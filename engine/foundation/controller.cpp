@@ -4,6 +4,8 @@
 #include <string>
 #include <utility>
 
+#include "engine/foundation/controller_lookup.h"
+#include "engine/foundation/player_context_stack.h"
 #include "engine/foundation/stream.h"
 #include "engine/foundation/stream_factory_map.h"
 #include "engine/foundation/string_tree.h"
@@ -44,6 +46,7 @@ void Controller::Link(Stream& stream, StreamLink& link) {
   Object::Link(stream, link);
   m_object = stream.ResolveLink<Object>(link);
   m_next = stream.ResolveLink<Controller>(link);
+  ControllerLookup::Advance();
 }
 
 bool Controller::Register(Stream& stream) {
@@ -156,6 +159,24 @@ void Controller::UpdateChain(Controller* first, float time, int mode) {
     if (!any_mode && c->m_mode != mode) continue;
     if (c->m_stamp.Claim(now, kUpdated)) c->Update(time);
   }
+}
+
+Controller* Controller::FindInChain(Controller* first, int param_id) {
+  if (first == nullptr) return nullptr;
+  const std::uint64_t pass = PlayerContextStack::Instance().GetTopPass();
+  Controller* found = nullptr;
+  if (first->m_lookup && first->m_lookup->Get(pass, param_id, found)) return found;
+  for (Controller* c = first; c != nullptr; c = c->m_next) {
+    if (c->MatchesParamId(param_id)) {
+      found = c;
+      break;
+    }
+  }
+  if (pass != 0) {
+    if (!first->m_lookup) first->m_lookup = std::make_unique<ControllerLookup>();
+    first->m_lookup->Keep(pass, param_id, found);
+  }
+  return found;
 }
 
 bool Controller::IsInChain(const Controller* start) const {

@@ -1,11 +1,14 @@
 #pragma once
 
 #include <cstddef>
+#include <memory>
 
 #include "engine/foundation/object.h"
 #include "engine/foundation/ref_ptr.h"
 #include "engine/foundation/update_stamp.h"
 #include "engine/foundation/weak_link.h"
+
+class ControllerLookup;
 
 // Abstract base of every engine controller: animates one Object (a weak
 // link: the object owns its controllers), holds the next controller of the same object's chain by a
@@ -87,6 +90,12 @@ class Controller : public Object {
   // and time. Outside a pass every walk updates the whole chain.
   static void UpdateChain(Controller* first, float time, int mode = ANY_MODE);
 
+  // The first controller from first along the next links that drives the
+  // parameter (MatchesParamId), or null. In a pass the answer is kept on
+  // first (ControllerLookup), so that a pass walks a chain once for each
+  // parameter it looks up, however many draws and steps look it up.
+  static Controller* FindInChain(Controller* first, int param_id);
+
  protected:
   ~Controller() override;
   Controller();
@@ -106,4 +115,6 @@ class Controller : public Object {
   int m_mode = MODE_TRANSFORM;
   // The last update and the walks through this controller (UpdateChain).
   UpdateStamp m_stamp;
+  // The look-ups of the pass on the chain from here; made by the first.
+  std::unique_ptr<ControllerLookup> m_lookup;
 };

@@ -43,6 +43,9 @@ struct EngineState {
   // Advanced by every change that can alter a render-state resolve; starts above
   // the 0 that marks a subtree never resolved.
   std::uint64_t render_state_epoch = 1;
+  // Advanced by every change of a controller chain's next links or of a
+  // controller's parameter ID: look-up answers kept before it are stale.
+  std::uint64_t controller_chain_epoch = 1;
   // Owners of the default render states; last, so that they go first.
   RefPtr<RenderState> default_state_holders[RS_QUANTITY];
 };

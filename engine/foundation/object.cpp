@@ -4,6 +4,7 @@
 #include <unordered_set>
 
 #include "engine/foundation/controller.h"
+#include "engine/foundation/controller_lookup.h"
 #include "engine/foundation/engine_state.h"
 #include "engine/foundation/object_id_allocator.h"
 #include "engine/foundation/stream.h"
@@ -216,10 +217,7 @@ Controller* Object::GetFirstController() const {
 }
 
 Controller* Object::FindControllerByParamId(int param_id) const {
-  for (Controller* c = m_first_controller; c != nullptr; c = c->m_next) {
-    if (c->MatchesParamId(param_id)) return c;
-  }
-  return nullptr;
+  return Controller::FindInChain(m_first_controller, param_id);
 }
 
 bool Object::AttachController(Controller* controller) {
@@ -234,6 +232,7 @@ bool Object::AttachController(Controller* controller) {
     OnControllerChainChanged();
   } else {
     last->m_next = controller;
+    ControllerLookup::Advance();
   }
   controller->SetObject(this);
   return true;
@@ -256,6 +255,7 @@ bool Object::DetachController(Controller* controller) {
     previous->m_next = controller->m_next;
   }
   controller->m_next = nullptr;
+  ControllerLookup::Advance();
   if (previous == nullptr) OnControllerChainChanged();
   return true;
 }

@@ -96,6 +96,8 @@ class Object {
 
   // Controller chain.
   Controller* GetFirstController() const;
+  // The first controller of the chain driving that parameter; a pass walks
+  // the chain once for each parameter (Controller::FindInChain).
   Controller* FindControllerByParamId(int param_id) const;
   bool AttachController(Controller* controller);
   bool DetachController(Controller* controller);

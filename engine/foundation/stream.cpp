@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "engine/foundation/controller.h"
+#include "engine/foundation/controller_lookup.h"
 #include "engine/foundation/geometry.h"
 #include "engine/foundation/index_repairs.h"
 #include "engine/foundation/node.h"
@@ -310,6 +311,7 @@ void Stream::BreakHeldCycles() {
           top.step = kControllerHeld;
           if (closes_loop(controller->m_next)) {
             controller->m_next = nullptr;
+            ControllerLookup::Advance();
             RefuseLink();
           }
           break;
@@ -364,6 +366,7 @@ void Stream::CutHeldLinks() {
     }
     if (Controller* controller = object->CastTo<Controller>()) {
       controller->m_next = nullptr;
+      ControllerLookup::Advance();
       for (int i = 0; i < controller->GetHeldCount(); ++i) controller->DropHeld(i);
     }
     if (Node* node = object->CastTo<Node>()) {

@@ -206,7 +206,8 @@ void EffectBillboardWithTrail::RewindAncestor(Spatial& ancestor, float time) {
   }
 }
 
-bool EffectBillboardWithTrail::TakeFrameWork(const TriMesh& mesh, size_t centres) const {
+bool EffectBillboardWithTrail::TakeFrameWork(const TriMesh& mesh, size_t centres,
+                                             const EmitterControllers& emitter) const {
   SceneBudget& budget = *SceneBudget::Current();
   // A spent frame refuses anything: no need to measure the rewinds.
   if (budget.IsFrameSpent()) return budget.TakeFrameWork(0);
@@ -215,37 +216,42 @@ bool EffectBillboardWithTrail::TakeFrameWork(const TriMesh& mesh, size_t centres
   // the controllers run once more after the steps, back to the frame's time.
   const size_t steps = trail_steps < 1 ? 0 : static_cast<size_t>(std::min<int>(trail_steps, MAX_TRAIL_STEPS));
   size_t rewind = 0;
-  size_t emitter = 0;
+  size_t emitter_work = 0;
   if (steps > 0) {
     // This trail holds still while it rewinds; its emitter's controllers are counted apart.
     RewindWork work(this);
     work.Add(mesh);
     for (const Spatial* s = mesh.GetParent(); s != nullptr; s = s->GetParent()) work.Add(*s);
     rewind = work.Get();
-    emitter = EmitterControllerWork();
+    emitter_work = EmitterControllerWork(emitter);
   }
-  const size_t per_time = SaturatingAdd(rewind, emitter);
+  const size_t per_time = SaturatingAdd(rewind, emitter_work);
   const size_t per_step = SaturatingAdd(2 * centres, per_time);
   return budget.TakeFrameWork(SaturatingAdd(4 * centres + per_time, ChargeBytes(steps, per_step)));
 }
 
-void EffectBillboardWithTrail::RunEmitterControllers(float time) {
-  for (int id : kEmitterParamIds) {
-    if (Controller* controller = FindControllerByParamId(id)) controller->Update(time);
+EffectBillboardWithTrail::EmitterControllers EffectBillboardWithTrail::FindEmitterControllers() const {
+  EmitterControllers found{};
+  for (size_t k = 0; k < found.size(); ++k) found[k] = FindControllerByParamId(kEmitterParamIds[k]);
+  return found;
+}
+
+void EffectBillboardWithTrail::RunEmitterControllers(const EmitterControllers& emitter, float time) {
+  for (Controller* controller : emitter) {
+    if (controller != nullptr) controller->Update(time);
   }
 }
 
-size_t EffectBillboardWithTrail::EmitterControllerWork() const {
+size_t EffectBillboardWithTrail::EmitterControllerWork(const EmitterControllers& emitter) {
   size_t work = 0;
-  for (int id : kEmitterParamIds) {
-    if (const Controller* controller = FindControllerByParamId(id)) {
-      work = SaturatingAdd(work, controller->GetUpdateWork());
-    }
+  for (const Controller* controller : emitter) {
+    if (controller != nullptr) work = SaturatingAdd(work, controller->GetUpdateWork());
   }
   return work;
 }
 
-void EffectBillboardWithTrail::DrawTrail(TriMesh& mesh, const std::vector<Vector3>& centres) {
+void EffectBillboardWithTrail::DrawTrail(TriMesh& mesh, const std::vector<Vector3>& centres,
+                                         const EmitterControllers& emitter) {
   if (trail_steps < 1) return;
   const int steps = std::min<int>(trail_steps, MAX_TRAIL_STEPS);
   GlApi& gl = RenderRegistry::Gl();
@@ -298,7 +304,7 @@ void EffectBillboardWithTrail::DrawTrail(TriMesh& mesh, const std::vector<Vector
       mesh.UpdateWorldState(t);
       mesh.ComputeWorldBound();
       const Matrix4 w_cur = mesh.world_matrix_with_offset;
-      RunEmitterControllers(t);
+      RunEmitterControllers(emitter, t);
       const float phase_cur = t * emitter_speed + emitter_phase_offset;
       const float radius_cur = emitter_radius;
       const Vector3 e_prev = EmitterOffset(emitter_shape, phase_prev, radius_prev);
@@ -332,7 +338,7 @@ void EffectBillboardWithTrail::DrawTrail(TriMesh& mesh, const std::vector<Vector
   for (int d = shared; d < depth; ++d) RewindAncestor(*path[static_cast<size_t>(d)], m_time);
   mesh.UpdateWorldState(m_time);
   mesh.ComputeWorldBound();
-  RunEmitterControllers(m_time);
+  RunEmitterControllers(emitter, m_time);
 }
 
 bool EffectBillboardWithTrail::Draw() {
@@ -346,9 +352,12 @@ bool EffectBillboardWithTrail::Draw() {
     }
     centres = CurrentCentres(*mesh);
     m_buffer_vertex_count = 0;
+    // Only a trail runs the emitter's controllers; a spent frame draws nothing.
+    EmitterControllers emitter{};
+    if (trail_steps >= 1 && !SceneBudget::Current()->IsFrameSpent()) emitter = FindEmitterControllers();
     // Past the scene's bytes or the frame's vertices neither quads nor trail are drawn.
-    if (!TakeFrameWork(*mesh, centres.size()) || !FillQuads(centres)) return true;
-    DrawTrail(*mesh, centres);
+    if (!TakeFrameWork(*mesh, centres.size(), emitter) || !FillQuads(centres)) return true;
+    DrawTrail(*mesh, centres, emitter);
   }
   QuadBuffer::Draw(m_buffer.data(), m_buffer_vertex_count);
   return true;

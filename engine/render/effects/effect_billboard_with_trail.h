@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <vector>
 
@@ -64,15 +65,19 @@ class EffectBillboardWithTrail : public EffectState {
   std::vector<Vector3> CurrentCentres(const TriMesh& mesh) const;
   // False, with no quads, when the scene has no room for their buffer.
   bool FillQuads(const std::vector<Vector3>& centres);
-  void DrawTrail(TriMesh& mesh, const std::vector<Vector3>& centres);
+  // The effect's own controllers of the emitter's phase offset, speed and
+  // radius (null where none), looked up once a draw.
+  using EmitterControllers = std::array<Controller*, 3>;
+  EmitterControllers FindEmitterControllers() const;
+  void DrawTrail(TriMesh& mesh, const std::vector<Vector3>& centres, const EmitterControllers& emitter);
   // Brings one ancestor alone, without its other children, to the time.
   static void RewindAncestor(Spatial& ancestor, float time);
-  void RunEmitterControllers(float time);
+  static void RunEmitterControllers(const EmitterControllers& emitter, float time);
   // What one run of the emitter's controllers may do (Controller::GetUpdateWork).
-  size_t EmitterControllerWork() const;
+  static size_t EmitterControllerWork(const EmitterControllers& emitter);
   // Takes the frame's vertices for the quads, the trail's lines and its
   // rewinds; false when the frame has no room left for them.
-  bool TakeFrameWork(const TriMesh& mesh, size_t centres) const;
+  bool TakeFrameWork(const TriMesh& mesh, size_t centres, const EmitterControllers& emitter) const;
 
   int32_t m_built_mode = -1;
   bool m_origin_centre = false;

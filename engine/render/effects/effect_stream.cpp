@@ -167,7 +167,11 @@ bool EffectStream::Draw() {
   if (b == 0) return false;
   const std::size_t flare_total = static_cast<std::size_t>(std::max(0, std::min<int>(threads, MAX_THREADS))) *
                                   static_cast<std::size_t>(std::max(0, std::min<int>(flares, MAX_FLARES)));
-  // Each flare runs the attribute controllers at a time of its own.
+  SceneBudget& budget = *SceneBudget::Current();
+  // A spent frame refuses the flares before their controllers are looked up.
+  if (budget.IsFrameSpent()) return false;
+  // Each flare runs the attribute controllers at a time of its own; the look-ups
+  // walk the chain once a pass (Object::FindControllerByParamId).
   Controller* attributes[5] = {};
   std::size_t per_flare = 4;  // vertices
   for (int k = 0; k < 5 && flare_total > 0; ++k) {
@@ -175,7 +179,7 @@ bool EffectStream::Draw() {
     if (attributes[k] != nullptr) per_flare = SaturatingAdd(per_flare, attributes[k]->GetUpdateWork());
   }
   // The frame pays for every flare before any is drawn.
-  if (!SceneBudget::Current()->TakeFrameWork(ChargeBytes(flare_total, per_flare))) return false;
+  if (!budget.TakeFrameWork(ChargeBytes(flare_total, per_flare))) return false;
   std::vector<Flare> batch;
   batch.reserve(std::min(flare_total, kFlaresPerBatch));
   GlApi& gl = RenderRegistry::Gl();

@@ -25,11 +25,16 @@ class TestController : public Controller {
     last_time = time;
     return true;
   }
-  bool MatchesParamId(int id) const override { return param_id >= 0 && id == param_id; }
+  bool MatchesParamId(int id) const override {
+    ++match_tests;
+    return param_id >= 0 && id == param_id;
+  }
 
   int updates = 0;
   float last_time = 0.0f;
   int param_id = -1;
+  // Look-ups that asked this controller.
+  mutable int match_tests = 0;
 };
 
 // An object with a value, a reference to any object and one to an int container.

@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <initializer_list>
 #include <vector>
 
 #include "engine/foundation/object.h"
 #include "engine/foundation/object_id_allocator.h"
+#include "engine/foundation/player_context.h"
+#include "engine/foundation/player_context_stack.h"
 #include "engine/foundation/smart_int_data_container.h"
 #include "tests/engine/foundation/engine_test_classes.h"
 
@@ -182,6 +185,51 @@ TEST_F(ControllerChainTest, FindByParamIdAndRelease) {
   EXPECT_EQ(nullptr, a->GetObject());
   EXPECT_EQ(nullptr, c->GetObject());
   EXPECT_EQ(b.Get(), a->GetNextController());
+}
+
+// In a pass a chain is walked once for each parameter looked up, however
+// often it is looked up; an attach or detach is seen by the next look-up; a
+// new pass walks again, and outside a pass every look-up walks.
+TEST_F(ControllerChainTest, FindByParamIdWalksAChainOncePerPass) {
+  a->param_id = 7;
+  c->param_id = 9;
+  object->AttachController(a);
+  object->AttachController(b);
+  object->AttachController(c);
+  const auto tests_of = [](std::initializer_list<const TestController*> chain) {
+    int tests = 0;
+    for (const TestController* k : chain) tests += k->match_tests;
+    return tests;
+  };
+  PlayerContext record(PlayerContext::CONTEXT_RENDER);
+  for (int pass = 0; pass < 2; ++pass) {
+    SCOPED_TRACE(pass);
+    const int before = tests_of({a, b, c});
+    const ScopedPlayerContext pushed(&record);
+    for (int i = 0; i < 100; ++i) {
+      EXPECT_EQ(a.Get(), object->FindControllerByParamId(7));
+      EXPECT_EQ(c.Get(), object->FindControllerByParamId(9));
+      EXPECT_EQ(nullptr, object->FindControllerByParamId(5));
+    }
+    // 7 stops at a; 9 and 5 walk the three.
+    EXPECT_EQ(before + 1 + 3 + 3, tests_of({a, b, c}));
+  }
+  {
+    const ScopedPlayerContext pushed(&record);
+    EXPECT_EQ(c.Get(), object->FindControllerByParamId(9));
+    EXPECT_TRUE(object->DetachController(c));
+    EXPECT_EQ(nullptr, object->FindControllerByParamId(9));
+    RefPtr<TestController> d(new TestController());
+    d->param_id = 5;
+    EXPECT_TRUE(object->AttachController(d));
+    EXPECT_EQ(d.Get(), object->FindControllerByParamId(5));
+    EXPECT_TRUE(object->DetachController(a));
+    EXPECT_EQ(nullptr, object->FindControllerByParamId(7)) << "the head detached";
+    EXPECT_EQ(d.Get(), object->FindControllerByParamId(5));
+  }
+  const int before = tests_of({b});
+  for (int i = 0; i < 10; ++i) EXPECT_EQ(nullptr, object->FindControllerByParamId(9));
+  EXPECT_EQ(before + 10, tests_of({b})) << "outside a pass";
 }
 
 TEST(ControllerChainRelease, ReleasingTheObjectFreesAChainHeldOnlyByIt) {

@@ -34,6 +34,7 @@
 #include "engine/startup/engine_startup.h"
 #include "platform/debug_output.h"
 #include "tests/engine/support/engine_scene_fakes.h"
+#include "tests/engine/support/player_update_passes.h"
 #include "tests/engine/support/recording_gl.h"
 
 namespace {
@@ -264,6 +265,36 @@ TEST_F(DrawWorkTest, StreamOfSharedConstantsDrawsOneFrameWithinTheBound) {
   EXPECT_LE(uploaded * DrawWork::CONSTANT_REGISTER, SceneBudget::DEFAULT_FRAME_WORK_LIMIT);
   EXPECT_LE(budget->GetFrameWork(), SceneBudget::DEFAULT_FRAME_WORK_LIMIT);
   EXPECT_NE(capture.text().find("Scene 'frame_constant_refs.oxa'"), std::string::npos) << capture.text();
+}
+
+// The reviewers' streams whose effects look their controllers up at every
+// draw and trail step: 740 meshes naming one trail of 256 steps whose chain
+// holds 4,000 keyless controllers, and 110 meshes naming a chain of 256
+// one-flare streams that share a chain of 3,800. One frame, updates and draw
+// in one pass, stays within the bound and still draws.
+TEST_F(DrawWorkTest, StreamsOfEffectLookUpsDrawOneFrameWithinTheBound) {
+  for (const char* name : {"frame_trail_emitter_walks", "frame_stream_flare_walks"}) {
+    SCOPED_TRACE(name);
+    std::ifstream file(std::string(SF_SCENE_GRAPH_CORPUS) + "/" + name, std::ios::binary);
+    ASSERT_TRUE(file.good());
+    const std::vector<uint8_t> data((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    auto budget = std::make_shared<SceneBudget>(std::string(name) + ".oxa");
+    const ScopedSceneBudget scope(budget);
+    const std::vector<RefPtr<Object>> tops = LoadTopLevelAsAPlayer(data.data(), data.size());
+    ASSERT_FALSE(tops.empty());
+    platform::DebugOutputCapture capture;
+    budget->BeginFrame();
+    gl.calls.clear();
+    for (const RefPtr<Object>& top : tops) {
+      Spatial* root = top->CastTo<Spatial>();
+      if (root == nullptr) continue;
+      const ScopedPlayerContext pass(&context);
+      PlayerUpdatePasses(*root, 0.5f);
+      root->Draw(renderer);
+    }
+    EXPECT_GT(gl.Count("Begin"), 0) << "flares or trails drawn";
+    EXPECT_LE(budget->GetFrameWork(), SceneBudget::DEFAULT_FRAME_WORK_LIMIT);
+  }
 }
 
 }  // namespace

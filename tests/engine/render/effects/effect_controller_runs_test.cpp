@@ -11,6 +11,8 @@
 #include <memory>
 #include <vector>
 
+#include "engine/animation/ik_controller.h"
+#include "engine/animation/skin_controller.h"
 #include "engine/foundation/alpha_state.h"
 #include "engine/foundation/controller.h"
 #include "engine/foundation/node.h"
@@ -48,6 +50,22 @@ class WorkingController : public Controller {
  private:
   int m_param_id;
   std::size_t m_work;
+};
+
+// Drives no parameter; counts the look-ups that ask it.
+class KeylessController : public Controller {
+ public:
+  static inline const TypeRecord TYPE{"QsgKeylessController", &Controller::TYPE};
+  explicit KeylessController(int* tests) : m_tests(tests) {}
+  const TypeRecord* GetTypeRecord() const override { return &TYPE; }
+  bool MatchesParamId(int) const override {
+    ++*m_tests;
+    return false;
+  }
+  bool Update(float) override { return true; }
+
+ private:
+  int* m_tests;
 };
 
 // An effect drawn by its owner, which the scene holds.
@@ -195,6 +213,95 @@ TEST_F(EffectControllerRunsTest, EachRunPaysItsWorkBeforeAnyRuns) {
     const auto refused = DrawWith(row.build, row.param_id, kKeys, light.first);
     EXPECT_EQ(0, refused.second);
     EXPECT_LE(refused.first, light.first);
+  }
+}
+
+// The effects look their controllers up by parameter: a trail at each draw, a
+// stream at each draw before its flares. However many steps and draws a pass
+// makes, it walks the effect's chain once for each parameter: a chain of N
+// keyless controllers on a trail of S steps drawn D times costs the pass
+// 3 N tests, not 3 N (S + 2) D. Outside a pass a trail walks it once a draw;
+// a stream on a spent frame looks nothing up.
+TEST_F(EffectControllerRunsTest, LookUpsWalkTheChainOncePerPassOrDraw) {
+  constexpr int kKeyless = 1000;
+  constexpr int kDraws = 4;
+  const struct Row {
+    const char* what;
+    std::function<Drawn()> build;
+    int params;  // looked up
+    int found;   // the parameter a controller after the keyless ones drives
+    bool in_pass;
+    bool spent;
+    int walks;  // of the whole chain, for all the draws
+  } rows[] = {
+      {"a trail of 256 steps in a pass", Trail, 3, 10251, true, false, 3},
+      {"a trail of 256 steps outside a pass", Trail, 3, 10251, false, false, 3 * kDraws},
+      {"a stream in a pass", Stream, 5, 10254, true, false, 5},
+      {"a stream on a spent frame", Stream, 5, 10254, true, true, 0},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    const auto budget = std::make_shared<SceneBudget>("lookups.oxa");
+    const ScopedSceneBudget scope(budget);
+    const Drawn drawn = row.build();
+    if (auto* trail = dynamic_cast<EffectBillboardWithTrail*>(drawn.effect.Get())) trail->trail_steps = 256;
+    int tests = 0;
+    for (int k = 0; k < kKeyless; ++k) ASSERT_TRUE(drawn.effect->AttachController(new KeylessController(&tests)));
+    RefPtr<WorkingController> found(new WorkingController(row.found, 1));
+    drawn.effect->AttachController(found);
+    PlayerContext record(PlayerContext::CONTEXT_RENDER);
+    std::unique_ptr<ScopedPlayerContext> pass;
+    if (row.in_pass) pass = std::make_unique<ScopedPlayerContext>(&record);
+    budget->BeginFrame();
+    if (row.spent) budget->TakeFrameWork(SceneBudget::DEFAULT_FRAME_WORK_LIMIT + 1);
+    for (int d = 0; d < kDraws; ++d) drawn.effect->Draw();
+    EXPECT_EQ(row.walks * kKeyless, tests);
+    EXPECT_EQ(row.spent ? 0 : 1, found->runs > 0 ? 1 : 0) << "the controller found runs";
+  }
+}
+
+// Controllers on the trail's mesh that walk a list of their own at every run,
+// besides what they pay themselves: an IK controller its joints and goals, a
+// skin its bones. The trail runs them at each step and once more at the
+// frame's time, and pays each walk before any runs.
+TEST_F(EffectControllerRunsTest, TrailStepsPayTheListsTheirControllersWalk) {
+  constexpr int kSteps = 8;
+  constexpr std::size_t kMany = 10000;
+  const struct Row {
+    const char* what;
+    std::function<RefPtr<Controller>(std::size_t)> make;  // with n entries in each list
+    std::size_t lists;
+  } rows[] = {
+      {"an IK controller's joints and goals",
+       [](std::size_t n) -> RefPtr<Controller> {
+         return new IKController(std::vector<RefPtr<IKJoint>>(n), std::vector<RefPtr<IKGoal>>(n), 0, 0);
+       },
+       2},
+      {"a skin's bones",
+       [](std::size_t n) -> RefPtr<Controller> {
+         RefPtr<SkinController> skin(new SkinController());
+         for (std::size_t b = 0; b < n; ++b) skin->AddBone(nullptr, {});
+         return RefPtr<Controller>(skin.Get());
+       },
+       1},
+  };
+  // The frame's work for one draw of the trail over a mesh carrying the controller.
+  const auto draw = [&](const Row& row, std::size_t n) {
+    const auto budget = std::make_shared<SceneBudget>("trails.oxa");
+    budget->SetFrameWorkLimit(std::size_t{1} << 30);
+    const ScopedSceneBudget scope(budget);
+    const Drawn drawn = Trail();
+    static_cast<EffectBillboardWithTrail*>(drawn.effect.Get())->trail_steps = kSteps;
+    EXPECT_TRUE(drawn.owner->AttachController(row.make(n)));
+    budget->BeginFrame();
+    drawn.effect->Draw();
+    return budget->GetFrameWork();
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    const std::size_t one = draw(row, 1);
+    const std::size_t many = draw(row, kMany);
+    EXPECT_EQ(one + (kSteps + 1) * row.lists * (kMany - 1), many) << "each run's walks, paid";
   }
 }
 
