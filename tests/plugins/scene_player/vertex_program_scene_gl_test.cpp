@@ -44,7 +44,7 @@ RefPtr<CameraNode> Camera10() {
   return node;
 }
 
-// The centre of cell (column, row) of the grid, in scene units and in pixels.
+// The centre of a cell of the grid, in scene units from its lower left corner.
 float CellX(int column) {
   return (static_cast<float>(column) + 0.5f) * kView / kColumns;
 }
