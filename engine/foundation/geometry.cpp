@@ -304,7 +304,15 @@ SmartVector3fDataContainer* Geometry::GetNormals() const {
   // A geometry is never a const object (it lives on the heap, reference
   // counted): its normals are a cache of its vertices, refreshed on reading.
   if (AreNormalsStale()) const_cast<Geometry*>(this)->UpdateNormals();
-  return m_normals;
+  return NormalsHolder(GetNormalsTriangles());
+}
+
+SmartVector3fDataContainer* Geometry::NormalsHolder(const NormalsTriangles& triangles) const {
+  if (!m_normals || triangles.IsNone()) return m_normals;
+  const NormalsTriangles& built = m_normals->GetSourceTriangles();
+  if (built.IsNone() || built == triangles) return m_normals;
+  SmartVector3fDataContainer* variant = m_normals->FindVariant(triangles);
+  return variant != nullptr ? variant : m_normals.Get();
 }
 
 void Geometry::MarkNormalsStale() {
@@ -315,17 +323,25 @@ uint64_t Geometry::VerticesVersion() const {
   return m_vertices ? m_vertices->GetVersion() : 0;
 }
 
-uint64_t Geometry::NormalsSourceVersion() const {
-  return m_normals ? m_normals->GetSourceVersion() : m_normals_source_version;
-}
-
 bool Geometry::AreNormalsStale() const {
-  return VerticesVersion() != NormalsSourceVersion();
+  const uint64_t version = VerticesVersion();
+  if (!m_normals) return version != m_normals_source_version;
+  const NormalsTriangles triangles = GetNormalsTriangles();
+  const SmartVector3fDataContainer* holder = NormalsHolder(triangles);
+  const NormalsTriangles& built = holder->GetSourceTriangles();
+  // Normals that stand as given have nothing to rebuild from triangles others computed them from.
+  if (triangles.IsNone()) return built.IsNone() && holder->GetSourceVersion() != version;
+  return holder->GetSourceVersion() != version || (!built.IsNone() && built != triangles);
 }
 
 void Geometry::StampNormals(uint64_t vertices_version) {
   m_normals_source_version = vertices_version;
-  if (m_normals) m_normals->SetSourceVersion(vertices_version);
+  if (!m_normals) return;
+  const NormalsTriangles triangles = GetNormalsTriangles();
+  SmartVector3fDataContainer* holder = NormalsHolder(triangles);
+  if (triangles.IsNone() && !holder->GetSourceTriangles().IsNone()) return;
+  holder->SetSourceVersion(vertices_version);
+  holder->SetSourceTriangles(triangles);
 }
 
 void Geometry::UpdateNormals() {

@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "engine/foundation/bounding_sphere.h"
+#include "engine/foundation/normals_triangles.h"
 #include "engine/foundation/ref_ptr.h"
 #include "engine/foundation/render_state.h"
 #include "engine/foundation/smart_color_rgb_data_container.h"
@@ -21,13 +22,18 @@ class SceneBudget;
 // per-vertex container that holds entries.
 //
 // Whatever moves the vertices during a frame marks them changed rather than
-// rebuilding the normals. Staleness belongs to the data: the normals are stale
-// while the vertices they were computed from have changed since, for every
-// geometry that reads those containers. However many movers ran and however
-// many geometries share the data, the normals are rebuilt once, by the first
-// geometry that reads them (GetNormals, GetNormalData, UpdateNormals; the draw
-// reads them), and the frame pays for what the rebuild walks first. A refused
-// rebuild leaves the normals as they were, still stale.
+// rebuilding the normals. Staleness belongs to the data: normals computed from
+// triangles are fresh for a reader only while they were computed from the
+// vertices as they stand and from the reader's own triangles
+// (GetNormalsTriangles). However many movers ran and however many geometries
+// share the vertices and triangles, their normals are rebuilt once, by the
+// first geometry that reads them (GetNormals, GetNormalData, UpdateNormals;
+// the draw reads them), and the frame pays for what the rebuild walks first. A
+// refused rebuild leaves the normals as they were, still stale. Geometries
+// that share one normal container with triangles of their own (the sub-meshes
+// of one object) each read their own normals: the container holds those of the
+// triangles first computed into it, and beside it one container for each
+// other set (SmartVector3fDataContainer::AddVariant).
 class Geometry : public Spatial {
  public:
   static const TypeRecord TYPE;
@@ -59,6 +65,8 @@ class Geometry : public Spatial {
   virtual void ComputeModelNormals() {}
   virtual void ChooseBufferUsage();
 
+  // The triangles the normals are computed from; none when they stand as given.
+  virtual NormalsTriangles GetNormalsTriangles() const { return NormalsTriangles(); }
   // Marks the vertices changed: the normals of every geometry reading them are stale.
   void MarkNormalsStale();
   bool AreNormalsStale() const;
@@ -115,12 +123,15 @@ class Geometry : public Spatial {
   virtual bool ComputeModelNormalsWithin(SceneBudget& frame);
   // Applies shaders and states when they have been resolved.
   void ApplyResolvedStates(Renderer& renderer);
-  // The version of the vertices (0 until they change), and the version the
-  // normals were last computed from.
+  // The version of the vertices (0 until they change).
   uint64_t VerticesVersion() const;
-  uint64_t NormalsSourceVersion() const;
-  // Records that the normals now match the vertices of that version.
+  // Records that the normals now match the vertices of that version (and
+  // this geometry's triangles).
   void StampNormals(uint64_t vertices_version);
+  // The container holding the normals of these triangles: the normal
+  // container, unless it holds other triangles' normals and there is one
+  // beside it for these.
+  SmartVector3fDataContainer* NormalsHolder(const NormalsTriangles& triangles) const;
 
   int m_vertex_quantity = 0;
   // Next to the bound: the update pass reads the constants' controllers.

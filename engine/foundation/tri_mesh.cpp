@@ -228,17 +228,14 @@ void TriMesh::ComputeModelNormals() {
   if (!NormalGroupsFitTriangles()) PrepareNormalGroups();
   if (m_normals_refused) return;
   const int vertex_count = std::max(m_vertex_quantity, 0);
-  if (!m_normals || m_normals->GetQuantity() < vertex_count) {
-    RefPtr<SmartVector3fDataContainer> rebuilt(new SmartVector3fDataContainer());
-    if (!rebuilt->ResizeCharged(vertex_count)) {
-      RefuseNormals();
-      return;
-    }
-    m_normals = rebuilt;
+  SmartVector3fDataContainer* const normals = NormalsToBuild(vertex_count);
+  if (normals == nullptr) {
+    RefuseNormals();
+    return;
   }
-  for (int v = 0; v < vertex_count; ++v) (*m_normals)[v] = Vector3(0.0f, 0.0f, 0.0f);
+  const int normal_count = normals->GetQuantity();
+  for (int v = 0; v < std::min(vertex_count, normal_count); ++v) (*normals)[v] = Vector3(0.0f, 0.0f, 0.0f);
   const int readable = GetReadableVertexCount();
-  const int normal_count = m_normals->GetQuantity();
   for (int t = 0; t < m_normal_group_slots; ++t) {
     const int32_t* list = GetNormalGroup(t);
     if (list == nullptr) continue;
@@ -251,10 +248,30 @@ void TriMesh::ComputeModelNormals() {
     const Vector3 n =
         (m_primitive_type == PT_TRIANGLE_STRIP && (t & 1) != 0) ? (p2 - p0).Cross(p1 - p0) : (p1 - p0).Cross(p2 - p0);
     for (; *list >= 0; ++list) {
-      if (*list < normal_count) (*m_normals)[*list] += n;
+      if (*list < normal_count) (*normals)[*list] += n;
     }
   }
   StampNormals(VerticesVersion());
+}
+
+SmartVector3fDataContainer* TriMesh::NormalsToBuild(int vertex_count) {
+  if (!m_normals || m_normals->GetQuantity() < vertex_count) {
+    RefPtr<SmartVector3fDataContainer> rebuilt(new SmartVector3fDataContainer());
+    if (!rebuilt->ResizeCharged(vertex_count)) return nullptr;
+    m_normals = rebuilt;
+    return m_normals;
+  }
+  const NormalsTriangles triangles = GetNormalsTriangles();
+  SmartVector3fDataContainer* const holder = NormalsHolder(triangles);
+  const NormalsTriangles& built = holder->GetSourceTriangles();
+  if (built.IsNone() || built == triangles) return holder;
+  return m_normals->AddVariant(triangles);
+}
+
+NormalsTriangles TriMesh::GetNormalsTriangles() const {
+  if (!IsTriangleType(m_primitive_type) || !m_smoothing_groups || !m_smoothing_groups->HasEntries()) return {};
+  if (m_normals_refused) return {};
+  return NormalsTriangles{m_indices ? m_indices->GetSerial() : 0, m_smoothing_groups->GetSerial()};
 }
 
 bool TriMesh::ComputeModelNormalsWithin(SceneBudget& frame) {

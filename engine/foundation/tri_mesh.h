@@ -24,7 +24,11 @@
 // that build again. A rebuild of stale normals during a frame first pays the
 // frame for the vertices, triangles and list entries it walks, and for the
 // lists' preparation when the triangle quantity changed; refused, the normals
-// stay as they were. A pick pays the frame for the triangles it tests first.
+// stay as they were. Meshes that share a normal container but not their
+// triangles each build their own normals (Geometry); one that needs a
+// container of its own beside the shared one holds it from the scene's
+// budget, and when refused is left without triangles as above. A pick pays
+// the frame for the triangles it tests first.
 class TriMesh : public Geometry {
  public:
   static const TypeRecord TYPE;
@@ -78,6 +82,9 @@ class TriMesh : public Geometry {
   void Draw(Renderer& renderer) override;
   void ComputeModelNormals() override;
   void ChooseBufferUsage() override;
+  // The index and smoothing-group containers, while the normals are built from
+  // smoothing groups; none otherwise.
+  NormalsTriangles GetNormalsTriangles() const override;
 
   virtual void PrepareNormalGroups();
   virtual void FreeNormalGroups();
@@ -126,6 +133,11 @@ class TriMesh : public Geometry {
   bool BuildNormalGroups(SceneBudget* frame);
   // True when the list array holds a slot for every triangle.
   bool NormalGroupsFitTriangles() const;
+  // The container the normals of this mesh's triangles are built into: a new
+  // one when there is none or it is too short, the shared one unless another
+  // mesh's triangles hold it, else one beside it for these triangles. Null
+  // when the budget refuses a new container.
+  SmartVector3fDataContainer* NormalsToBuild(int vertex_count);
 
   int32_t m_primitive_type = PT_TRIANGLES;
   int32_t m_triangle_quantity = 0;

@@ -17,9 +17,6 @@ class SystemGl final : public GlApi {
   bool HasBlendEquation() override { return glBlendEquation != nullptr; }
   bool HasBlendColor() override { return glBlendColor != nullptr; }
   bool HasActiveTexture() override { return glActiveTextureARB != nullptr && glClientActiveTextureARB != nullptr; }
-  bool IsVertexProgramEnabled() override {
-    return GLEW_ARB_vertex_program && glIsEnabled(GL_VERTEX_PROGRAM_ARB) != GL_FALSE;
-  }
 
   void Enable(unsigned cap) override { glEnable(cap); }
   void Disable(unsigned cap) override { glDisable(cap); }

@@ -20,8 +20,6 @@ class GlApi {
   virtual bool HasBlendColor() = 0;
   // Both texture-unit selectors (active and client-active) exist.
   virtual bool HasActiveTexture() = 0;
-  // An ARB vertex program places the vertices (false on a GL without them).
-  virtual bool IsVertexProgramEnabled() = 0;
 
   virtual void Enable(unsigned cap) = 0;
   virtual void Disable(unsigned cap) = 0;

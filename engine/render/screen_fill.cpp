@@ -139,7 +139,6 @@ ScreenFill::ScreenFill(GlApi& gl) {
   float width[16] = {};
   gl.GetFloatv(GL_LINE_WIDTH, width);
   m_line_width = AtLeastOnePixel(width[0]);
-  m_program = gl.IsVertexProgramEnabled();
 }
 
 double ScreenFill::PolygonPixels(const Vector3* corners, int count) const {
@@ -203,13 +202,11 @@ double ScreenFill::LinePixels(const Vector3& a, const Vector3& b) const {
 std::size_t ScreenFill::WorkOfDraw(double pixels) const {
   const double screen = GetViewportPixels();
   if (screen <= 0.0) return 0;
-  if (m_program) return static_cast<std::size_t>(VIEWPORT_WORK);
   const double work = pixels / screen * VIEWPORT_WORK;
   return work < 1e18 ? static_cast<std::size_t>(work) : static_cast<std::size_t>(1e18);
 }
 
 std::size_t ScreenFill::WorkOf(const TriMesh& mesh) const {
-  if (m_program) return EffectModel::IndexCount(mesh) != 0 ? WorkOfDraw(0.0) : 0;
   return WorkOfDraw(static_cast<double>(PixelsOf(mesh)));
 }
 

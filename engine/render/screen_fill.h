@@ -1,12 +1,13 @@
 #pragma once
 // What a draw may cover on the screen, found from the GL state in force (the
-// transforms, the viewport, the point size, the line width and whether a
-// vertex program places the vertices). A triangle or quad covers its part
-// inside the view volume, projected; a point its size squared and a line its
-// length in view times its width, when in view; each at most the viewport.
-// Under a vertex program the stored vertices say nothing: a draw may cover
-// the whole viewport. Draws of few large primitives repeated cost their
-// fill, which their vertex or index count does not show.
+// transforms, the viewport, the point size and the line width). A triangle or
+// quad covers its part inside the view volume, projected; a point its size
+// squared and a line its length in view times its width, when in view; each
+// at most the viewport. A draw under a vertex program is told the same way,
+// from its stored vertices under the modelview and projection matrices the
+// program is given: what a program moves beyond them is not known before the
+// draw. Draws of few large primitives repeated cost their fill, which their
+// vertex or index count does not show.
 
 #include <cstddef>
 
@@ -21,16 +22,13 @@ class ScreenFill {
   static constexpr double VIEWPORT_WORK = 8192.0;
 
   // Reads the modelview and projection matrices, the viewport, the point
-  // size, the line width and whether a vertex program is on from GL.
+  // size and the line width from GL.
   explicit ScreenFill(GlApi& gl);
 
-  // A vertex program places the vertices of the draws made now.
-  bool IsPlacedByProgram() const { return m_program; }
   double GetViewportPixels() const { return m_width * m_height; }
 
   // Pixels one primitive may cover, its corners given in the coordinates of
-  // the modelview in force; as the stored corners place it, whatever a
-  // program does with them. A quad is planar and convex, as the effects
+  // the modelview in force. A quad is planar and convex, as the effects
   // build theirs.
   double TrianglePixels(const Vector3& a, const Vector3& b, const Vector3& c) const;
   double QuadPixels(const Vector3& a, const Vector3& b, const Vector3& c, const Vector3& d) const;
@@ -45,8 +43,7 @@ class ScreenFill {
   std::size_t PixelsOf(const TriMesh& mesh) const;
   // Units of a frame's work one draw of the mesh's triangles costs.
   std::size_t WorkOf(const TriMesh& mesh) const;
-  // Units one draw costs whose primitives may cover the pixels given: the
-  // whole viewport when a program places the vertices.
+  // Units one draw costs whose primitives may cover the pixels given.
   std::size_t WorkOfDraw(double pixels) const;
 
  private:
@@ -59,5 +56,4 @@ class ScreenFill {
   double m_height = 0.0;
   double m_point_size = 1.0;
   double m_line_width = 1.0;
-  bool m_program = false;
 };

@@ -315,7 +315,7 @@ void EffectBillboardWithTrail::DrawTrail(TriMesh& mesh, const std::vector<Vector
       }
       // Each step's lines pay for the pixels they may cover before they are drawn.
       double pixels = 0.0;
-      for (size_t c = 0; c < centres.size() && !fill.IsPlacedByProgram(); ++c) {
+      for (size_t c = 0; c < centres.size(); ++c) {
         pixels += fill.LinePixels(ends[2 * c], ends[2 * c + 1]);
       }
       if (!SceneBudget::Current()->TakeFrameWork(fill.WorkOfDraw(pixels))) break;

@@ -218,16 +218,14 @@ bool EffectMetaballs::Draw() {
   GlApi& gl = RenderRegistry::Gl();
   const ScreenFill fill(gl);
   double pixels = 0.0;
-  if (!fill.IsPlacedByProgram()) {
-    ForEachTriangle(iso_threshold, [&fill, &pixels](const float* a, const float* b, const float* c) {
-      pixels += fill.TrianglePixels(Vector3(a[0], a[1], a[2]), Vector3(b[0], b[1], b[2]), Vector3(c[0], c[1], c[2]));
-    });
-  }
+  ForEachTriangle(iso_threshold, [&fill, &pixels](const float* a, const float* b, const float* c) {
+    pixels += fill.TrianglePixels(Vector3(a[0], a[1], a[2]), Vector3(b[0], b[1], b[2]), Vector3(c[0], c[1], c[2]));
+  });
   if (!budget.TakeFrameWork(fill.WorkOfDraw(pixels))) return false;
   Polygonise(iso_threshold);
   if (show_grid_points != 0) {
     pixels = 0.0;
-    for (int64_t n = 0; n < m_point_count && !fill.IsPlacedByProgram(); ++n) {
+    for (int64_t n = 0; n < m_point_count; ++n) {
       const float* p = m_points[n].position;
       pixels += fill.PointPixels(Vector3(p[0], p[1], p[2]));
     }

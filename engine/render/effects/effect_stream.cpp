@@ -47,7 +47,7 @@ constexpr std::size_t kFlaresPerBatch = 256;
 bool DrawFlares(GlApi& gl, const ScreenFill& fill, const Vector3& normal, const std::vector<Flare>& flares) {
   if (flares.empty()) return true;
   double pixels = 0.0;
-  for (std::size_t i = 0; i < flares.size() && !fill.IsPlacedByProgram(); ++i) {
+  for (std::size_t i = 0; i < flares.size(); ++i) {
     const Vector3* c = flares[i].corners;
     pixels += fill.QuadPixels(c[0], c[1], c[2], c[3]);
   }

@@ -230,7 +230,7 @@ bool EffectTCBCurves::DrawFadingStrip(const ScreenFill& fill, const std::vector<
   if (n <= 1 || (b != nullptr && b->size() != n)) return true;
   const auto point = [&a, b, blend](size_t i) { return b != nullptr ? a[i] * (1.0f - blend) + (*b)[i] * blend : a[i]; };
   double pixels = 0.0;
-  for (size_t i = 1; i < n && !fill.IsPlacedByProgram(); ++i) pixels += fill.LinePixels(point(i - 1), point(i));
+  for (size_t i = 1; i < n; ++i) pixels += fill.LinePixels(point(i - 1), point(i));
   if (!SceneBudget::Current()->TakeFrameWork(fill.WorkOfDraw(pixels))) return false;
   GlApi& gl = RenderRegistry::Gl();
   const GlBeginScope strip(GL_LINE_STRIP);

@@ -128,16 +128,14 @@ bool EffectTexDisplacement::DrawGrid(const Picture* picture) const {
   GlApi& gl = RenderRegistry::Gl();
   const ScreenFill fill(gl);
   double pixels = 0.0;
-  if (!fill.IsPlacedByProgram()) {
-    ForEachBox(picture, [this, &fill, &pixels](const ColorRGB&, float x, float y, float w, float d, float h) {
-      Face faces[5];
-      const int count = BoxFaces(x, y, w, d, h, faces);
-      for (int f = 0; f < count; ++f) {
-        const Vector3* c = faces[f].corners;
-        pixels += fill.QuadPixels(c[0], c[1], c[2], c[3]);
-      }
-    });
-  }
+  ForEachBox(picture, [this, &fill, &pixels](const ColorRGB&, float x, float y, float w, float d, float h) {
+    Face faces[5];
+    const int count = BoxFaces(x, y, w, d, h, faces);
+    for (int f = 0; f < count; ++f) {
+      const Vector3* c = faces[f].corners;
+      pixels += fill.QuadPixels(c[0], c[1], c[2], c[3]);
+    }
+  });
   if (!budget.TakeFrameWork(fill.WorkOfDraw(pixels))) return false;
   gl.Disable(GL_TEXTURE_2D);
   gl.Enable(GL_COLOR_MATERIAL);

@@ -12,8 +12,7 @@ bool QuadBuffer::Draw(const float* vertices, int count) {
   if (vertices == nullptr || count <= 0) return false;
   GlApi& gl = RenderRegistry::Gl();
   const ScreenFill fill(gl);
-  const double pixels =
-      fill.IsPlacedByProgram() ? 0.0 : fill.QuadsPixels(vertices, count, FLOATS_PER_VERTEX, POSITION_OFFSET);
+  const double pixels = fill.QuadsPixels(vertices, count, FLOATS_PER_VERTEX, POSITION_OFFSET);
   if (!SceneBudget::Current()->TakeFrameWork(fill.WorkOfDraw(pixels))) return false;
   ScopedEffectArrays arrays;
   gl.InterleavedArrays(GL_T2F_N3F_V3F, 0, vertices);

@@ -175,6 +175,34 @@ RefPtr<MorphVeldController> Morph() {
   return morph;
 }
 
+// One object split into two sub-meshes (one a material) that share its
+// vertices and normals, each with triangles of its own: A the faces at -x, +x
+// and -y, B the other three. A morph on A moves the vertices.
+struct SubMeshes {
+  SubMeshes() {
+    std::vector<int32_t> a_indices, b_indices;
+    for (int face = 0; face < 6; ++face) {
+      for (int k : {0, 1, 2, 0, 2, 3}) (face < 3 ? a_indices : b_indices).push_back(4 * face + k);
+    }
+    a = SmoothMesh(CubePositions(1.0f), a_indices);
+    auto* b_index = new SmartIntDataContainer(static_cast<int>(b_indices.size()));
+    b_index->GetVector() = b_indices;
+    auto* b_groups = new SmartIntDataContainer(6);
+    for (int32_t& g : b_groups->GetVector()) g = 1;
+    b = new CountingMesh(a->GetVertexQuantity(), a->GetVertices(), a->GetNormals(), nullptr, nullptr, nullptr, nullptr,
+                         nullptr, nullptr, nullptr, nullptr, 6, b_index, b_groups);
+    for (CountingMesh* mesh : {a.Get(), b.Get()}) {
+      mesh->AttachEffect(new EffectModel());
+      root->AttachChild(mesh);
+    }
+    EXPECT_TRUE(a->AttachController(Morph()));
+  }
+
+  RefPtr<CountingMesh> a;
+  RefPtr<CountingMesh> b;
+  RefPtr<Node> root{new Node()};
+};
+
 class NormalRebuildTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() { StartEngine(); }
@@ -287,6 +315,66 @@ TEST_F(NormalRebuildTest, AMeshSharingAMovedMeshsDataDrawsThisFramesNormals) {
       EXPECT_EQ(frame, a->rebuilds + b->rebuilds);
     }
   }
+}
+
+// Drawn in either order, and each twice in the pass, every draw of a
+// sub-mesh shows the normals of its own triangles over this frame's vertices,
+// and each sub-mesh's normals are built once a frame.
+TEST_F(NormalRebuildTest, SubMeshesSharingMovedVerticesAndNormalsEachDrawTheirOwnTrianglesNormals) {
+  for (const bool b_first : {false, true}) {
+    SCOPED_TRACE(b_first ? "B drawn first" : "A drawn first");
+    auto budget = std::make_shared<SceneBudget>("sub_meshes.oxa");
+    const ScopedPlayerContext pushed(&record);
+    SubMeshes split;
+    std::vector<CountingMesh*> order = {split.a.Get(), split.b.Get()};
+    if (b_first) std::swap(order[0], order[1]);
+    for (int frame = 1; frame <= 3; ++frame) {
+      SCOPED_TRACE("frame " + std::to_string(frame));
+      budget->BeginFrame();
+      const ScopedSceneBudget scope(budget);
+      Update(*split.root, static_cast<float>(10 * frame) / 2048.0f);
+      for (int pass = 0; pass < 2; ++pass) {
+        for (CountingMesh* mesh : order) {
+          SCOPED_TRACE(mesh == split.a.Get() ? "A" : "B");
+          gl.calls.clear();
+          renderer->DrawScene(mesh);
+          ASSERT_EQ(1, gl.Count("NormalPointer"));
+          const auto* drawn = static_cast<const Vector3*>(gl.Named("NormalPointer").back().pointer);
+          const std::vector<Vector3> expected = Twin(*mesh)->Peek();
+          EXPECT_TRUE(SameVectors(expected, std::vector<Vector3>(drawn, drawn + expected.size())));
+        }
+      }
+      EXPECT_EQ(frame, split.a->rebuilds);
+      EXPECT_EQ(frame, split.b->rebuilds);
+    }
+    EXPECT_FALSE(budget->IsFrameSpent());
+  }
+}
+
+// A sub-mesh whose own normals the scene's memory cannot hold is left without
+// triangles, once, and the scene is named; the other still draws its own.
+TEST_F(NormalRebuildTest, ASubMeshWhoseOwnNormalsTheBudgetRefusesDrawsNothing) {
+  auto budget = std::make_shared<SceneBudget>("sub_meshes.oxa");
+  budget->SetByteLimit(64);
+  platform::DebugOutputCapture capture;
+  const ScopedPlayerContext pushed(&record);
+  SubMeshes split;
+  for (int frame = 1; frame <= 2; ++frame) {
+    SCOPED_TRACE("frame " + std::to_string(frame));
+    {
+      budget->BeginFrame();
+      const ScopedSceneBudget scope(budget);
+      Update(*split.root, static_cast<float>(10 * frame) / 2048.0f);
+      gl.calls.clear();
+      renderer->DrawScene(split.root);
+    }
+    EXPECT_EQ(1, gl.Count("DrawElements")) << "A alone";
+    EXPECT_EQ(0, split.b->GetTriangleQuantity());
+    EXPECT_TRUE(SameVectors(Twin(*split.a)->Peek(), split.a->GetNormals()->GetVector()));
+  }
+  EXPECT_EQ(2, split.a->rebuilds);
+  EXPECT_EQ(0, split.b->rebuilds);
+  EXPECT_EQ(capture.text(), "Scene 'sub_meshes.oxa': what it builds past 0 MB of memory is left out.\n");
 }
 
 // The rebuild takes its walk from the frame first: without room it does not

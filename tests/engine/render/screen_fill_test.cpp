@@ -222,17 +222,16 @@ TEST_F(ScreenFillDrawTest, RepeatedLargeTrianglesPayTheirFill) {
   EXPECT_NE(capture.text().find("Scene 'fill.oxa'"), std::string::npos) << capture.text();
 }
 
-}  // namespace
-
-// Specks a vertex program may enlarge to the viewport, each drawn once: the
-// program places the vertices, so each draw pays a whole viewport and the
-// frame stops at the bound; without the program they all draw.
-TEST_F(ScreenFillDrawTest, DrawsAVertexProgramPlacesPayAViewportEach) {
+// Specks drawn under a vertex program pay the fill their stored vertices
+// cover, as without one: a scene of thousands of them draws whole, and the
+// frame does the same work either way.
+TEST_F(ScreenFillDrawTest, SpecksUnderAVertexProgramPayTheirFillAsWithoutOne) {
   constexpr int kSpecks = 4000;
   gl.extensions = "GL_ARB_vertex_program";
   renderer.ScanCapabilities();
   RefPtr<VertexShader> program(new VertexShader());
   program->SetProgram(0, "!!ARBvp1.0\nEND\n", 9);
+  std::size_t work[2] = {};
   for (const bool placed : {false, true}) {
     SCOPED_TRACE(placed ? "under the program" : "as stored");
     RefPtr<Node> root(new Node());
@@ -248,17 +247,14 @@ TEST_F(ScreenFillDrawTest, DrawsAVertexProgramPlacesPayAViewportEach) {
     const ScopedSceneBudget scope(budget);
     platform::DebugOutputCapture capture;
     budget->BeginFrame();
-    const int drawn = Draw(*root) / 6;
+    EXPECT_EQ(Draw(*root), 6 * kSpecks);
     renderer.DisableShaders();
-    if (placed) {
-      const int whole = static_cast<int>(SceneBudget::DEFAULT_FRAME_WORK_LIMIT / ScreenFill::VIEWPORT_WORK);
-      EXPECT_GT(drawn, whole / 2);
-      EXPECT_LE(drawn, whole);
-      EXPECT_TRUE(budget->IsFrameSpent());
-      EXPECT_NE(capture.text().find("Scene 'specks.oxa'"), std::string::npos) << capture.text();
-    } else {
-      EXPECT_EQ(drawn, kSpecks);
-      EXPECT_FALSE(budget->IsFrameSpent());
-    }
+    EXPECT_EQ(gl.Count("BindProgram") > 0, placed);
+    EXPECT_FALSE(budget->IsFrameSpent());
+    EXPECT_EQ(capture.text(), "");
+    work[placed ? 1 : 0] = budget->GetFrameWork();
   }
+  EXPECT_EQ(work[1], work[0]);
 }
+
+}  // namespace

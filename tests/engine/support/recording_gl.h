@@ -32,8 +32,6 @@ class RecordingGl : public GlApi {
   bool blend_equation = true;
   bool blend_color = true;
   bool active_texture = true;
-  // Whether GL_VERTEX_PROGRAM_ARB is on, as Enable and Disable leave it.
-  bool vertex_program = false;
   unsigned next_program = 1;
   std::vector<GlCall> calls;
 
@@ -86,16 +84,9 @@ class RecordingGl : public GlApi {
   bool HasBlendEquation() override { return blend_equation; }
   bool HasBlendColor() override { return blend_color; }
   bool HasActiveTexture() override { return active_texture; }
-  bool IsVertexProgramEnabled() override { return vertex_program; }
 
-  void Enable(unsigned cap) override {
-    if (cap == GL_VERTEX_PROGRAM_ARB) vertex_program = true;
-    Log("Enable", {double(cap)});
-  }
-  void Disable(unsigned cap) override {
-    if (cap == GL_VERTEX_PROGRAM_ARB) vertex_program = false;
-    Log("Disable", {double(cap)});
-  }
+  void Enable(unsigned cap) override { Log("Enable", {double(cap)}); }
+  void Disable(unsigned cap) override { Log("Disable", {double(cap)}); }
   void AlphaFunc(unsigned func, float ref) override { Log("AlphaFunc", {double(func), ref}); }
   void BlendEquation(unsigned mode) override { Log("BlendEquation", {double(mode)}); }
   void BlendFunc(unsigned s, unsigned d) override { Log("BlendFunc", {double(s), double(d)}); }

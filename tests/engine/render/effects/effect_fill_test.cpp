@@ -1,8 +1,6 @@
 // Every draw an effect makes pays for the pixels it may cover before it is
 // made: effects drawn over and over, each covering the viewport, stop at the
-// frame bound, while the same effects drawn tiny are drawn whole. Under a
-// vertex program, which may place the vertices anywhere, a draw may cover
-// the whole viewport.
+// frame bound, while the same effects drawn tiny are drawn whole.
 #include <GL/glew.h>
 #include <gtest/gtest.h>
 
@@ -49,19 +47,19 @@ struct FillCase {
   const char* what;
   // The effect, with its draws large (covering the viewport) or tiny.
   std::function<EffectState*(bool large)> make;
-  // GL state in force for large draws: the point size, a vertex program.
+  // The point size in force for large draws.
   float point_size;
-  bool program;
 };
 
 std::vector<FillCase> FillCases() {
-  const auto billboards = [](bool large) -> EffectState* {
-    auto* e = new EffectBillboard();
-    e->size_x = e->size_y = Across(large);
-    return e;
-  };
   return {
-      {"billboards", billboards, 1.0f, false},
+      {"billboards",
+       [](bool large) -> EffectState* {
+         auto* e = new EffectBillboard();
+         e->size_x = e->size_y = Across(large);
+         return e;
+       },
+       1.0f},
       {"flares",
        [](bool large) -> EffectState* {
          auto* e = new EffectStream();
@@ -73,7 +71,7 @@ std::vector<FillCase> FillCases() {
          e->size_x = e->size_y = Across(large);
          return e;
        },
-       1.0f, false},
+       1.0f},
       {"displacement quads",
        [](bool large) -> EffectState* {
          auto* e = new EffectTexDisplacement();
@@ -82,7 +80,7 @@ std::vector<FillCase> FillCases() {
          e->height_scale = 0.0f;
          return e;
        },
-       1.0f, false},
+       1.0f},
       {"spikes",
        [](bool large) -> EffectState* {
          auto* e = new EffectSpikes();
@@ -90,7 +88,7 @@ std::vector<FillCase> FillCases() {
          e->b.size_x = e->b.size_y = e->c.size_x = e->c.size_y = 2e-4f;
          return e;
        },
-       1.0f, false},
+       1.0f},
       {"wide curve lines",
        [](bool large) -> EffectState* {
          auto* e = new EffectTCBCurveField();
@@ -98,7 +96,7 @@ std::vector<FillCase> FillCases() {
          e->line_width = large ? 1000.0f : 1.0f;
          return e;
        },
-       1.0f, false},
+       1.0f},
       {"wide trail lines",
        [](bool large) -> EffectState* {
          auto* e = new EffectBillboardWithTrail();
@@ -107,7 +105,7 @@ std::vector<FillCase> FillCases() {
          e->line_width = large ? 1000.0f : 1.0f;
          return e;
        },
-       1.0f, false},
+       1.0f},
       {"large grid points",
        [](bool) -> EffectState* {
          auto* e = new EffectMetaballs();
@@ -117,8 +115,7 @@ std::vector<FillCase> FillCases() {
          e->show_grid_points = 1;
          return e;
        },
-       1000.0f, false},
-      {"tiny billboards a vertex program places", [billboards](bool) { return billboards(false); }, 1.0f, true},
+       1000.0f},
   };
 }
 
@@ -149,7 +146,6 @@ TEST_F(EffectFillTest, DrawsCoveringTheViewportStopAtTheBoundAndTinyOnesDrawWhol
       RefPtr<EffectState> effect(c.make(large));
       owner->AttachEffect(effect);
       gl.floats[GL_POINT_SIZE] = {large ? c.point_size : 1.0f};
-      gl.vertex_program = large && c.program;
       budget->BeginFrame();
       effect->Update(0.5f);
       gl.calls.clear();
