@@ -176,6 +176,11 @@ std::size_t Node::UpdateWorkOf(const Spatial& spatial) {
   return DrawWork::NODE + static_cast<std::size_t>(spatial.GetRenderStateCount());
 }
 
+std::size_t Node::BoundWorkOf(const Spatial& spatial) {
+  const Node* node = spatial.CastTo<Node>();
+  return node != nullptr ? static_cast<std::size_t>(node->GetQuantity()) : 0;
+}
+
 void Node::UpdateChildren(float time) {
   const bool paid = t_paid_update;
   if (paid && !DrawWork::Take(DrawWork::EMPTY_SLOT * static_cast<std::size_t>(GetQuantity() - m_used))) return;
@@ -183,7 +188,7 @@ void Node::UpdateChildren(float time) {
   for (std::size_t i = 0; i < count; ++i) {
     Spatial* child = m_children[i];
     if (child == nullptr) continue;
-    if (paid && !DrawWork::Take(UpdateWorkOf(*child))) return;
+    if (paid && !DrawWork::Take(UpdateWorkOf(*child) + BoundWorkOf(*child))) return;
     if (i + 1 < count) PrefetchForUpdate(m_children[i + 1]);
     child->UpdateWorldState(time);
     child->ComputeWorldBound();

@@ -72,6 +72,8 @@ class Node : public Spatial {
   // Frame units of one spatial's own update: a unit and a check per
   // render-state entry it names.
   static std::size_t UpdateWorkOf(const Spatial& spatial);
+  // Frame units of a spatial's bound: a unit per slot a node merges.
+  static std::size_t BoundWorkOf(const Spatial& spatial);
   // Draws the children without paying for the slots (the caller has).
   void DrawChildren(Renderer& renderer);
   // Makes this node the child's parent (and the holder of its controlled

@@ -484,6 +484,17 @@ TEST_F(SceneGraphTest, BillboardPlacesItsChildrenOncePerPassAndPaysForThem) {
     EXPECT_LE(budget->GetFrameWork(), limit);
     EXPECT_EQ(limit == whole, budget->GetFrameWork() == whole);
   }
+
+  // Placing a child merges its bound over its slots, paid too: an inner
+  // billboard of 1,000 empty slots pays them when placed, when it places its
+  // own (none) and when its draw walks them.
+  RefPtr<BillboardNode> outer(new BillboardNode(1, 1));
+  outer->SetChild(0, new BillboardNode(1000, 1));
+  auto budget = std::make_shared<SceneBudget>("billboards.oxa");
+  const ScopedSceneBudget scope(budget);
+  budget->BeginFrame();
+  renderer.DrawScene(outer);
+  EXPECT_EQ(1u + (1 + 1000) + 1 + 1000 + 1000, budget->GetFrameWork());
 }
 
 // A level-of-detail node's draw brings itself and its subtree to its last
