@@ -565,7 +565,6 @@ TEST_F(PortalTest, ContentsWalkedAlongEveryPathPayForEachNodeEntered) {
   EXPECT_NE(capture.text().find("Scene 'frame_portal_contents.oxa'"), std::string::npos);
 }
 
-
 // Counts the draws that reach it and its world-state updates.
 class Probe : public Node {
  public:
@@ -594,8 +593,8 @@ class CountedDlod : public DlodNode {
 
 // What a frame did with the deepest room's contents.
 struct DeepWalks {
-  int walks = 0;            // walks counted by the contents, besides the probe's draws
-  Probe* probe = nullptr;   // held by the contents
+  int walks = 0;           // walks counted by the contents, besides the probe's draws
+  Probe* probe = nullptr;  // held by the contents
 };
 
 // Contents of the deepest room, walked in full each time they are drawn.
@@ -757,4 +756,3 @@ TEST_F(PortalTest, FoundStreamsOfDeepContentsPlayAFrameWithinTheFrameBound) {
 }
 
 }  // namespace
-
