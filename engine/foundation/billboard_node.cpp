@@ -62,7 +62,7 @@ void BillboardNode::UpdateFacing(const Camera& camera) {
   }
   m_facing = facing;
   ComputeMatrices(facing);
-  UpdateChildren(m_last_time);
+  if (m_placement.IsDue(m_last_time, this)) UpdateChildrenPaid(m_last_time);
   m_children_placed = true;
 }
 

@@ -2,10 +2,12 @@
 
 #include "engine/foundation/camera.h"
 #include "engine/foundation/node.h"
+#include "engine/foundation/placement_stamp.h"
 
 // Node that turns about its model y axis toward the camera when drawn. Its
 // update pass stores only the time; the draw computes its world triple and
-// matrices with the facing turn and then updates its children.
+// matrices with the facing turn and then updates its children, paying for
+// each, once per pass and time while the node's world state stays the same.
 class BillboardNode : public Node {
  public:
   static const TypeRecord TYPE;
@@ -40,4 +42,5 @@ class BillboardNode : public Node {
   float m_last_time;
   Matrix3 m_facing = Matrix3::IDENTITY;
   bool m_children_placed = false;
+  PlacementStamp m_placement;
 };

@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <cfloat>
 
+#include "engine/foundation/draw_work.h"
 #include "engine/foundation/renderer.h"
+#include "engine/foundation/scene_budget.h"
 #include "engine/foundation/stream.h"
 #include "engine/foundation/stream_factory_map.h"
 #include "engine/foundation/string_tree.h"
@@ -85,20 +87,30 @@ void DlodNode::Draw(Renderer& renderer) {
   SwitchNode::Draw(renderer);
 }
 
-void DlodNode::SelectChild(const Camera& camera) {
-  Node::UpdateWorldState(m_last_time);
+bool DlodNode::Place() {
+  if (!m_placement.IsDue(m_last_time, GetParent())) return true;
+  if (!DrawWork::Take(UpdateWorkOf(*this))) return false;
+  Spatial::UpdateWorldState(m_last_time);
+  UpdateChildrenPaid(m_last_time);
   world_lod_centre = world_scale * Matrix3::MultiplyVector(world_rotate, model_lod_centre) + world_translate;
   const std::size_t distances = std::min(m_model_min.size(), m_model_max.size());
+  if (!DrawWork::Take(distances)) return false;
   const float scale_squared = world_scale * world_scale;
   for (std::size_t i = 0; i < distances; ++i) {
     m_world_min_squared[i] = scale_squared * m_model_min[i] * m_model_min[i];
     m_world_max_squared[i] = scale_squared * m_model_max[i] * m_model_max[i];
   }
+  return !SceneBudget::Current()->IsFrameSpent();
+}
+
+void DlodNode::SelectChild(const Camera& camera) {
   m_active = SN_INVALID_CHILD;
-  if (GetQuantity() == 0) return;
+  if (!Place() || GetQuantity() == 0) return;
   const float d = (world_lod_centre - camera.GetLocation()).SquaredLength();
   // Only the slots that have both distances can be chosen.
+  const std::size_t distances = std::min(m_model_min.size(), m_model_max.size());
   const std::size_t candidates = std::min(distances, static_cast<std::size_t>(GetQuantity()));
+  if (!DrawWork::Take(candidates)) return;
   for (std::size_t i = 0; i < candidates; ++i) {
     if (m_world_min_squared[i] <= d && d < m_world_max_squared[i]) {
       m_active = static_cast<int32_t>(i);

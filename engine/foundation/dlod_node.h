@@ -3,11 +3,15 @@
 #include <vector>
 
 #include "engine/foundation/camera.h"
+#include "engine/foundation/placement_stamp.h"
 #include "engine/foundation/switch_node.h"
 
 // Switch node that picks its child by the camera's distance from its
 // level-of-detail centre: child i is active when the squared distance lies in
-// [min_i^2, max_i^2), both scaled by the world scale.
+// [min_i^2, max_i^2), both scaled by the world scale. The draw updates the
+// node and its subtree, paying for each spatial, once per pass and time while
+// the world state above it stays the same; the choice pays for each child
+// range it tests.
 class DlodNode : public SwitchNode {
  public:
   static const TypeRecord TYPE;
@@ -45,10 +49,14 @@ class DlodNode : public SwitchNode {
  private:
   // Grows an array and its world counterpart so that index fits.
   void Reserve(std::vector<float>& model, std::vector<float>& world, int index) const;
+  // The node's and its subtree's world state at the last update time, the
+  // world centre and the world ranges; false once the frame is spent.
+  bool Place();
 
   float m_last_time;
   std::vector<float> m_model_min;
   std::vector<float> m_model_max;
   std::vector<float> m_world_min_squared;
   std::vector<float> m_world_max_squared;
+  PlacementStamp m_placement;
 };

@@ -15,8 +15,11 @@ class RenderState;
 
 class DrawWork {
  public:
-  // A spatial entered by a draw walk, drawn or not (under 0.01 us).
+  // A spatial entered by a draw walk, drawn or not (under 0.01 us); also a
+  // spatial's world state brought up to date inside a draw.
   static constexpr std::size_t NODE = 1;
+  // An empty child slot a walk passes (well under 0.01 us).
+  static constexpr std::size_t EMPTY_SLOT = 1;
   // A draw call issued: a mesh's matrix, arrays and GL's state checks (about
   // 1.1 us, 4.8 us under a vertex program).
   static constexpr std::size_t DRAW_CALL = 32;

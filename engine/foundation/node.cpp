@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 
+#include "engine/foundation/draw_work.h"
 #include "engine/foundation/render_state_epoch.h"
 #include "engine/foundation/render_state_stack.h"
 #include "engine/foundation/renderer.h"
@@ -21,6 +22,9 @@ void PrefetchForUpdate(const Spatial* s) {
   const char* p = reinterpret_cast<const char*>(s);
   for (std::size_t line = 0; line < sizeof(Node); line += 64) __builtin_prefetch(p + line, 1);
 }
+
+// Set while a draw updates a subtree: its walks pay as they go.
+thread_local bool t_paid_update = false;
 
 }  // namespace
 
@@ -59,17 +63,22 @@ void Node::Load(Stream& stream, StreamLink& link) {
 
 void Node::Link(Stream& stream, StreamLink& link) {
   Spatial::Link(stream, link);
+  // Walked once: the top of this node's tree, and its depth.
+  const Spatial* top = this;
+  int depth = 0;
+  for (; top->GetParent() != nullptr; top = top->GetParent()) ++depth;
   for (int i = 0; i < GetQuantity(); ++i) {
     Spatial* child = stream.ResolveLink<Spatial>(link);
     if (child == nullptr) continue;
-    if (!CanHold(child)) {
-      stream.RefuseLink();  // a loop in the graph
+    // A stream builds a tree: a child already held by another node, or by an
+    // earlier slot of this one, stays where it is; nothing above is walked.
+    if (child->GetParent() != nullptr) continue;
+    // A child without a parent closes a loop only as the top of this tree.
+    if (child == top) {
+      stream.RefuseLink();
       continue;
     }
-    // A stream builds a tree: a child already held by another node, or by an
-    // earlier slot of this one, stays where it is.
-    if (child->GetParent() != nullptr) continue;
-    if (GetDepth() + 1 + child->GetSubtreeHeight() > MAX_STREAM_DEPTH) {
+    if (depth + 1 + child->GetSubtreeHeight() > MAX_STREAM_DEPTH) {
       stream.RefuseLink();  // nested too deeply to walk
       continue;
     }
@@ -151,20 +160,49 @@ void Node::Pick(const Vector3& origin, const Vector3& direction, std::vector<Pic
 }
 
 void Node::Draw(Renderer& renderer) {
+  // Every slot walked is paid: the empty ones here, each child as it is
+  // reached, drawn or not.
+  if (!DrawWork::Take(DrawWork::EMPTY_SLOT * static_cast<std::size_t>(GetQuantity() - m_used))) return;
+  DrawChildren(renderer);
+}
+
+void Node::DrawChildren(Renderer& renderer) {
   for (const RefPtr<Spatial>& child : m_children) {
     if (child) child->DrawIfVisible(renderer);
   }
 }
 
+std::size_t Node::UpdateWorkOf(const Spatial& spatial) {
+  return DrawWork::NODE + static_cast<std::size_t>(spatial.GetRenderStateCount());
+}
+
+std::size_t Node::BoundWorkOf(const Spatial& spatial) {
+  const Node* node = spatial.CastTo<Node>();
+  return node != nullptr ? static_cast<std::size_t>(node->GetQuantity()) : 0;
+}
+
 void Node::UpdateChildren(float time) {
+  const bool paid = t_paid_update;
+  if (paid && !DrawWork::Take(DrawWork::EMPTY_SLOT * static_cast<std::size_t>(GetQuantity() - m_used))) return;
   const std::size_t count = m_children.size();
   for (std::size_t i = 0; i < count; ++i) {
     Spatial* child = m_children[i];
     if (child == nullptr) continue;
+    if (paid && !DrawWork::Take(UpdateWorkOf(*child) + BoundWorkOf(*child))) return;
     if (i + 1 < count) PrefetchForUpdate(m_children[i + 1]);
     child->UpdateWorldState(time);
     child->ComputeWorldBound();
   }
+}
+
+void Node::UpdateChildrenPaid(float time) {
+  const bool outer = t_paid_update;
+  t_paid_update = true;
+  struct Restore {
+    bool value;
+    ~Restore() { t_paid_update = value; }
+  } restore{outer};
+  UpdateChildren(time);
 }
 
 void Node::UpdateWorldState(float time) {

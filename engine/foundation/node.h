@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <vector>
 
 #include "engine/foundation/ref_ptr.h"
@@ -64,6 +65,17 @@ class Node : public Spatial {
   ~Node() override;
   // The non-null children's world state and bound.
   void UpdateChildren(float time);
+  // UpdateChildren inside a draw: down the whole subtree, every slot walked
+  // and every spatial updated is paid into the frame's work before it is, and
+  // the walk ends once the frame is spent.
+  void UpdateChildrenPaid(float time);
+  // Frame units of one spatial's own update: a unit and a check per
+  // render-state entry it names.
+  static std::size_t UpdateWorkOf(const Spatial& spatial);
+  // Frame units of a spatial's bound: a unit per slot a node merges.
+  static std::size_t BoundWorkOf(const Spatial& spatial);
+  // Draws the children without paying for the slots (the caller has).
+  void DrawChildren(Renderer& renderer);
   // Makes this node the child's parent (and the holder of its controlled
   // count), or gives that up when this node is the parent.
   void Adopt(Spatial* child);

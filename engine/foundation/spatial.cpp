@@ -159,6 +159,7 @@ void Spatial::OnControllerChainChanged() {
 }
 
 void Spatial::AddControlled(int delta) {
+  if (delta == 0) return;
   for (Spatial* s = this; s != nullptr; s = s->m_parent) s->m_controlled_count += delta;
 }
 
@@ -294,11 +295,13 @@ void Spatial::UpdateTransformsAndBounds(float time, bool initiator) {
 }
 
 void Spatial::DrawIfVisible(Renderer& renderer) {
+  // Reaching the spatial is paid, whether it is drawn or not.
+  if (!DrawWork::Take(DrawWork::NODE)) return;
   if (force_cull) return;
   RefPtr<Camera> camera = renderer.GetCamera();
   if (!camera) return;
   const uint32_t mask = camera->GetPlaneState();
-  if (visible) DrawPaid(renderer);
+  if (visible) Draw(renderer);
   camera->SetPlaneState(mask);
 }
 

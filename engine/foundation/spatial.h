@@ -67,6 +67,8 @@ class Spatial : public Object {
   void UpdateAncestorBounds();
   void UpdateWorldStateFromRoot(float time);
   void UpdateTransformsAndBounds(float time, bool initiator);
+  // Draw unless culled or hidden; reaching the spatial is paid into the
+  // frame's work first, drawn or not.
   void DrawIfVisible(Renderer& renderer);
   // Draw, as a step of a draw walk: entering the spatial is paid into the
   // frame's work first, and nothing is drawn once the frame is spent. Walks

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "engine/foundation/draw_work.h"
 #include "engine/foundation/renderer.h"
 #include "engine/foundation/stream.h"
 #include "engine/foundation/stream_factory_map.h"
@@ -76,6 +77,10 @@ void BspNode::UpdateWorldState(float time) {
   world_plane.constant = normal.Dot(Matrix4::TransformPoint(m, on_plane));
 }
 
+Spatial* BspNode::SlotAt(int index) const {
+  return index < GetQuantity() ? m_children[static_cast<std::size_t>(index)].Get() : nullptr;
+}
+
 bool BspNode::SeesAcross(float side_distance, float facing, float cos_squared) {
   // The cone around the view direction reaches the other side when the
   // angle between the direction and the plane's normal (pointing away from
@@ -108,10 +113,14 @@ void BspNode::Draw(Renderer& renderer) {
 }
 
 BspNode* BspNode::GetContainingNode(const Vector3& point) {
-  RefPtr<Spatial> positive = GetPositiveChild();
-  RefPtr<Spatial> negative = GetNegativeChild();
-  if (!positive && !negative) return this;
-  Spatial* next = world_plane.DistanceTo(point) < 0.0f ? negative.Get() : positive.Get();
-  BspNode* node = next ? next->CastTo<BspNode>() : nullptr;
-  return node ? node->GetContainingNode(point) : nullptr;
+  BspNode* node = this;
+  while (node != nullptr) {
+    if (!DrawWork::Take(DrawWork::NODE)) return nullptr;
+    Spatial* positive = node->SlotAt(POSITIVE);
+    Spatial* negative = node->SlotAt(NEGATIVE);
+    if (positive == nullptr && negative == nullptr) return node;
+    Spatial* next = node->world_plane.DistanceTo(point) < 0.0f ? negative : positive;
+    node = next != nullptr ? next->CastTo<BspNode>() : nullptr;
+  }
+  return nullptr;
 }

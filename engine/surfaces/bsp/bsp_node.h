@@ -36,6 +36,8 @@ class BspNode : public Node {
 
   // The leaf reached by descending by the world plane's side of the point;
   // null when the descent meets a missing child or one that is no BspNode.
+  // Each level is paid into the frame's work before it is visited: null once
+  // the frame is spent.
   BspNode* GetContainingNode(const Vector3& point);
 
   // True when a view cone with apex on one side of the plane (facing along
@@ -51,4 +53,6 @@ class BspNode : public Node {
   void SavePlane(Stream& stream) const;
   // The positive, then negative child, drawn far side first.
   void DrawSides(Renderer& renderer);
+  // The child in the slot, or null for an empty one or one beyond the array.
+  Spatial* SlotAt(int index) const;
 };

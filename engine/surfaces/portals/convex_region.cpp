@@ -102,7 +102,7 @@ void ConvexRegion::Draw(Renderer& renderer) {
     if (SceneBudget::Current()->IsFrameSpent()) break;
     portal->Draw(renderer);
   }
-  Node::Draw(renderer);
+  DrawChildren(renderer);
   m_drawing = false;
 }
 

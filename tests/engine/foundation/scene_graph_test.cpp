@@ -16,6 +16,8 @@
 #include "engine/foundation/light_target_node.h"
 #include "engine/foundation/math_constants.h"
 #include "engine/foundation/node.h"
+#include "engine/foundation/player_context.h"
+#include "engine/foundation/player_context_stack.h"
 #include "engine/foundation/polyline.h"
 #include "engine/foundation/polypoint.h"
 #include "engine/foundation/scene_budget.h"
@@ -26,6 +28,7 @@
 #include "engine/foundation/switch_node.h"
 #include "engine/foundation/tri_mesh.h"
 #include "engine/foundation/z_buffer_state.h"
+#include "platform/debug_output.h"
 #include "tests/engine/support/engine_scene_fakes.h"
 
 namespace {
@@ -63,6 +66,32 @@ RefPtr<TriMesh> UnitTriangle(int triangle_quantity = 1, int index_count = 3) {
   for (int i = 0; i < index_count; ++i) (*indices)[i] = i % 3;
   return new TriMesh(3, vertices, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
                      triangle_quantity, indices, nullptr);
+}
+
+// Counts the draws that reach it and its world-state updates.
+class Probe : public Node {
+ public:
+  Probe() : Node(0, 1) {}
+  void Draw(Renderer&) override { ++draws; }
+  void UpdateWorldState(float time) override {
+    Node::UpdateWorldState(time);
+    ++updates;
+  }
+  int draws = 0;
+  int updates = 0;
+};
+
+// A node of `hidden` hidden children and a probe after them.
+template <class Holder>
+RefPtr<Holder> HiddenChildrenAndAProbe(int hidden, Probe* probe) {
+  RefPtr<Holder> holder(new Holder(hidden + 1, 1));
+  for (int i = 0; i < hidden; ++i) {
+    RefPtr<Node> child(new Node(0, 1));
+    child->visible = false;
+    holder->SetChild(i, child);
+  }
+  holder->SetChild(hidden, probe);
+  return holder;
 }
 
 class SceneGraphTest : public ::testing::Test {
@@ -360,6 +389,160 @@ TEST_F(SceneGraphTest, BillboardFirstDrawOnTheAxisStillPlacesItsChildren) {
   camera->SetLocation(Vector3(0, 4, 0));
   node->UpdateFacing(*camera);
   ExpectNear(Vector3(0, 0, 3), Apply(child->world_matrix, Vector3(0, 0, 0)));
+}
+
+// A node's draw pays for every slot it walks before walking it: an empty slot
+// a unit, and each child a unit as it is reached, drawn, hidden or culled.
+// The probe in the last slot is drawn when the frame pays for the walk.
+TEST_F(SceneGraphTest, ANodeDrawPaysForEverySlotItWalks) {
+  struct Case {
+    const char* what;
+    int empty;
+    int hidden;
+    int culled;
+    std::size_t limit;
+    std::size_t paid;  // the node's own entry included
+    int draws;
+  };
+  const Case cases[] = {
+      {"empty slots", 500, 0, 0, 4096, 502, 1},
+      {"hidden children", 0, 500, 0, 4096, 502, 1},
+      {"culled children", 0, 0, 500, 4096, 502, 1},
+      {"all three", 100, 100, 100, 4096, 302, 1},
+      {"empty slots past the limit", 500, 0, 0, 400, 1, 0},
+      {"hidden children past the limit", 0, 500, 0, 400, 400, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    RefPtr<Node> node(new Node(c.empty + c.hidden + c.culled + 1, 1));
+    int slot = c.empty;
+    for (int i = 0; i < c.hidden + c.culled; ++i) {
+      RefPtr<Node> child(new Node(0, 1));
+      child->visible = i >= c.hidden;
+      child->force_cull = i >= c.hidden;
+      node->SetChild(slot++, child);
+    }
+    RefPtr<Probe> probe(new Probe());
+    node->SetChild(slot, probe);
+    auto budget = std::make_shared<SceneBudget>("slots.oxa");
+    budget->SetFrameWorkLimit(c.limit);
+    const ScopedSceneBudget scope(budget);
+    platform::DebugOutputCapture capture;
+    budget->BeginFrame();
+    renderer.DrawScene(node);
+    EXPECT_EQ(c.paid, budget->GetFrameWork());
+    EXPECT_EQ(c.draws, probe->draws);
+  }
+}
+
+// A billboard's draw places its children, hidden ones too, from its turned
+// world state: once per pass and time while that state stays the same; again
+// facing another camera, at another time and in another pass; on every draw
+// outside a pass. Each placement pays a unit per spatial it updates before
+// updating it, and stops where the frame has no room.
+TEST_F(SceneGraphTest, BillboardPlacesItsChildrenOncePerPassAndPaysForThem) {
+  constexpr int kHidden = 300;
+  RefPtr<Probe> probe(new Probe());
+  RefPtr<BillboardNode> node = HiddenChildrenAndAProbe<BillboardNode>(kHidden, probe);
+  PlayerContext context{PlayerContext::CONTEXT_RENDER};
+  camera->SetLocation(Vector3(5, 0, 0));
+  {
+    const ScopedPlayerContext pass(&context);
+    node->UpdateWorldState(1.0f);
+    for (int i = 0; i < 3; ++i) renderer.DrawScene(node);
+    EXPECT_EQ(1, probe->updates) << "one placement a pass";
+    camera->SetLocation(Vector3(0, 0, 5));
+    renderer.DrawScene(node);
+    EXPECT_EQ(2, probe->updates) << "turned toward another camera";
+    node->UpdateWorldState(2.0f);
+    renderer.DrawScene(node);
+    renderer.DrawScene(node);
+    EXPECT_EQ(3, probe->updates) << "another time";
+  }
+  {
+    const ScopedPlayerContext pass(&context);
+    renderer.DrawScene(node);
+    EXPECT_EQ(4, probe->updates) << "another pass";
+  }
+  renderer.DrawScene(node);
+  renderer.DrawScene(node);
+  EXPECT_EQ(6, probe->updates) << "outside a pass";
+  EXPECT_EQ(9, probe->draws);
+
+  // Outside a pass: the node's entry, a unit a child placed and a unit a slot walked.
+  const std::size_t whole = 1 + 2 * (kHidden + 1);
+  for (const std::size_t limit : {whole, std::size_t{kHidden}}) {
+    SCOPED_TRACE(limit);
+    auto budget = std::make_shared<SceneBudget>("billboard.oxa");
+    budget->SetFrameWorkLimit(limit);
+    const ScopedSceneBudget scope(budget);
+    platform::DebugOutputCapture capture;
+    budget->BeginFrame();
+    const int updates = probe->updates;
+    renderer.DrawScene(node);
+    EXPECT_EQ(limit == whole ? updates + 1 : updates, probe->updates);
+    EXPECT_LE(budget->GetFrameWork(), limit);
+    EXPECT_EQ(limit == whole, budget->GetFrameWork() == whole);
+  }
+
+  // Placing a child merges its bound over its slots, paid too: an inner
+  // billboard of 1,000 empty slots pays them when placed, when it places its
+  // own (none) and when its draw walks them.
+  RefPtr<BillboardNode> outer(new BillboardNode(1, 1));
+  outer->SetChild(0, new BillboardNode(1000, 1));
+  auto budget = std::make_shared<SceneBudget>("billboards.oxa");
+  const ScopedSceneBudget scope(budget);
+  budget->BeginFrame();
+  renderer.DrawScene(outer);
+  EXPECT_EQ(1u + (1 + 1000) + 1 + 1000 + 1000, budget->GetFrameWork());
+}
+
+// A level-of-detail node's draw brings itself and its subtree to its last
+// update time once per pass and time while the world state above it stays
+// the same, paying a unit for each spatial it updates and each range it
+// scales; choosing a child pays a unit for each range it tests. Ranges of
+// zero length choose none.
+TEST_F(SceneGraphTest, DlodNodeUpdatesItsSubtreeOncePerPassAndPaysForItsRanges) {
+  constexpr int kChildren = 300;
+  RefPtr<Probe> probe(new Probe());
+  RefPtr<DlodNode> lod = HiddenChildrenAndAProbe<DlodNode>(kChildren - 1, probe);
+  for (int i = 0; i < kChildren; ++i) lod->SetModelDistance(i, 0, 0);
+  RefPtr<Node> holder(new Node(1, 1));
+  holder->SetChild(0, lod);
+  holder->UpdateWorldState(1.0f);
+  camera->SetLocation(Vector3(0, 0, 5));
+  PlayerContext context{PlayerContext::CONTEXT_RENDER};
+  {
+    const ScopedPlayerContext pass(&context);
+    for (int i = 0; i < 3; ++i) renderer.DrawScene(holder);
+    EXPECT_EQ(1, probe->updates) << "one update a pass";
+    holder->local_translate = Vector3(1, 0, 0);
+    holder->UpdateWorldState(1.0f);
+    renderer.DrawScene(holder);
+    renderer.DrawScene(holder);
+    EXPECT_EQ(2, probe->updates) << "moved above";
+  }
+  renderer.DrawScene(holder);
+  EXPECT_EQ(3, probe->updates) << "outside a pass";
+  EXPECT_EQ(-1, lod->GetActiveChild());
+  EXPECT_EQ(0, probe->draws);
+
+  // The holder's and the node's entries, the node's own update, a unit a
+  // child updated, a range scaled and a range tested.
+  const std::size_t whole = 3 + 3 * kChildren;
+  for (const std::size_t limit : {whole, whole - 1, std::size_t{kChildren}}) {
+    SCOPED_TRACE(limit);
+    auto budget = std::make_shared<SceneBudget>("lod.oxa");
+    budget->SetFrameWorkLimit(limit);
+    const ScopedSceneBudget scope(budget);
+    platform::DebugOutputCapture capture;
+    budget->BeginFrame();
+    const int updates = probe->updates;
+    renderer.DrawScene(holder);
+    EXPECT_EQ(limit > kChildren ? updates + 1 : updates, probe->updates);
+    EXPECT_LE(budget->GetFrameWork(), limit);
+    EXPECT_EQ(limit == whole, budget->GetFrameWork() == whole);
+  }
 }
 
 TEST_F(SceneGraphTest, CarrierNodesMoveAndAimTheirCameraAndLight) {

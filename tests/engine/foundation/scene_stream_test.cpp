@@ -377,6 +377,44 @@ TEST_F(SceneStreamTest, GraphLoopsAndWrongKindsAreRefused) {
   top->ResolveRenderStates(nullptr);
 }
 
+// A child that already has a parent stays where it is, and is passed over
+// before anything above the linking node is walked: the last of three nested
+// nodes naming its own parent, which the first holds, again and again leaves
+// those slots empty and the stream loads. A child without a parent closes a
+// loop only as the top of the linking node's tree, which fails the load.
+TEST_F(SceneStreamTest, ChildWithAParentIsPassedOverBeforeAnyWalk) {
+  struct Case {
+    const char* what;
+    int named;  // link ID the last node names in each slot
+    bool loads;
+  };
+  const Case cases[] = {
+      {"its own parent, held by the first", 2, true},
+      {"the first, the top of its tree", 1, false},
+  };
+  constexpr int kSlots = 64;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Bytes chain;
+    chain.ObjectPart("QsgNode", 1, true).SpatialPart().Int(1).Int(1).Int(2);
+    chain.ObjectPart("QsgNode", 2).SpatialPart().Int(1).Int(1).Int(3);
+    chain.ObjectPart("QsgNode", 3).SpatialPart().Int(1).Int(kSlots);
+    for (int i = 0; i < kSlots; ++i) chain.Int(c.named);
+    Stream in;
+    ASSERT_EQ(c.loads, LoadBytes(in, chain));
+    if (!c.loads) continue;
+    Node* top = in.GetTopLevel(0)->CastTo<Node>();
+    ASSERT_NE(nullptr, top);
+    RefPtr<Spatial> middle = top->GetChild(0);
+    ASSERT_TRUE(middle);
+    EXPECT_EQ(top, middle->GetParent());
+    Node* last = middle->CastTo<Node>()->GetChild(0)->CastTo<Node>();
+    ASSERT_NE(nullptr, last);
+    EXPECT_EQ(0, last->GetUsed());
+    EXPECT_EQ(kSlots, last->GetQuantity());
+  }
+}
+
 TEST_F(SceneStreamTest, NestingIsLimitedWhateverTheLinkOrder) {
   // Chains of nested nodes, their link IDs ascending or descending downward.
   for (const bool descending : {false, true}) {

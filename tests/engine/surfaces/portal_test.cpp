@@ -11,7 +11,11 @@
 #include <utility>
 #include <vector>
 
+#include "engine/foundation/billboard_node.h"
 #include "engine/foundation/camera_node.h"
+#include "engine/foundation/dlod_node.h"
+#include "engine/foundation/player_context.h"
+#include "engine/foundation/player_context_stack.h"
 #include "engine/foundation/scene_budget.h"
 #include "engine/foundation/smart_int_data_container.h"
 #include "engine/foundation/smart_vector3f_data_container.h"
@@ -270,9 +274,11 @@ TEST_F(PortalTest, PortalListedSeveralTimesIsWalkedOnceAndSavedAsListed) {
 }
 
 // Before it is done, each step of the walk is paid into the frame's work:
-// entering a region (1, its portal and its 3 child slots), a portal's culling
-// and planes (its 4 corners), and entering a region's contents (1). Placing a
-// portal's world corners is paid once for each new matrix of its region.
+// each level of the search for the eye's region (1 each: the manager, then
+// a), entering a region (1, its portal and its 3 child slots), a portal's
+// culling and planes (its 4 corners), and entering a region's contents (1).
+// Placing a portal's world corners is paid once for each new matrix of its
+// region.
 TEST_F(PortalTest, WalkPaysEachStepBeforeDoingIt) {
   struct Case {
     std::size_t limit;
@@ -280,13 +286,14 @@ TEST_F(PortalTest, WalkPaysEachStepBeforeDoingIt) {
     std::size_t paid;
   };
   const Case cases[] = {
-      {4, {}, 0},
-      {8, {}, 5},                 // a's door is not paid
-      {13, {}, 9},                // b is not
-      {14, {}, 14},               // b's door back is not
-      {18, {}, 18},               // b's contents are not
-      {19, {"b 10"}, 19},         // a's contents are not
-      {20, {"b 10", "a 6"}, 20},  // all paid
+      {1, {}, 1},                 // the search does not reach a
+      {6, {}, 2},                 // a is not entered
+      {10, {}, 7},                // a's door is not paid
+      {15, {}, 11},               // b is not
+      {16, {}, 16},               // b's door back is not
+      {20, {}, 20},               // b's contents are not
+      {21, {"b 10"}, 21},         // a's contents are not
+      {22, {"b 10", "a 6"}, 22},  // all paid
   };
   Look(Vector3(5, 0, 0), Vector3(-1, 0, 0));
   for (const Case& c : cases) {
@@ -299,7 +306,7 @@ TEST_F(PortalTest, WalkPaysEachStepBeforeDoingIt) {
     manager->UpdateWorldState(0.0f);
     EXPECT_EQ(c.drawn, Draw(*manager));
     EXPECT_EQ(c.paid, budget->GetFrameWork());
-    EXPECT_EQ(c.paid < 20, budget->IsFrameSpent());
+    EXPECT_EQ(c.paid < 22, budget->IsFrameSpent());
   }
 
   auto budget = std::make_shared<SceneBudget>("portals.oxa");
@@ -556,6 +563,196 @@ TEST_F(PortalTest, ContentsWalkedAlongEveryPathPayForEachNodeEntered) {
   EXPECT_LE(static_cast<std::size_t>(walks) * static_cast<std::size_t>(entries), SceneBudget::DEFAULT_FRAME_WORK_LIMIT);
   EXPECT_LE(budget->GetFrameWork(), SceneBudget::DEFAULT_FRAME_WORK_LIMIT);
   EXPECT_NE(capture.text().find("Scene 'frame_portal_contents.oxa'"), std::string::npos);
+}
+
+// Counts the draws that reach it and its world-state updates.
+class Probe : public Node {
+ public:
+  Probe() : Node(0, 1) {}
+  void Draw(Renderer&) override { ++draws; }
+  void UpdateWorldState(float time) override {
+    Node::UpdateWorldState(time);
+    ++updates;
+  }
+  int draws = 0;
+  int updates = 0;
+};
+
+// Counts its draws.
+class CountedDlod : public DlodNode {
+ public:
+  CountedDlod(int quantity, int* draws) : DlodNode(quantity, 1), m_draws(draws) {}
+  void Draw(Renderer& renderer) override {
+    ++*m_draws;
+    DlodNode::Draw(renderer);
+  }
+
+ private:
+  int* m_draws;
+};
+
+// What a frame did with the deepest room's contents.
+struct DeepWalks {
+  int walks = 0;           // walks counted by the contents, besides the probe's draws
+  Probe* probe = nullptr;  // held by the contents
+};
+
+// Contents of the deepest room, walked in full each time they are drawn.
+using DeepContents = RefPtr<Spatial> (*)(int size, DeepWalks& count);
+
+// A holder of `size` slots, the last a probe, the others as the holder's
+// kind leaves them: empty, or hidden children.
+template <class Holder>
+RefPtr<Holder> EndingInAProbe(Holder* holder, int size, bool hidden_children, DeepWalks& count) {
+  for (int i = 0; hidden_children && i + 1 < size; ++i) {
+    RefPtr<Node> child(new Node(0, 1));
+    child->visible = false;
+    holder->SetChild(i, child);
+  }
+  count.probe = new Probe();
+  holder->SetChild(size - 1, count.probe);
+  return holder;
+}
+
+RefPtr<Spatial> EmptySlots(int size, DeepWalks& count) {
+  return EndingInAProbe(new Node(size, 1), size, false, count);
+}
+
+RefPtr<Spatial> BillboardOfHiddenChildren(int size, DeepWalks& count) {
+  return EndingInAProbe(new BillboardNode(size, 1), size, true, count);
+}
+
+// Ranges of zero length: no child is chosen.
+RefPtr<Spatial> LevelOfDetailChoosingNone(int size, DeepWalks& count) {
+  RefPtr<DlodNode> lod = EndingInAProbe<DlodNode>(new CountedDlod(size, &count.walks), size, true, count);
+  for (int i = 0; i < size; ++i) lod->SetModelDistance(i, 0, 0);
+  return lod;
+}
+
+// A region manager whose tree descends `size` levels on the eye's side to a
+// region.
+RefPtr<Spatial> DeepRegionTree(int size, DeepWalks& count) {
+  RefPtr<ConvexRegionManager> manager(new ConvexRegionManager());
+  manager->model_plane = Plane(Vector3(1, 0, 0), 0.0f);
+  BspNode* level = manager;
+  for (int i = 1; i < size; ++i) {
+    RefPtr<BspNode> next(new BspNode());
+    next->model_plane = Plane(Vector3(1, 0, 0), 0.0f);
+    level->SetPositiveChild(next);
+    level = next;
+  }
+  level->SetPositiveChild(new AskedRegion({}, nullptr, &count.walks));
+  return manager;
+}
+
+// 24 rooms in a chain, three doors from each to the next (3^23 paths to the
+// deepest), the deepest holding the contents.
+RefPtr<Node> ChainOfPathsTo(Spatial* contents) {
+  std::vector<RefPtr<ConvexRegion>> chain;
+  for (int i = 0; i < 24; ++i) {
+    std::vector<RefPtr<Portal>> doors;
+    for (int k = 0; !chain.empty() && k < 3; ++k) doors.push_back(new Portal(Doorway(true), chain.front(), true));
+    chain.insert(chain.begin(), new ConvexRegion(doors, chain.empty() ? contents : nullptr));
+  }
+  return Hold(chain);
+}
+
+// Every path to the deepest room draws its contents again, and every walk
+// they make pays for each element before visiting it: a node's empty slots, a
+// billboard's hidden children, a level-of-detail node's ranges, the levels of
+// a region search. So one frame walks them no more often than the bound pays
+// for. Inside a pass a billboard or level-of-detail node updates its subtree
+// once.
+TEST_F(PortalTest, WalksOfTheDeepestRoomAlongEveryPathStopAtTheFrameBound) {
+  constexpr std::size_t kLimit = 1 << 16;
+  struct Case {
+    const char* what;
+    DeepContents build;
+    int size;
+  };
+  const Case cases[] = {
+      {"a node of empty slots", EmptySlots, 8192},
+      {"a billboard of hidden children", BillboardOfHiddenChildren, 4096},
+      {"a level-of-detail node choosing none", LevelOfDetailChoosingNone, 4096},
+      {"a region tree deep on the eye's side", DeepRegionTree, 950},
+  };
+  Look(Vector3(5, 0, 0), Vector3(-1, 0, 0));
+  PlayerContext context{PlayerContext::CONTEXT_RENDER};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    DeepWalks count;
+    RefPtr<Node> root = ChainOfPathsTo(c.build(c.size, count));
+    auto budget = std::make_shared<SceneBudget>("deep.oxa");
+    budget->SetFrameWorkLimit(kLimit);
+    const ScopedSceneBudget scope(budget);
+    platform::DebugOutputCapture capture;
+    const ScopedPlayerContext pass(&context);
+    budget->BeginFrame();
+    root->UpdateWorldState(0.0f);
+    root->GetChild(0)->Draw(renderer);
+    const int walks = count.walks + (count.probe != nullptr ? count.probe->draws : 0);
+    EXPECT_GE(walks, 1);
+    EXPECT_LE(static_cast<std::size_t>(walks - 1) * static_cast<std::size_t>(c.size), kLimit);
+    // The update pass, or else the first draw of the pass, updates the probe.
+    if (count.probe != nullptr) {
+      EXPECT_EQ(1, count.probe->updates);
+    }
+    EXPECT_LE(budget->GetFrameWork(), kLimit);
+    EXPECT_TRUE(budget->IsFrameSpent());
+  }
+}
+
+// The reproducer streams: the chain of 3^23 paths whose deepest region holds
+// a node of 240,000 empty slots, or a billboard of 5,000 hidden children,
+// with a probe added after them. Played in a pass, one frame walks them no
+// more often than the bound pays for and updates the probe once. The stream
+// of a node 1,000 levels deep naming one child 851,968 times loads and plays
+// a frame within the bound too.
+TEST_F(PortalTest, FoundStreamsOfDeepContentsPlayAFrameWithinTheFrameBound) {
+  constexpr std::size_t kLimit = SceneBudget::DEFAULT_FRAME_WORK_LIMIT;
+  struct Case {
+    const char* name;
+    int least_slots;  // of the widest node, walked along every path
+  };
+  const Case cases[] = {
+      {"frame_portal_null_slots", 200000},
+      {"frame_portal_billboard_updates", 4000},
+      {"load_deep_child_links", 0},
+  };
+  PlayerContext context{PlayerContext::CONTEXT_RENDER};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<RefPtr<Object>> tops = LoadCorpusStream(c.name);
+    ASSERT_EQ(1u, tops.size());
+    Node* root = tops[0]->CastTo<Node>();
+    ASSERT_NE(nullptr, root);
+    Node* widest = nullptr;
+    const std::function<void(Node&)> find = [&](Node& node) {
+      if (widest == nullptr || node.GetQuantity() > widest->GetQuantity()) widest = &node;
+      for (int i = 0; i < node.GetQuantity(); ++i) {
+        RefPtr<Spatial> child = node.GetChild(i);
+        if (Node* inner = child ? child->CastTo<Node>() : nullptr) find(*inner);
+      }
+    };
+    find(*root);
+    ASSERT_NE(nullptr, widest);
+    ASSERT_GE(widest->GetQuantity(), c.least_slots);
+    RefPtr<Probe> probe(new Probe());
+    if (c.least_slots > 0) widest->SetChild(widest->GetQuantity(), probe);
+    auto budget = std::make_shared<SceneBudget>(std::string(c.name) + ".oxa");
+    platform::DebugOutputCapture capture;
+    {
+      const ScopedPlayerContext pass(&context);
+      PlayFrame(*root, budget);
+    }
+    EXPECT_GT(renderer.Count("DrawTriMesh"), 0) << "the rest of the scene";
+    EXPECT_LE(budget->GetFrameWork(), kLimit);
+    if (c.least_slots == 0) continue;
+    EXPECT_GE(probe->draws, 1);
+    EXPECT_LE(static_cast<std::size_t>(probe->draws) * static_cast<std::size_t>(widest->GetQuantity()), kLimit);
+    EXPECT_EQ(1, probe->updates);
+    EXPECT_NE(capture.text().find("Scene '" + std::string(c.name)), std::string::npos);
+  }
 }
 
 }  // namespace
