@@ -63,17 +63,6 @@ bool FrameClockC::is_over(const char* kind, const char* name) {
   return true;
 }
 
-bool FrameClockC::poll(std::size_t steps, const char* kind, const char* name) {
-  if (!m_open) return false;
-  if (m_over) return true;
-  // Below POLL_STEPS here, so the sum cannot wrap.
-  if (steps < POLL_STEPS - m_unread_steps) {
-    m_unread_steps += steps;
-    return false;
-  }
-  return is_over(kind, name);
-}
-
 void FrameClockC::report(const char* kind, const char* name) {
   std::string what = std::string(kind) + " '" + (name != nullptr && name[0] != '\0' ? name : "(unnamed)") + "'";
   if (!m_reported.insert(what).second) return;

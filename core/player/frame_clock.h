@@ -49,7 +49,16 @@ class FrameClockC {
   bool is_over(const char* kind, const char* name);
   // The same for checks made very often: `steps` of work are counted, and
   // the time is read once POLL_STEPS have passed since the last reading.
-  bool poll(std::size_t steps, const char* kind, const char* name);
+  bool poll(std::size_t steps, const char* kind, const char* name) {
+    if (!m_open) return false;
+    if (m_over) return true;
+    // Below POLL_STEPS here, so the sum cannot wrap.
+    if (steps < POLL_STEPS - m_unread_steps) {
+      m_unread_steps += steps;
+      return false;
+    }
+    return is_over(kind, name);
+  }
   // Whether the open frame was found over, without reading the time.
   bool was_found_over() const { return m_open && m_over; }
 
