@@ -29,8 +29,8 @@ FrameClockC& FrameClockC::player() {
   return clock;
 }
 
-void FrameClockC::set_time_source(TimeSource source) {
-  time_source() = std::move(source);
+FrameClockC::TimeSource FrameClockC::set_time_source(TimeSource source) {
+  return std::exchange(time_source(), std::move(source));
 }
 
 std::int64_t FrameClockC::set_limit_ms(std::int64_t limit) {

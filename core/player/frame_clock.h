@@ -28,9 +28,9 @@ class FrameClockC {
   // The clock of the player's frames.
   static FrameClockC& player();
 
-  // Replaces the time source of every clock; an empty one restores the
-  // monotonic clock.
-  static void set_time_source(TimeSource source);
+  // Replaces the time source of every clock (an empty one stands for the
+  // monotonic clock); answers the one it replaced.
+  static TimeSource set_time_source(TimeSource source);
   // Sets the limit of every clock; answers the old one.
   static std::int64_t set_limit_ms(std::int64_t limit);
   static std::int64_t get_limit_ms();
