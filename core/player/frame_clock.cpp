@@ -37,10 +37,6 @@ std::int64_t FrameClockC::set_limit_ms(std::int64_t limit) {
   return std::exchange(limit_ms(), limit);
 }
 
-std::int64_t FrameClockC::get_limit_ms() {
-  return limit_ms();
-}
-
 void FrameClockC::begin_frame() {
   ++m_serial;
   m_start_ms = now_ms();

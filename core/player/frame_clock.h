@@ -33,7 +33,6 @@ class FrameClockC {
   static TimeSource set_time_source(TimeSource source);
   // Sets the limit of every clock; answers the old one.
   static std::int64_t set_limit_ms(std::int64_t limit);
-  static std::int64_t get_limit_ms();
 
   // Starts a frame (with the next serial) at the time read now.
   void begin_frame();
