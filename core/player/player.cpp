@@ -19,6 +19,7 @@
 #include "core/document/time_base.h"
 #include "core/document/time_segment.h"
 #include "core/player/file_patcher.h"
+#include "core/player/frame_clock.h"
 #include "core/player/sound_library.h"
 #include "core/registry/class_desc.h"
 #include "core/scene_plugins/scene_effect.h"
@@ -525,13 +526,16 @@ int PlayerC::run() {
     const std::int32_t t = ticks_from_double(static_cast<double>(get_time()) * rate * 0.001);
     if (t >= end) break;
 
+    // Everything drawn from here to the flush counts against the frame's time.
+    FrameClockC& clock = FrameClockC::player();
+    clock.begin_frame();
     m_time_base->set_frame(1);
     device->activate();
     device->begin_draw();
     device->clear(DeviceDriverC::CLEAR_ALL, m_scene->get_layout_color(), 1.0f, 0);
     device->push_state();
 
-    for (int li = m_scene->get_layer_count() - 1; li >= 0; --li) {
+    for (int li = m_scene->get_layer_count() - 1; li >= 0 && !clock.was_found_over(); --li) {
       LayerC* layer = m_scene->get_layer(li);
       if (layer == nullptr) continue;
       TimeSegmentC* segment = layer->get_time_segment();
@@ -542,6 +546,7 @@ int PlayerC::run() {
         if (effect == nullptr) continue;
         TimeSegmentC* effect_segment = effect->get_time_segment();
         if (effect_segment == nullptr || !effect_segment->is_visible(lt)) continue;
+        if (clock.is_over("Layer", layer->get_name())) break;
         effect->render(saturating_difference(lt, effect_segment->get_start()), m_device_list.get(), m_time_base.get());
       }
     }
@@ -549,6 +554,7 @@ int PlayerC::run() {
     device->pop_state();
     device->end_draw();
     device->flush();
+    clock.end_frame();
   }
 
   stop_music();

@@ -18,6 +18,7 @@
 #include "core/params/int_param.h"
 #include "core/params/param_list_group.h"
 #include "core/params/vector2_param.h"
+#include "core/player/frame_clock.h"
 #include "core/scene_plugins/composition_guard.h"
 #include "core/scene_plugins/scene_importer.h"
 
@@ -40,7 +41,8 @@ SceneC* nested_scene(const FileHandleC* file) {
 }  // namespace
 
 void render_composition_layers(SceneC* scene, std::int32_t time, DeviceListC* devices, TimeBaseC* time_base) {
-  for (int l = scene->get_layer_count() - 1; l >= 0; --l) {
+  FrameClockC& clock = FrameClockC::player();
+  for (int l = scene->get_layer_count() - 1; l >= 0 && !clock.was_found_over(); --l) {
     LayerC* layer = scene->get_layer(l);
     if (layer == nullptr || layer->get_time_segment() == nullptr) continue;
     const TimeSegmentC* layer_segment = layer->get_time_segment();
@@ -50,7 +52,9 @@ void render_composition_layers(SceneC* scene, std::int32_t time, DeviceListC* de
       EffectC* effect = layer->get_effect(e);
       if (effect == nullptr || effect->get_time_segment() == nullptr) continue;
       const TimeSegmentC* segment = effect->get_time_segment();
-      if (segment->is_visible(layer_time)) effect->render(layer_time - segment->get_start(), devices, time_base);
+      if (!segment->is_visible(layer_time)) continue;
+      if (clock.is_over("Layer", layer->get_name())) break;
+      effect->render(layer_time - segment->get_start(), devices, time_base);
     }
   }
 }

@@ -62,7 +62,7 @@ class SceneEffectC : public EffectC {
 };
 
 // Draws the visible layers of a composition at `time`, last layer first and, inside each, last
-// effect first, as the play loop does.
+// effect first, as the play loop does; once the player's frame is over, the rest is left out.
 void render_composition_layers(SceneC* scene, std::int32_t time, DeviceListC* devices, TimeBaseC* time_base);
 
 class SceneEffectDescC : public SceneClassDescC {

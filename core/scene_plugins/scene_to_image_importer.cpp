@@ -13,6 +13,7 @@
 #include "core/document/chunk_writer.h"
 #include "core/document/file_handle.h"
 #include "core/document/scene.h"
+#include "core/player/frame_clock.h"
 #include "core/scene_plugins/composition_guard.h"
 #include "core/scene_plugins/scene_effect.h"
 #include "core/scene_plugins/scene_importer.h"
@@ -258,6 +259,9 @@ void SceneToImageImporterC::evaluate_at(std::int32_t time, DeviceListC* devices,
   // A composition that shows itself is rendered once, not again inside itself.
   CompositionGuardC guard(scene);
   if (!guard.entered()) return;
+  // Past the frame's time nothing more is drawn, into a buffer either; the nested layers read the
+  // clock again before each effect.
+  if (FrameClockC::player().was_found_over()) return;
   GraphicsBufferC* previous = device->set_render_target(buffer);
 
   // 4. An initialised buffer with a viewport.

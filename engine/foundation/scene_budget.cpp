@@ -56,19 +56,47 @@ void SceneBudget::GiveBackBytes(std::size_t bytes) {
   g_total_in_use.fetch_sub(bytes);
 }
 
+void SceneBudget::BeginFrame() {
+  m_frame_work = 0;
+  FrameClockC& player = FrameClockC::player();
+  if (player.is_open()) {
+    m_clock = &player;
+    m_player_frame = player.get_serial();
+  } else {
+    m_own_clock.begin_frame();
+    m_clock = &m_own_clock;
+    m_player_frame = 0;
+  }
+  // A scene that begins after the player's frame is over does nothing in it.
+  m_frame_spent = m_clock->was_found_over();
+}
+
+void SceneBudget::BeginSharedFrame() {
+  const FrameClockC& player = FrameClockC::player();
+  if (player.is_open() && m_player_frame == player.get_serial()) return;
+  BeginFrame();
+}
+
 bool SceneBudget::TakeFrameWork(std::size_t units) {
   if (m_frame_work_limit == std::numeric_limits<std::size_t>::max()) return true;  // unbounded: nothing to count
-  if (!m_frame_spent && units <= m_frame_work_limit && m_frame_work <= m_frame_work_limit - units) {
-    m_frame_work += units;
-    return true;
+  if (m_frame_spent) return false;
+  if (units > m_frame_work_limit || m_frame_work > m_frame_work_limit - units) {
+    m_frame_spent = true;
+    if (!m_work_reported) {
+      m_work_reported = true;
+      platform::debug_outputf("Scene '%s': what a frame does past %zu units of work is left out.\n",
+                              NameOf(m_file_name), m_frame_work_limit);
+    }
+    return false;
   }
-  m_frame_spent = true;
-  if (!m_work_reported) {
-    m_work_reported = true;
-    platform::debug_outputf("Scene '%s': what a frame does past %zu units of work is left out.\n", NameOf(m_file_name),
-                            m_frame_work_limit);
+  // The time is read every few steps; each call counts as one step at least.
+  const std::size_t steps = units < std::numeric_limits<std::size_t>::max() ? units + 1 : units;
+  if (m_clock != nullptr && m_clock->poll(steps, "Scene", NameOf(m_file_name))) {
+    m_frame_spent = true;
+    return false;
   }
-  return false;
+  m_frame_work += units;
+  return true;
 }
 
 std::size_t SceneBudget::GetTotalBytesInUse() {

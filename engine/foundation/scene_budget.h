@@ -8,7 +8,10 @@
 // budget, and the bytes of all scenes together also stay within one
 // process-wide total. An object refused goes without and draws nothing; once
 // a frame's work is spent, everything else the frame would do is skipped; the
-// first refusal of each kind writes one line naming the scene file.
+// first refusal of each kind writes one line naming the scene file. A frame
+// is also spent once it has run past the frame clock's limit: the player's
+// frame while one is open (all its layers and scenes together), else the
+// scene's own frame from BeginFrame.
 //
 // Ownership: whoever holds a scene holds its budget through a shared pointer;
 // a SceneCharge keeps the budget it took from alive until it gives the bytes
@@ -17,9 +20,12 @@
 
 #include <atomic>
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <utility>
+
+#include "core/player/frame_clock.h"
 
 class SceneBudget {
  public:
@@ -45,14 +51,16 @@ class SceneBudget {
   // Counts units of work (a vertex generated or moved, an index submitted or
   // checked, a stored element walked) before the current frame does them;
   // false (and one line the first time) once the frame's limit would be
-  // passed, and for every later call of the same frame.
+  // passed or its time is over, and for every later call of the same frame.
   bool TakeFrameWork(std::size_t units);
   bool IsFrameSpent() const { return m_frame_spent; }
-  // Starts a frame: its work count goes back to zero.
-  void BeginFrame() {
-    m_frame_work = 0;
-    m_frame_spent = false;
-  }
+  // Starts a frame: its work count goes back to zero. Inside a frame of the
+  // player it runs on the player's time; outside one its own time starts now.
+  void BeginFrame();
+  // Starts a frame unless one was started already in the open frame of the
+  // player: every layer that draws the scene in one frame of the player
+  // shares that frame's work. Outside a frame of the player: BeginFrame.
+  void BeginSharedFrame();
 
   std::size_t GetBytesInUse() const { return m_bytes_in_use.load(); }
   std::size_t GetFrameWork() const { return m_frame_work; }
@@ -70,6 +78,11 @@ class SceneBudget {
   std::size_t m_frame_work_limit = DEFAULT_FRAME_WORK_LIMIT;
   std::size_t m_frame_work = 0;
   bool m_frame_spent = false;
+  // The clock of the current frame: the player's, or m_own_clock.
+  FrameClockC* m_clock = nullptr;
+  FrameClockC m_own_clock;
+  // The player's frame in which the current frame began; 0 when none.
+  std::uint64_t m_player_frame = 0;
   std::atomic<bool> m_bytes_reported{false};
   bool m_work_reported = false;
 };

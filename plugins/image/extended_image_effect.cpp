@@ -2,6 +2,7 @@
 
 #include <GL/glew.h>
 
+#include <algorithm>
 #include <cfloat>
 #include <cmath>
 
@@ -13,13 +14,16 @@
 #include "core/document/chunk_writer.h"
 #include "core/document/file_handle.h"
 #include "core/document/image_importable.h"
+#include "core/document/layer.h"
 #include "core/params/color_param.h"
 #include "core/params/file_param.h"
 #include "core/params/float_param.h"
 #include "core/params/int_param.h"
 #include "core/params/param_list_group.h"
 #include "core/params/vector2_param.h"
+#include "core/player/frame_clock.h"
 #include "platform/random.h"
+#include "plugins/image/gl_draw_pacer.h"
 #include "plugins/image/image_attributes_group.h"
 #include "plugins/image/image_blur_group.h"
 #include "plugins/image/image_border_group.h"
@@ -359,7 +363,24 @@ ImageImportableC* ExtendedImageEffectC::build_quads(std::int32_t t, DeviceListC*
 
 void ExtendedImageEffectC::render(std::int32_t time, DeviceListC* devices, TimeBaseC* time_base) {
   ImageImportableC* picture = build_quads(time, devices, time_base);
+  // A picture of a composition may have run the frame out of time: then this effect is left out.
+  if (FrameClockC::player().was_found_over()) return;
   draw(time, picture, devices);
+}
+
+void ExtendedImageEffectC::draw_batches(const std::function<void(const ImageQuadC&)>& vertices) {
+  const LayerC* layer = get_layer();
+  const char* layer_name = layer != nullptr ? layer->get_name() : "";
+  FrameClockC& clock = FrameClockC::player();
+  GlDrawPacerC pacer;
+  for (std::size_t first = 0; first < m_quads.size(); first += QUADS_PER_BATCH) {
+    if (first > 0) pacer.between_batches();
+    if (clock.is_over("Layer", layer_name)) return;
+    const std::size_t end = std::min(m_quads.size(), first + QUADS_PER_BATCH);
+    glBegin(GL_QUADS);
+    for (std::size_t q = first; q < end; ++q) vertices(m_quads[q]);
+    glEnd();
+  }
 }
 
 void ExtendedImageEffectC::draw(std::int32_t t, ImageImportableC* picture, DeviceListC* devices) {
@@ -382,12 +403,10 @@ void ExtendedImageEffectC::draw(std::int32_t t, ImageImportableC* picture, Devic
     glDisable(GL_SCISSOR_TEST);
     glDepthMask(GL_FALSE);
     if (drawable) {
-      glBegin(GL_QUADS);
       glColor4f(border.colour.r, border.colour.g, border.colour.b, border.colour.a);
-      for (const ImageQuadC& quad : m_quads) {
+      draw_batches([](const ImageQuadC& quad) {
         for (int k = 4; k < 8; ++k) glVertex2f(quad.points[k].x, quad.points[k].y);
-      }
-      glEnd();
+      });
     }
   }
 
@@ -419,15 +438,13 @@ void ExtendedImageEffectC::draw(std::int32_t t, ImageImportableC* picture, Devic
 
   glHint(GL_PERSPECTIVE_CORRECTION_HINT, GL_FASTEST);
   if (drawable) {
-    glBegin(GL_QUADS);
-    for (const ImageQuadC& quad : m_quads) {
+    draw_batches([&texture](const ImageQuadC& quad) {
       glColor4f(quad.colour.r, quad.colour.g, quad.colour.b, quad.colour.a);
       for (int k = 0; k < 4; ++k) {
         glTexCoord2f(texture[k].x, texture[k].y);
         glVertex2f(quad.points[k].x, quad.points[k].y);
       }
-    }
-    glEnd();
+    });
   }
   glDisable(GL_TEXTURE_2D);
 }

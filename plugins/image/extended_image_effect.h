@@ -7,7 +7,9 @@
 // Ownership: the effect owns its five groups; an undo copy shares those of
 // its source and releases none.
 
+#include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "core/document/effect.h"
@@ -62,6 +64,9 @@ class ExtendedImageEffectC : public EffectC {
   BBox2C get_bbox() override;
   const Matrix2C* get_transform() override;
 
+  // Quads drawn between two readings of the frame's clock.
+  static constexpr std::size_t QUADS_PER_BATCH = 16;
+
   // What the last render computed.
   const std::vector<ImageQuadC>& get_quads() const { return m_quads; }
   std::int32_t get_selection() const { return m_selection; }
@@ -77,6 +82,10 @@ class ExtendedImageEffectC : public EffectC {
   // the box. Answers the picture (null when there is none).
   ImageImportableC* build_quads(std::int32_t time, DeviceListC* devices, TimeBaseC* time_base);
   void draw(std::int32_t time, ImageImportableC* picture, DeviceListC* devices);
+  // Issues the vertices of every quad in batches of QUADS_PER_BATCH, paced so
+  // that the frame's clock sees what they cost, and reads the clock before
+  // each batch: once the frame is over, the rest is left out.
+  void draw_batches(const std::function<void(const ImageQuadC&)>& vertices);
   void release_groups();
 
   ParamListGroupC* m_transform_group = nullptr;

@@ -275,7 +275,8 @@ void OxaPlayerEffectC::render(std::int32_t time, DeviceListC* devices, TimeBaseC
   {
     ScopedPlayerContext pushed(&record);
     const std::shared_ptr<SceneBudget>& scene_budget = m_scene->get_budget();
-    scene_budget->BeginFrame();
+    // Every layer that draws this scene in a frame of the player shares the frame's work.
+    scene_budget->BeginSharedFrame();
     const ScopedSceneBudget budget(scene_budget);
     try {
       draw_scene(time, time_base, viewport);

@@ -23,6 +23,7 @@
 #include "plugins/scene_player/oxa_player_effect.h"
 #include "shell/builtin_classes.h"
 #include "tests/shell/shell_test_paths.h"
+#include "tests/support/fake_frame_time.h"
 #include "tools/demo_timing.h"
 
 namespace {
@@ -70,6 +71,9 @@ class DemoSectionsGlTest : public ::testing::Test {
     return frame;
   }
 
+  // The scenes' frames are timed on a clock that stands still: the pictures never depend on how fast the
+  // machine draws.
+  FakeFrameTimeC m_frame_time;
   PlayerC m_player;
   DeviceListC m_devices;
   OpenGLDeviceC* m_device = nullptr;

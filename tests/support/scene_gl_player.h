@@ -30,6 +30,7 @@
 #include "plugins/scene_player/oxa_player_effect.h"
 #include "plugins/scene_player/oxa_player_transform.h"
 #include "plugins/scene_player/oxa_scene_importer.h"
+#include "tests/support/fake_frame_time.h"
 
 class SceneGlPlayerC {
  public:
@@ -135,6 +136,9 @@ class SceneGlPlayerC {
     return classes;
   }
 
+  // The scene's frames are timed on a clock that stands still: what the tests
+  // see never depends on how fast the machine draws.
+  FakeFrameTimeC m_frame_time;
   int m_width;
   int m_height;
   DeviceListC m_devices;

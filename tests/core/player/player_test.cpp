@@ -18,11 +18,13 @@
 #include "core/document/memory_chunk_writer.h"
 #include "core/document/scene.h"
 #include "core/document/time_segment.h"
+#include "core/player/frame_clock.h"
 #include "platform/debug_output.h"
 #include "platform/message_box.h"
 #include "platform/messages.h"
 #include "tests/core/player/player_doubles.h"
 #include "tests/support/fake_device_driver.h"
+#include "tests/support/fake_frame_time.h"
 #include "tests/support/fake_sound_library.h"
 #include "tests/support/scratch_folder.h"
 
@@ -43,6 +45,7 @@ struct LayerShape {
   int start;
   std::vector<int> keys;
   std::vector<EffectShape> effects;  // in file order
+  const char* name = "";
 };
 
 struct SceneShape {
@@ -68,6 +71,7 @@ void write_scene(DocumentBuilderC& builder, const SceneShape& shape) {
   for (const LayerShape& layer_shape : shape.layers) {
     LayerC* layer = LayerC::create(scene.get());
     scene->add_layer(layer);
+    layer->set_name(layer_shape.name);
     fill_segment(layer->get_time_segment(), layer_shape.start, layer_shape.keys);
     for (const EffectShape& effect_shape : layer_shape.effects) {
       TestEffectC* effect = new TestEffectC();
@@ -554,6 +558,34 @@ TEST_F(PlayerTest, LayersLastToFirstEffectsInFileOrderAtRelativeTimes) {
   EXPECT_EQ(frames(), (std::vector<std::string>{"activate", "begin_draw", "clear 15 0.25 0.5 0.75 1 1 0", "push_state",
                                                 "F1 render 1048", "LayerTime render 1048", "E1 render 2048",
                                                 "E2 render 1998", "pop_state", "end_draw", "flush"}));
+}
+
+TEST_F(PlayerTest, AFrameEndsAtTheTimeLimitBetweenLayersAndTheNextFrameIsWhole) {
+  SceneShape shape;
+  shape.layers = {{0, ALWAYS, {{"A", 0, ALWAYS}, {"B", 0, ALWAYS}}, "top"},
+                  {0, ALWAYS, {{"C", 0, ALWAYS}, {"D", 0, ALWAYS}}, "bottom"}};
+  // Each effect takes 400 ms, except in the second frame: the first and third
+  // frames pass the limit after three effects.
+  FakeFrameTimeC time;
+  int drawn = 0;
+  render_hook() = [&](DeviceListC*) {
+    ++drawn;
+    if (drawn <= 3 || drawn >= 8) time.advance(400);
+  };
+  player.set_music_data(m_music, sizeof m_music);
+  EXPECT_EQ(play(DocC().device().scene(shape), {1000, 1500, 2000}), 0);
+  render_hook() = nullptr;
+  EXPECT_EQ(renders(), (std::vector<std::string>{"C render 2048", "D render 2048", "A render 2048", "C render 3072",
+                                                 "D render 3072", "A render 3072", "B render 3072", "C render 4096",
+                                                 "D render 4096", "A render 4096"}));
+  EXPECT_EQ(log->count_prefix("flush"), 3) << "a frame cut short is still shown";
+  // One line, for the first frame cut only.
+  const std::string text = debug.text();
+  const std::string line = "Layer 'top': what a frame draws past 1000 ms is left out.\n";
+  EXPECT_NE(text.find(line), std::string::npos) << text;
+  EXPECT_EQ(text.find(line), text.rfind(line)) << text;
+  EXPECT_EQ(text.find("bottom"), std::string::npos) << text;
+  EXPECT_FALSE(FrameClockC::player().is_open());
 }
 
 TEST_F(PlayerTest, TicksFromMusicPositionAndTheEndRule) {

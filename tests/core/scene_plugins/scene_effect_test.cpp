@@ -6,9 +6,12 @@
 #include <string>
 
 #include "core/device/device_list.h"
+#include "core/player/frame_clock.h"
 #include "core/scene_plugins/composition_guard.h"
+#include "platform/debug_output.h"
 #include "tests/core/scene_plugins/scene_fixture.h"
 #include "tests/support/fake_device_driver.h"
+#include "tests/support/fake_frame_time.h"
 #include "tests/support/recording_effect.h"
 #include "tests/support/recording_importable.h"
 #include "tests/support/wrapped_chunk.h"
@@ -161,6 +164,46 @@ TEST_F(SceneEffectTest, LongChainsOfNestedCompositionsStopAtTheDepthLimit) {
   EXPECT_EQ(count("r render"), CompositionGuardC::MAX_DEPTH);
   EXPECT_EQ(m_device->viewport()->get_view_rect(), BBox2C(Vector2C(0, 0), Vector2C(640, 480)));
   EXPECT_FALSE(CompositionGuardC::is_active(scene_of(chain[0])));
+}
+
+TEST_F(SceneEffectTest, AFanOfCompositionsEndsAtTheFrameTimeLimitAndTheNextFrameIsWhole) {
+  // Each composition shows the next twice, side by side: the leaves are drawn 2^depth times.
+  constexpr int kDepth = 12;
+  std::vector<FileHandleC*> fan;
+  for (int i = 0; i <= kDepth; ++i) fan.push_back(m_files.add_scene(640, 480));
+  for (int i = 0; i < kDepth; ++i) {
+    LayerC* layer = add_layer(scene_of(fan[i]));
+    layer->set_name("fan");
+    place(add_effect(layer, new SceneEffectC()), Vector2C(160, 240), Vector2C(0.5F, 1), fan[i + 1]);
+    place(add_effect(layer, new SceneEffectC()), Vector2C(480, 240), Vector2C(0.5F, 1), fan[i + 1]);
+  }
+  LayerC* leaves = add_layer(scene_of(fan[kDepth]));
+  leaves->set_name("fan");
+  add_effect(leaves, new RecordingEffectC(m_log))->set_name("leaf");
+  place(m_effect.get(), Vector2C(320, 240), Vector2C(1, 1), fan[0]);
+
+  // Every reading of the time finds it 1 ms later.
+  FakeFrameTimeC time(1);
+  platform::DebugOutputCapture capture;
+  FrameClockC& clock = FrameClockC::player();
+  clock.begin_frame();
+  m_effect->render(0, &m_devices, nullptr);
+  clock.end_frame();
+  // The frame began at the first reading and ended at the first one past the limit, before the next step.
+  EXPECT_EQ(time.readings(), 1 + FrameClockC::FRAME_TIME_LIMIT_MS + 1);
+  const int cut = count("leaf render");
+  EXPECT_GT(cut, 0);
+  EXPECT_LT(cut, FrameClockC::FRAME_TIME_LIMIT_MS);
+  EXPECT_EQ(capture.text(), "Layer 'fan': what a frame draws past 1000 ms is left out.\n");
+  EXPECT_EQ(m_device->viewport()->get_view_rect(), BBox2C(Vector2C(0, 0), Vector2C(640, 480)));
+  EXPECT_FALSE(CompositionGuardC::is_active(scene_of(fan[0])));
+
+  time.set_step(0);
+  m_log->clear();
+  clock.begin_frame();
+  m_effect->render(0, &m_devices, nullptr);
+  clock.end_frame();
+  EXPECT_EQ(count("leaf render"), 1 << kDepth);
 }
 
 TEST_F(SceneEffectTest, AnythingButASceneImporterDrawsNothing) {

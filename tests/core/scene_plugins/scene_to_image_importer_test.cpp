@@ -4,11 +4,15 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "core/device/device_list.h"
 #include "core/device/graphics_buffer.h"
+#include "core/player/frame_clock.h"
+#include "platform/debug_output.h"
 #include "tests/core/scene_plugins/scene_fixture.h"
 #include "tests/support/fake_device_driver.h"
+#include "tests/support/fake_frame_time.h"
 #include "tests/support/recording_effect.h"
 #include "tests/support/wrapped_chunk.h"
 
@@ -51,6 +55,20 @@ class BufferingDeviceC : public FakeDeviceDriverC {
  private:
   CallLogPtr m_log;
   bool m_init_result = true;
+};
+
+// An effect that evaluates a picture of a composition when it renders, as a picture effect showing it would.
+class EvaluatingEffectC : public RecordingEffectC {
+ public:
+  EvaluatingEffectC(CallLogPtr log, SceneToImageImporterC* target)
+      : RecordingEffectC(std::move(log)), m_target(target) {}
+  void render(std::int32_t time, DeviceListC* devices, TimeBaseC* time_base) override {
+    RecordingEffectC::render(time, devices, time_base);
+    m_target->evaluate_at(time, devices, time_base);
+  }
+
+ private:
+  SceneToImageImporterC* m_target;
 };
 
 class SceneToImageTest : public ::testing::Test {
@@ -191,23 +209,53 @@ TEST_F(SceneToImageTest, ACompositionShowingItsOwnPictureIsRenderedOnce) {
   FileHandleC* file = m_files.add_scene(64, 64);
   auto importer = importer_of(file);
   // The nested composition evaluates the importer again (as a picture effect showing it would).
-  class EvaluatingEffectC : public RecordingEffectC {
-   public:
-    EvaluatingEffectC(CallLogPtr log, SceneToImageImporterC* target)
-        : RecordingEffectC(std::move(log)), m_target(target) {}
-    void render(std::int32_t time, DeviceListC* devices, TimeBaseC* time_base) override {
-      RecordingEffectC::render(time, devices, time_base);
-      m_target->evaluate_at(time, devices, time_base);
-    }
-
-   private:
-    SceneToImageImporterC* m_target;
-  };
   auto* effect = add_effect(add_layer(scene_of(file)), new EvaluatingEffectC(m_log, importer.get()));
   effect->set_name("e");
   importer->evaluate_at(0, &m_devices, nullptr);
   EXPECT_EQ(m_log->count_prefix("e render"), 1);
   EXPECT_EQ(m_log->count_prefix("set_render_target buffer"), 1);
+}
+
+TEST_F(SceneToImageTest, PicturesOfCompositionsInsideEachOtherEndAtTheFrameTimeLimit) {
+  // Each composition shows two pictures of the next: the leaves are drawn 2^depth times.
+  constexpr int kDepth = 10;
+  std::vector<FileHandleC*> files;
+  std::vector<ReleasablePtr<SceneToImageImporterC>> pictures;
+  for (int i = 0; i <= kDepth; ++i) {
+    files.push_back(m_files.add_scene(64, 64));
+    pictures.push_back(importer_of(files.back()));
+  }
+  for (int i = 0; i < kDepth; ++i) {
+    LayerC* layer = add_layer(scene_of(files[i]));
+    layer->set_name("pictures");
+    add_effect(layer, new EvaluatingEffectC(m_log, pictures[i + 1].get()));
+    add_effect(layer, new EvaluatingEffectC(m_log, pictures[i + 1].get()));
+  }
+  LayerC* leaves = add_layer(scene_of(files[kDepth]));
+  leaves->set_name("pictures");
+  add_effect(leaves, new RecordingEffectC(m_log))->set_name("leaf");
+
+  // Every reading of the time finds it 1 ms later.
+  FakeFrameTimeC time(1);
+  platform::DebugOutputCapture capture;
+  FrameClockC& clock = FrameClockC::player();
+  clock.begin_frame();
+  pictures[0]->evaluate_at(0, &m_devices, nullptr);
+  clock.end_frame();
+  EXPECT_EQ(time.readings(), 1 + FrameClockC::FRAME_TIME_LIMIT_MS + 1);
+  EXPECT_GT(m_log->count_prefix("leaf render"), 0);
+  EXPECT_LT(m_log->count_prefix("begin_draw"), FrameClockC::FRAME_TIME_LIMIT_MS);
+  // Every picture begun was finished, and the device draws where it drew before.
+  EXPECT_EQ(m_log->count_prefix("begin_draw"), m_log->count_prefix("end_draw"));
+  EXPECT_EQ(m_log->lines().back(), "set_render_target device");
+  EXPECT_EQ(capture.text(), "Layer 'pictures': what a frame draws past 1000 ms is left out.\n");
+
+  time.set_step(0);
+  m_log->clear();
+  clock.begin_frame();
+  pictures[0]->evaluate_at(0, &m_devices, nullptr);
+  clock.end_frame();
+  EXPECT_EQ(m_log->count_prefix("leaf render"), 1 << kDepth);
 }
 
 TEST_F(SceneToImageTest, SavedFormKeepsTheNameAndTheFileIndex) {

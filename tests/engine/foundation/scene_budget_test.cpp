@@ -6,8 +6,10 @@
 #include <string>
 #include <vector>
 
+#include "core/player/frame_clock.h"
 #include "engine/foundation/scene_charge.h"
 #include "platform/debug_output.h"
+#include "tests/support/fake_frame_time.h"
 
 namespace {
 
@@ -71,6 +73,68 @@ TEST(SceneBudget, FrameVerticesCountUntilTheNextFrame) {
   EXPECT_TRUE(current.TakeFrameWork(100));
   EXPECT_FALSE(current.TakeFrameWork(1));
   EXPECT_EQ(CountLines(capture.text(), "Scene 'v.oxa'"), 1);
+}
+
+TEST(SceneBudget, AFrameIsSpentOnceItsTimeIsOverAndTheNextFrameIsWhole) {
+  // A scene drawn alone times its frame from BeginFrame; inside a frame of the
+  // player, the player's frame counts, begun before the scene's.
+  for (const bool in_player_frame : {false, true}) {
+    SCOPED_TRACE(in_player_frame ? "inside a frame of the player" : "alone");
+    const auto budget = std::make_shared<SceneBudget>(in_player_frame ? "played.oxa" : "alone.oxa");
+    FakeFrameTimeC time;
+    platform::DebugOutputCapture capture;
+    FrameClockC& player = FrameClockC::player();
+    for (int frame = 0; frame < 3; ++frame) {
+      SCOPED_TRACE(frame);
+      if (in_player_frame) {
+        player.begin_frame();
+        time.advance(400);
+      }
+      budget->BeginFrame();
+      time.advance(in_player_frame ? 500 : 900);
+      // Time is read every few steps of work: within a step of the limit.
+      for (std::size_t i = 0; i < FrameClockC::POLL_STEPS; ++i) EXPECT_TRUE(budget->TakeFrameWork(1));
+      EXPECT_FALSE(budget->IsFrameSpent());
+      // The second frame takes no longer.
+      if (frame != 1) time.advance(101);
+      bool taken = true;
+      for (std::size_t i = 0; i < FrameClockC::POLL_STEPS && taken; ++i) taken = budget->TakeFrameWork(1);
+      EXPECT_EQ(taken, frame == 1);
+      EXPECT_EQ(budget->IsFrameSpent(), frame != 1);
+      EXPECT_EQ(budget->TakeFrameWork(0), frame == 1) << "the rest of a frame cut short";
+      if (in_player_frame) player.end_frame();
+    }
+    EXPECT_EQ(CountLines(capture.text(), in_player_frame ? "Scene 'played.oxa': what a frame draws past 1000 ms"
+                                                         : "Scene 'alone.oxa': what a frame draws past 1000 ms"),
+              1)
+        << capture.text();
+    EXPECT_EQ(CountLines(capture.text(), "units of work"), 0) << capture.text();
+  }
+}
+
+TEST(SceneBudget, LayersDrawingOneSceneShareTheFrameOfThePlayer) {
+  const auto budget = std::make_shared<SceneBudget>("shared.oxa");
+  budget->SetFrameWorkLimit(100);
+  platform::DebugOutputCapture capture;
+  FrameClockC& player = FrameClockC::player();
+  // Outside a frame of the player each layer starts a frame of its own.
+  for (int layer = 0; layer < 3; ++layer) {
+    budget->BeginSharedFrame();
+    EXPECT_TRUE(budget->TakeFrameWork(60));
+  }
+  // In one frame of the player, the three layers share its work.
+  player.begin_frame();
+  for (int layer = 0; layer < 3; ++layer) {
+    budget->BeginSharedFrame();
+    EXPECT_EQ(budget->TakeFrameWork(60), layer == 0) << layer;
+  }
+  player.end_frame();
+  player.begin_frame();
+  budget->BeginSharedFrame();
+  EXPECT_FALSE(budget->IsFrameSpent()) << "the next frame of the player starts anew";
+  EXPECT_TRUE(budget->TakeFrameWork(60));
+  player.end_frame();
+  EXPECT_EQ(CountLines(capture.text(), "Scene 'shared.oxa'"), 1);
 }
 
 TEST(SceneBudget, OutsideAnySceneOnlyBytesCount) {

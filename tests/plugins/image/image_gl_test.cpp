@@ -15,14 +15,17 @@
 #include "core/params/int_param.h"
 #include "core/params/param_group.h"
 #include "core/params/vector2_param.h"
+#include "core/player/frame_clock.h"
 #include "device_opengl/opengl_device.h"
 #include "device_opengl/opengl_viewport.h"
+#include "platform/debug_output.h"
 #include "plugins/image/extended_image_effect.h"
 #include "plugins/image/image_attributes_group.h"
 #include "plugins/image/image_blur_group.h"
 #include "plugins/image/image_border_group.h"
 #include "plugins/image/image_render_group.h"
 #include "tests/plugins/image/importer_fixtures.h"
+#include "tests/support/fake_frame_time.h"
 
 namespace {
 
@@ -414,6 +417,46 @@ TEST_F(EffectGlTest, FailedPictureDrawsTheUntexturedQuad) {
   EXPECT_EQ(rgb(32, 32), kGreen);
   EXPECT_EQ(rgb(8, 8), kGreen);  // 50 x 50 fills pixels 7 .. 56
   EXPECT_EQ(rgb(4, 4), kBlack);
+}
+
+TEST_F(EffectGlTest, BlurPassesEndAtTheFrameTimeLimitAndTheNextFrameIsWhole) {
+  // 64 passes of the picture on one spot, every pass opaque, none hidden.
+  set_int(effect.get(), 2, ImageRenderGroupC::CULL_FACE, 0);
+  set_int(effect.get(), 2, ImageRenderGroupC::DEPTH_TEST, 0);
+  set_int(effect.get(), 4, ImageBlurGroupC::ENABLED, 1);
+  set_int(effect.get(), 4, ImageBlurGroupC::TIME, 1);
+  set_int(effect.get(), 4, ImageBlurGroupC::TIME + 1, 64);  // frames
+  set_int(effect.get(), 4, ImageBlurGroupC::TIME + 2, 0);   // step
+  set_int(effect.get(), 4, ImageBlurGroupC::TIME + 3, 1);   // linear
+  const float no_fading = 0.0f;
+  param<FloatParamC>(effect.get(), 4, ImageBlurGroupC::TIME + 4)->set_value(0, &no_fading);
+  set_int(effect.get(), 4, ImageBlurGroupC::TIME + 5, 1);
+  GLuint query = 0;
+  glGenQueries(1, &query);
+  // The samples a frame of the player draws.
+  const auto frame_samples = [&] {
+    FrameClockC& clock = FrameClockC::player();
+    clock.begin_frame();
+    glBeginQuery(GL_SAMPLES_PASSED, query);
+    draw();
+    glEndQuery(GL_SAMPLES_PASSED);
+    clock.end_frame();
+    GLuint samples = 0;
+    glGetQueryObjectuiv(query, GL_QUERY_RESULT, &samples);
+    return samples;
+  };
+  // Every reading of the time finds it 400 ms later: two batches are drawn before the limit.
+  FakeFrameTimeC time(400);
+  platform::DebugOutputCapture capture;
+  const GLuint cut = frame_samples();
+  time.set_step(0);
+  const GLuint whole = frame_samples();
+  glDeleteQueries(1, &query);
+  ASSERT_EQ(effect->get_quads().size(), 64u);
+  EXPECT_EQ(whole, 64u * 16u * 16u);
+  EXPECT_EQ(cut, 2 * ExtendedImageEffectC::QUADS_PER_BATCH * 16u * 16u);
+  EXPECT_EQ(capture.text(), "Layer '(unnamed)': what a frame draws past 1000 ms is left out.\n");
+  EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
 }
 
 TEST_F(ImageGlTest, RenderStatesReachGl) {

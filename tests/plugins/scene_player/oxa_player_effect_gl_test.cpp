@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <new>
 #include <string>
 #include <vector>
@@ -14,6 +16,7 @@
 #include "core/params/float_param.h"
 #include "core/params/int_param.h"
 #include "core/params/vector2_param.h"
+#include "core/player/frame_clock.h"
 #include "core/values/color.h"
 #include "device_opengl/opengl_device.h"
 #include "device_opengl/opengl_viewport.h"
@@ -21,6 +24,7 @@
 #include "engine/foundation/camera_node.h"
 #include "engine/foundation/controller.h"
 #include "engine/foundation/node.h"
+#include "engine/foundation/scene_budget.h"
 #include "engine/foundation/smart_int_data_container.h"
 #include "engine/foundation/smart_vector3f_data_container.h"
 #include "engine/foundation/tri_mesh.h"
@@ -212,6 +216,56 @@ TEST_F(OxaPlayerEffectGlTest, TerrainPagesAreSimplifiedForTheCamera) {
   EXPECT_GT(page->GetTriangleQuantity(), 0);
   EXPECT_NE(pixel(32, 32), kBlue);
   EXPECT_EQ(pixel(2, 2), kBlue);
+}
+
+// Layers that draw one scene in a frame of the player share the work that frame
+// allows the scene; outside a frame of the player each draw is a frame of its own.
+TEST_F(OxaPlayerEffectGlTest, LayersShowingOneSceneShareTheWorkOfTheFrame) {
+  show(square(-10.0f).Get(), 0);
+  const std::shared_ptr<SceneBudget>& budget = m_importer->get_budget();
+  draw_frame();
+  const std::size_t one = budget->GetFrameWork();
+  ASSERT_GT(one, 0u);
+  // Two more layers, each with a player effect of its own showing the scene.
+  ReleasablePtr<OxaPlayerEffectC> others[2];
+  for (auto& other : others) {
+    other.reset(new OxaPlayerEffectC());
+    other->initialize(1, &m_devices, &m_time_base);
+    static_cast<Vector2ParamC*>(other->get_param_group(0)->get_param(OxaPlayerTransformC::POSITION))
+        ->set_value(0, Vector2C(kSide / 2, kSide / 2));
+    static_cast<Vector2ParamC*>(other->get_attributes_group()->get_param(OxaPlayerAttributesC::SIZE))
+        ->set_value(0, Vector2C(kSide, kSide));
+    other->accept_file(0, m_file.get());
+  }
+  const auto draw_layers = [&] {
+    draw_frame();
+    for (auto& other : others) other->render(0, &m_devices, &m_time_base);
+  };
+  draw_layers();
+  EXPECT_EQ(budget->GetFrameWork(), one) << "outside a frame of the player";
+
+  FrameClockC& player = FrameClockC::player();
+  player.begin_frame();
+  draw_layers();
+  player.end_frame();
+  EXPECT_EQ(budget->GetFrameWork(), 3 * one);
+
+  // A frame's work for two draws and a half: the third layer's draw is left out.
+  budget->SetFrameWorkLimit(2 * one + one / 2);
+  platform::DebugOutputCapture debug;
+  player.begin_frame();
+  draw_layers();
+  player.end_frame();
+  EXPECT_TRUE(budget->IsFrameSpent());
+  EXPECT_LE(budget->GetFrameWork(), 2 * one + one / 2);
+  EXPECT_EQ(count_lines(debug.text(), "Scene 'test.oxa'"), 1) << debug.text();
+  // The next frame of the player starts anew.
+  player.begin_frame();
+  draw_frame();
+  player.end_frame();
+  EXPECT_FALSE(budget->IsFrameSpent());
+  EXPECT_EQ(budget->GetFrameWork(), one);
+  EXPECT_NE(pixel(32, 32), kBlue);
 }
 
 // A scene whose update or draw runs out of memory is dropped with one line;
