@@ -7,8 +7,10 @@
 // before) and a warm one ("warm": built before, in an earlier program or
 // context, so the driver finds it in its cache). The *Memory benchmarks report
 // the growth of the resident set per build as "bytes_per_build", over builds
-// kept alive; run each alone (--benchmark_filter), lest it reuse memory that
-// the benchmarks before it freed.
+// kept alive that follow as many builds before them (so that what the first
+// builds of the process set up is left out); run each alone
+// (--benchmark_filter), lest it reuse memory that the benchmarks before it
+// freed.
 //
 // Without MESA_SHADER_CACHE_DIR the benchmark points the driver at a new empty
 // folder and removes it at the end.
@@ -27,9 +29,9 @@
 namespace {
 
 constexpr int kSide = 64;
-// Builds timed per iteration, and kept alive by each memory benchmark.
+// Builds timed per iteration, and measured by each memory benchmark.
 constexpr int kBatch = 8;
-constexpr int kKept = 64;
+constexpr int kKept = 32;
 
 struct Gl {
   gltest::DevicePtr device = gltest::make_device(kSide, kSide);
@@ -209,25 +211,28 @@ void BM_ProgramFirstDraw(benchmark::State& state) {
 }
 BENCHMARK(BM_ProgramFirstDraw)->ArgName("warm")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
-// Resident growth per program kept, each compiled and drawn once in turn as a
-// scene's first frames do.
+// Resident growth per program kept: compiled only (drawn:0), or compiled and
+// drawn once in turn as a scene's first frames do (drawn:1).
 void BM_ProgramMemory(benchmark::State& state) {
   Shared();
+  const bool drawn = state.range(0) != 0;
   for (auto _ : state) {
     std::vector<GLuint> names;
-    const std::size_t before = ResidentBytes();
-    for (int i = 0; i < kKept; ++i) {
+    std::size_t before = 0;
+    for (int i = 0; i < 2 * kKept; ++i) {
+      if (i == kKept) {
+        glFinish();
+        before = ResidentBytes();
+      }
       names.push_back(Compile(NextCold()));
-      DrawUnder(names.back());
+      if (drawn) DrawUnder(names.back());
     }
     glFinish();
-    state.counters["bytes_per_build"] = static_cast<double>(ResidentBytes() - before) / kKept;
-    glDeleteProgramsARB(kKept, names.data());
-    glFinish();
-    state.counters["bytes_left_per_build"] = static_cast<double>(ResidentBytes() - before) / kKept;
+    state.counters["bytes_per_build"] = (static_cast<double>(ResidentBytes()) - static_cast<double>(before)) / kKept;
+    glDeleteProgramsARB(2 * kKept, names.data());
   }
 }
-BENCHMARK(BM_ProgramMemory)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ProgramMemory)->ArgName("drawn")->Arg(0)->Arg(1)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 void DrawCombination(unsigned number, int lights) {
   SetCombination(number, lights);
@@ -286,20 +291,16 @@ void BM_CombinationMemory(benchmark::State& state) {
   Shared();
   const int lights = static_cast<int>(state.range(0));
   for (auto _ : state) {
+    for (int i = 0; i < kKept; ++i) DrawCombination(NextColdCombination(), lights);
+    glFinish();
     const std::size_t before = ResidentBytes();
     for (int i = 0; i < kKept; ++i) DrawCombination(NextColdCombination(), lights);
     glFinish();
-    state.counters["bytes_per_build"] = static_cast<double>(ResidentBytes() - before) / kKept;
+    state.counters["bytes_per_build"] = (static_cast<double>(ResidentBytes()) - static_cast<double>(before)) / kKept;
     ResetStates();
   }
 }
-BENCHMARK(BM_CombinationMemory)
-    ->ArgName("lights")
-    ->Arg(0)
-    ->Arg(1)
-    ->Arg(8)
-    ->Iterations(1)
-    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CombinationMemory)->ArgName("lights")->Arg(0)->Arg(8)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
