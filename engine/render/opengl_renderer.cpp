@@ -539,7 +539,7 @@ void OpenGLRenderer::KeepTextureUnitKey(int unit, const Texture* texture, bool m
     key[FixedFunctionKey::UNIT_SCALE_RGB] = IndexIn(kCombineScale, texture->combine_scale_rgb);
     key[FixedFunctionKey::UNIT_SCALE_ALPHA] = IndexIn(kCombineScale, texture->combine_scale_alpha);
   }
-  // Texture coordinates generation is left as it was unless the texture names it.
+  // Coordinate generation is left as it was unless the texture names it.
   key[FixedFunctionKey::UNIT_SPHERE_MAP] = texture->envmap == Texture::EM_NONE     ? 0
                                            : texture->envmap == Texture::EM_SPHERE ? 1
                                                                                    : sphere;
@@ -777,7 +777,8 @@ bool OpenGLRenderer::CompileProgram(Shader* shader) {
   const unsigned target = shader->GetKind() == Shader::KIND_PIXEL ? GL_FRAGMENT_PROGRAM_ARB : GL_VERTEX_PROGRAM_ARB;
   GlApi& gl = Gl();
   // Errors left by earlier calls are not this program's.
-  for (int i = 0; i < 16 && gl.GetError() != GL_NO_ERROR; ++i) {
+  for (int i = 0; i < 16; ++i) {
+    if (gl.GetError() == GL_NO_ERROR) break;
   }
   unsigned name = 0;
   gl.GenPrograms(1, &name);
