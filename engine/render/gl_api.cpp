@@ -14,6 +14,7 @@ class SystemGl final : public GlApi {
     glGetBooleanv(cap, &value);
     return value != GL_FALSE;
   }
+  unsigned GetError() override { return glGetError(); }
   bool HasBlendEquation() override { return glBlendEquation != nullptr; }
   bool HasBlendColor() override { return glBlendColor != nullptr; }
   bool HasActiveTexture() override { return glActiveTextureARB != nullptr && glClientActiveTextureARB != nullptr; }

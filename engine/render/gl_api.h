@@ -15,6 +15,8 @@ class GlApi {
   virtual void GetIntegerv(unsigned name, int* values) = 0;
   virtual void GetFloatv(unsigned name, float* values) = 0;
   virtual bool IsEnabled(unsigned cap) = 0;
+  // The oldest error flag GL holds, which it then clears (0 for none).
+  virtual unsigned GetError() = 0;
   // Entry points that a GL may lack.
   virtual bool HasBlendEquation() = 0;
   virtual bool HasBlendColor() = 0;

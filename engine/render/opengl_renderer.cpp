@@ -31,6 +31,7 @@
 #include "engine/foundation/vertex_color_state.h"
 #include "engine/foundation/wireframe_state.h"
 #include "engine/foundation/z_buffer_state.h"
+#include "engine/render/driver_cost.h"
 #include "engine/render/effect_model.h"
 #include "engine/render/gl_api.h"
 #include "engine/render/gl_scopes.h"
@@ -110,6 +111,18 @@ const unsigned kMinFilter[] = {GL_NEAREST,
 template <class T, std::size_t N>
 T Lookup(const T (&table)[N], int index) {
   return table[std::min<std::size_t>(index < 0 ? 0 : static_cast<std::size_t>(index), N - 1)];
+}
+
+// The index Lookup takes, for the driver's state key.
+template <class T, std::size_t N>
+std::uint8_t IndexIn(const T (&)[N], int index) {
+  return static_cast<std::uint8_t>(std::min<std::size_t>(index < 0 ? 0 : static_cast<std::size_t>(index), N - 1));
+}
+
+std::uint32_t BitsOf(float value) {
+  std::uint32_t bits = 0;
+  std::memcpy(&bits, &value, sizeof bits);
+  return bits;
 }
 
 const unsigned kCombineSourceRgb[] = {GL_SOURCE0_RGB, GL_SOURCE1_RGB, GL_SOURCE2_RGB};
@@ -222,6 +235,12 @@ void OpenGLRenderer::ScanCapabilities() {
 
 // ------------------------------------------------------------ frame level
 
+bool OpenGLRenderer::BeginScene() {
+  m_combinations.BeginFrame();
+  m_paid = false;
+  return true;
+}
+
 void OpenGLRenderer::ApplyDefaultStates() {
   Renderer::ApplyDefaultStates();
   const float black[4] = {0.0f, 0.0f, 0.0f, 1.0f};
@@ -283,8 +302,10 @@ void OpenGLRenderer::SetAlphaState(AlphaState* state) {
   if (state->test_enabled) {
     Gl().Enable(GL_ALPHA_TEST);
     Gl().AlphaFunc(Lookup(kCompare, state->test_function), state->test_reference);
+    m_key.alpha = {1, IndexIn(kCompare, state->test_function)};
   } else {
     Gl().Disable(GL_ALPHA_TEST);
+    m_key.alpha = {};
   }
 }
 
@@ -293,6 +314,7 @@ void OpenGLRenderer::SetBlendingState(BlendingState* state) {
   GlApi& gl = Gl();
   if (!state->enabled) {
     gl.Disable(GL_BLEND);
+    m_key.blending = {};
     return;
   }
   gl.Enable(GL_BLEND);
@@ -300,6 +322,8 @@ void OpenGLRenderer::SetBlendingState(BlendingState* state) {
   // The destination table has no SRC_ALPHA_SATURATE.
   const int destination = std::min(state->destination_function, 13);
   gl.BlendFunc(Lookup(kBlendFactor, state->source_function), Lookup(kBlendFactor, destination));
+  m_key.blending = {1, gl.HasBlendEquation() ? IndexIn(kBlendEquation, state->equation) : std::uint8_t{0},
+                    IndexIn(kBlendFactor, state->source_function), IndexIn(kBlendFactor, destination)};
   if (gl.HasBlendColor()) {
     const ColorRGB& c = state->constant_color;
     gl.BlendColor(c.r, c.g, c.b, state->constant_alpha);
@@ -334,9 +358,11 @@ void OpenGLRenderer::SetFogState(FogState* state) {
   GlApi& gl = Gl();
   if (!state->enabled) {
     gl.Disable(GL_FOG);
+    m_key.fog = {};
     return;
   }
   gl.Enable(GL_FOG);
+  m_key.fog = {1, IndexIn(kFogMode, state->density_function)};
   gl.Fogf(GL_FOG_START, state->start);
   gl.Fogf(GL_FOG_END, state->end);
   const float color[4] = {state->color.r, state->color.g, state->color.b, 1.0f};
@@ -356,11 +382,14 @@ void OpenGLRenderer::SetLightState(LightState* state) {
     const Light* light = state->GetLight(i);
     any_on = any_on || (light != nullptr && light->on);
   }
+  m_key.lighting = {};
+  m_key.lights = {};
   if (light_mode == 1 || count == 0 || !any_on) {
     gl.Disable(GL_LIGHTING);
     return;
   }
   gl.Enable(GL_LIGHTING);
+  m_key.lighting[0] = 1;
   const float black[4] = {0.0f, 0.0f, 0.0f, 1.0f};
   bool separate = false;
   for (int i = 0; i < count; ++i) {
@@ -378,6 +407,11 @@ void OpenGLRenderer::SetLightState(LightState* state) {
       continue;
     }
     gl.Enable(id);
+    m_key.lights[static_cast<std::size_t>(i)] =
+        static_cast<std::uint8_t>((type == Light::LT_DIRECTIONAL ? FixedFunctionKey::LIGHT_DIRECTIONAL
+                                   : type == Light::LT_SPOT      ? FixedFunctionKey::LIGHT_SPOT
+                                                                 : FixedFunctionKey::LIGHT_POINT) +
+                                  (light->attenuate ? FixedFunctionKey::ATTENUATED : 0));
     const float ambient[4] = {light->ambient.r, light->ambient.g, light->ambient.b, 1.0f};
     const float k = light->intensity;
     const float diffuse[4] = {light->diffuse.r * k, light->diffuse.g * k, light->diffuse.b * k, 1.0f};
@@ -413,6 +447,7 @@ void OpenGLRenderer::SetLightState(LightState* state) {
   }
   if (separate_specular) {
     gl.LightModeli(GL_LIGHT_MODEL_COLOR_CONTROL, separate ? GL_SEPARATE_SPECULAR_COLOR : GL_SINGLE_COLOR);
+    m_key.lighting[1] = separate ? 1 : 0;
   }
   for (int i = count; i < LightState::MAX_LIGHTS; ++i) gl.Disable(GL_LIGHT0 + static_cast<unsigned>(i));
 }
@@ -448,11 +483,19 @@ void OpenGLRenderer::SetPolygonOffsetState(PolygonOffsetState* state) {
       gl.Disable(mode.cap);
     }
   }
-  if (state->fill_enabled || state->line_enabled || state->point_enabled) gl.PolygonOffset(state->scale, state->bias);
+  m_key.offset = {};
+  if (state->fill_enabled || state->line_enabled || state->point_enabled) {
+    gl.PolygonOffset(state->scale, state->bias);
+    m_key.offset = {
+        (state->fill_enabled ? 1u : 0u) | (state->line_enabled ? 2u : 0u) | (state->point_enabled ? 4u : 0u),
+        BitsOf(state->scale), BitsOf(state->bias)};
+  }
 }
 
 void OpenGLRenderer::SetShadeState(ShadeState* state) {
-  if (state != nullptr) Gl().ShadeModel(Lookup(kShadeModel, state->mode));
+  if (state == nullptr) return;
+  Gl().ShadeModel(Lookup(kShadeModel, state->mode));
+  m_key.shade_and_arrays[0] = IndexIn(kShadeModel, state->mode);
 }
 
 void OpenGLRenderer::SelectTextureUnit(int unit) {
@@ -467,6 +510,44 @@ void OpenGLRenderer::DisableTextureUnit(int unit) {
   Gl().Disable(GL_TEXTURE_3D);
   Gl().Disable(GL_TEXTURE_CUBE_MAP);
   if (!IsTextureUnitInUse(unit)) Gl().Disable(GL_TEXTURE_2D);
+  if (unit >= 0 && unit < FixedFunctionKey::UNITS) {
+    auto& key = m_key.units[static_cast<std::size_t>(unit)];
+    key = {};
+    key[FixedFunctionKey::UNIT_ON] = IsTextureUnitInUse(unit) ? 2 : 0;
+  }
+}
+
+void OpenGLRenderer::KeepTextureUnitKey(int unit, const Texture* texture, bool mipmapped, int wrap_s, int wrap_t) {
+  if (unit < 0 || unit >= FixedFunctionKey::UNITS) return;
+  auto& key = m_key.units[static_cast<std::size_t>(unit)];
+  const auto wrap = [](int mode) -> std::uint8_t {
+    return mode == GL_CLAMP ? 1 : mode == GL_REPEAT ? 2 : mode == GL_CLAMP_TO_BORDER ? 3 : 0;
+  };
+  const std::uint8_t sphere = key[FixedFunctionKey::UNIT_SPHERE_MAP];
+  key = {};
+  key[FixedFunctionKey::UNIT_ON] = 1;
+  key[FixedFunctionKey::UNIT_APPLY] = IndexIn(kTextureEnv, texture->apply);
+  if (texture->apply == Texture::AM_COMBINE) {
+    key[FixedFunctionKey::UNIT_COMBINE_RGB] = IndexIn(kCombine, texture->combine_function_rgb);
+    key[FixedFunctionKey::UNIT_COMBINE_ALPHA] = IndexIn(kCombine, texture->combine_function_alpha);
+    for (int n = 0; n < 3; ++n) {
+      key[FixedFunctionKey::UNIT_SOURCE_RGB + n] = IndexIn(kCombineSource, texture->combine_source_rgb[n]);
+      key[FixedFunctionKey::UNIT_SOURCE_ALPHA + n] = IndexIn(kCombineSource, texture->combine_source_alpha[n]);
+      key[FixedFunctionKey::UNIT_OPERAND_RGB + n] = IndexIn(kCombineOperand, texture->combine_operand_rgb[n]);
+      key[FixedFunctionKey::UNIT_OPERAND_ALPHA + n] = IndexIn(kCombineOperand, texture->combine_operand_alpha[n]);
+    }
+    key[FixedFunctionKey::UNIT_SCALE_RGB] = IndexIn(kCombineScale, texture->combine_scale_rgb);
+    key[FixedFunctionKey::UNIT_SCALE_ALPHA] = IndexIn(kCombineScale, texture->combine_scale_alpha);
+  }
+  // Coordinate generation is left as it was unless the texture names it.
+  key[FixedFunctionKey::UNIT_SPHERE_MAP] = texture->envmap == Texture::EM_NONE     ? 0
+                                           : texture->envmap == Texture::EM_SPHERE ? 1
+                                                                                   : sphere;
+  key[FixedFunctionKey::UNIT_MAG_FILTER] = IndexIn(kMagFilter, texture->filter);
+  key[FixedFunctionKey::UNIT_MIN_FILTER] =
+      mipmapped ? static_cast<std::uint8_t>(1 + IndexIn(kMinFilter, texture->mipmap)) : std::uint8_t{0};
+  key[FixedFunctionKey::UNIT_WRAP_S] = wrap(wrap_s);
+  key[FixedFunctionKey::UNIT_WRAP_T] = wrap(wrap_t);
 }
 
 void OpenGLRenderer::SetTextureState(TextureState* state) {
@@ -532,19 +613,24 @@ void OpenGLRenderer::SetTextureState(TextureState* state) {
     const float border[4] = {texture->border_color.r, texture->border_color.g, texture->border_color.b, 0.0f};
     gl.TexParameterfv(GL_TEXTURE_2D, GL_TEXTURE_BORDER_COLOR, border);
     gl.Hint(GL_PERSPECTIVE_CORRECTION_HINT, Lookup(kQualityHint, texture->correction));
+    KeepTextureUnitKey(u, texture, mipmapped, wrap_s, wrap_t);
+    const auto disable = [&gl, this, u] {
+      gl.Disable(GL_TEXTURE_2D);
+      if (u < FixedFunctionKey::UNITS) m_key.units[static_cast<std::size_t>(u)][FixedFunctionKey::UNIT_ON] = 0;
+    };
     if (texture->apply == Texture::AM_ADD) {
       if (env_add) {
         gl.TexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_ADD);
       } else {
-        gl.Disable(GL_TEXTURE_2D);
+        disable();
       }
     } else if (texture->apply == Texture::AM_COMBINE) {
       if (!env_combine) {
-        gl.Disable(GL_TEXTURE_2D);
+        disable();
       } else {
         gl.TexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_COMBINE);
         if (IsDot3(texture->combine_function_alpha) || (IsDot3(texture->combine_function_rgb) && !env_dot3)) {
-          gl.Disable(GL_TEXTURE_2D);
+          disable();
         } else {
           gl.TexEnvi(GL_TEXTURE_ENV, GL_COMBINE_RGB, static_cast<int>(Lookup(kCombine, texture->combine_function_rgb)));
           gl.TexEnvi(GL_TEXTURE_ENV, GL_COMBINE_ALPHA,
@@ -588,8 +674,10 @@ void OpenGLRenderer::SetVertexColorState(VertexColorState* state) {
   if (state->enabled) {
     Gl().ColorMaterial(Lookup(kColorMaterialFace, state->face), Lookup(kColorMaterialMode, state->mode));
     Gl().Enable(GL_COLOR_MATERIAL);
+    m_key.vertex_color = {1, IndexIn(kColorMaterialFace, state->face), IndexIn(kColorMaterialMode, state->mode)};
   } else {
     Gl().Disable(GL_COLOR_MATERIAL);
+    m_key.vertex_color = {};
   }
 }
 
@@ -608,6 +696,9 @@ void OpenGLRenderer::SetZBufferState(ZBufferState* state) {
     gl.DepthFunc(GL_ALWAYS);
   }
   gl.DepthMask(state->write);
+  m_key.depth = {static_cast<std::uint8_t>(state->enabled ? 1 : 0),
+                 state->enabled ? IndexIn(kCompare, state->compare_function) : std::uint8_t{7},
+                 static_cast<std::uint8_t>(state->write ? 1 : 0)};
 }
 
 void OpenGLRenderer::SetCgFXState(CgFXState* state) {
@@ -672,23 +763,37 @@ bool OpenGLRenderer::CompileProgram(Shader* shader) {
   constexpr uint32_t kBroken = 1;
   if (shader == nullptr) return false;
   const char* text = shader->GetProgram(0);
-  if (text == nullptr || text[0] == '\0') {
+  // The driver's memory for the program is the scene's, taken before it is
+  // built: a program that does not fit is never compiled.
+  if (text == nullptr || text[0] == '\0' || !shader->renderer_charge.Hold(DriverCost::PROGRAM_BYTES)) {
     shader->renderer_data[1] |= kBroken;
+    return false;
+  }
+  // Compiling is paid in the frame before it happens; a spent frame leaves it to a later one.
+  if (!DrawWork::Take(DriverCost::PROGRAM_WORK)) {
+    shader->renderer_charge.Release();
     return false;
   }
   const unsigned target = shader->GetKind() == Shader::KIND_PIXEL ? GL_FRAGMENT_PROGRAM_ARB : GL_VERTEX_PROGRAM_ARB;
   GlApi& gl = Gl();
+  // Errors left by earlier calls are not this program's.
+  for (int i = 0; i < 16; ++i) {
+    if (gl.GetError() == GL_NO_ERROR) break;
+  }
   unsigned name = 0;
   gl.GenPrograms(1, &name);
   gl.BindProgram(target, name);
   gl.ProgramString(target, GL_PROGRAM_FORMAT_ASCII_ARB, static_cast<int>(std::strlen(text)), text);
   int error_position = -1;
   gl.GetIntegerv(GL_PROGRAM_ERROR_POSITION_ARB, &error_position);
-  if (name == 0 || error_position != -1) {
+  // GL_INVALID_OPERATION for a program it rejects, GL_OUT_OF_MEMORY for one it could not build.
+  const unsigned error = gl.GetError();
+  if (name == 0 || error_position != -1 || error != GL_NO_ERROR) {
     gl.BindProgram(target, 0);
     if (name != 0) gl.DeletePrograms(1, &name);
     shader->renderer_data[0] = 0;
     shader->renderer_data[1] |= kBroken;
+    shader->renderer_charge.Release();
     // The program bound before is no longer bound either.
     gl.Disable(target);
     if (target == GL_VERTEX_PROGRAM_ARB) {
@@ -710,6 +815,10 @@ void OpenGLRenderer::ReleaseShader(Object* object) {
     Gl().DeletePrograms(1, &name);
     shader->renderer_data[0] = 0;
   }
+  // The driver frees the program's code with it.
+  shader->renderer_charge.Release();
+  m_combinations.ForgetProgram(reinterpret_cast<std::uintptr_t>(shader));
+  m_paid = false;
   if (m_vertex_shader == object) m_vertex_shader = nullptr;
   if (m_pixel_shader == object) m_pixel_shader = nullptr;
 }
@@ -945,8 +1054,10 @@ int OpenGLRenderer::SetUpArrays(TriMesh* mesh) {
   gl.VertexPointer(3, GL_FLOAT, 0, point(vertices));
   vertices->UnbindBuffer();
 
+  unsigned fed = 0;
   SmartVector3fDataContainer* normals = mesh->GetNormals();
   if (present(normals) && !bump) {
+    fed |= FixedFunctionKey::NORMAL_ARRAY;
     gl.EnableClientState(GL_NORMAL_ARRAY);
     gl.NormalPointer(GL_FLOAT, 0, point(normals));
     normals->UnbindBuffer();
@@ -956,6 +1067,7 @@ int OpenGLRenderer::SetUpArrays(TriMesh* mesh) {
 
   SmartColorRGBDataContainer* colors = mesh->GetColors();
   if (present(colors)) {
+    fed |= FixedFunctionKey::COLOR_ARRAY;
     gl.EnableClientState(GL_COLOR_ARRAY);
     gl.ColorPointer(3, GL_FLOAT, 0, point(colors));
     colors->UnbindBuffer();
@@ -975,6 +1087,7 @@ int OpenGLRenderer::SetUpArrays(TriMesh* mesh) {
       source = mesh->GetTextureCoordinates(u);
     }
     if (present(source) && reads(u)) {
+      fed |= FixedFunctionKey::COORDINATE_ARRAY_0 << u;
       gl.EnableClientState(GL_TEXTURE_COORD_ARRAY);
       gl.TexCoordPointer(2, GL_FLOAT, 0, point(source));
       source->UnbindBuffer();
@@ -985,7 +1098,17 @@ int OpenGLRenderer::SetUpArrays(TriMesh* mesh) {
     }
   }
   SelectClientUnit(0);
+  m_key.shade_and_arrays[1] = static_cast<std::uint8_t>(fed);
   return limit;
+}
+
+bool OpenGLRenderer::PayStateCombination() {
+  m_key.vertex_program = reinterpret_cast<std::uintptr_t>(m_vertex_shader);
+  m_key.pixel_program = reinterpret_cast<std::uintptr_t>(m_pixel_shader);
+  if (m_paid && m_key == m_paid_key) return true;
+  m_paid = m_combinations.Pay(m_key.UnderPrograms());
+  if (m_paid) m_paid_key = m_key;
+  return m_paid;
 }
 
 void OpenGLRenderer::DrawMeshArrays(TriMesh* mesh) {
@@ -1016,6 +1139,9 @@ void OpenGLRenderer::DrawMeshArrays(TriMesh* mesh) {
     SetTextureState(m_bump_texture_state);
   }
   if (!EffectModel::IndicesFit(*mesh, limit)) return;
+  // The driver builds code for each new combination of programs and states
+  // at its first draw; one that cannot be paid is not drawn.
+  if (!PayStateCombination()) return;
   // Constants only for a mesh that draws; each is paid as it is uploaded.
   ApplyShaderConstants(mesh);
   if (SceneBudget::Current()->IsFrameSpent()) return;

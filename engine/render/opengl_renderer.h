@@ -3,7 +3,9 @@
 #include <cstdint>
 
 #include "engine/foundation/renderer.h"
+#include "engine/render/fixed_function_key.h"
 #include "engine/render/multi_pass.h"
+#include "engine/render/state_combinations.h"
 
 class GlApi;
 class Shader;
@@ -21,6 +23,8 @@ class OpenGLRenderer : public Renderer {
 
   const TypeRecord* GetTypeRecord() const override { return &TYPE; }
 
+  // Starts a frame of the renderer's draws.
+  bool BeginScene() override;
   void ApplyDefaultStates() override;
   void SetBackgroundColor(const ColorRGB& color) override;
   void ClearColorBufferRect(int x, int y, int width, int height) override;
@@ -84,8 +88,11 @@ class OpenGLRenderer : public Renderer {
   virtual void EnableVertexArray();
   virtual void SetFragmentProgramParameters(int first_register, const float* data, int count);
   virtual void SetVertexProgramParameters(int first_register, const float* data, int count);
-  // Compiles program 0 of the shader; false (and the shader marked as broken,
-  // no program left bound) when it has no text or GL rejects it.
+  // Compiles program 0 of the shader, charging the driver's memory for it to
+  // the current scene and paying the frame first; false (and the shader
+  // marked as broken, no program left bound) when it has no text, its memory
+  // does not fit or GL rejects it, and false with nothing done while the
+  // frame cannot pay (a later frame compiles it).
   virtual bool CompileProgram(Shader* shader);
 
   // One float4 (four for the matrix types) of a computed constant type into out.
@@ -103,6 +110,10 @@ class OpenGLRenderer : public Renderer {
   const char* GetVendorString() const;
 
   const float* GetWorldMatrix() const { return m_world_matrix; }
+  // The states the driver builds code for, as the setters left them.
+  const FixedFunctionKey& GetStateKey() const { return m_key; }
+  // Combinations of programs and states drawn and paid for.
+  std::size_t GetStateCombinationCount() const { return m_combinations.GetCount(); }
   bool GetVertexBuffersSupported() const { return m_vertex_buffers; }
 
   // Option 0 transpose, 2 transpose of the inverse, 3 inverse, else unchanged.
@@ -121,6 +132,10 @@ class OpenGLRenderer : public Renderer {
   void SelectClientUnit(int unit);
   // Sets up the client arrays; returns the fewest elements of any enabled array.
   int SetUpArrays(TriMesh* mesh);
+  // Pays for the code the driver builds for the coming draw's programs and
+  // states when it has not drawn them yet; false when it cannot be paid.
+  bool PayStateCombination();
+  void KeepTextureUnitKey(int unit, const Texture* texture, bool mipmapped, int wrap_s, int wrap_t);
 
   BumpLightSource* m_bump_lights = nullptr;
   // The texture state every mesh of the current bump pass is drawn with.
@@ -133,6 +148,11 @@ class OpenGLRenderer : public Renderer {
   BlendingState* m_locked_blending = nullptr;
   float m_world_matrix[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
   bool m_vertex_buffers = false;
+  FixedFunctionKey m_key;
+  StateCombinations m_combinations;
+  // The key of the last draw paid for, while its combination is known.
+  FixedFunctionKey m_paid_key;
+  bool m_paid = false;
 };
 
 // The same token test on any extension string (null: not supported).

@@ -8,6 +8,7 @@
 
 #include "engine/foundation/object.h"
 #include "engine/foundation/ref_ptr.h"
+#include "engine/foundation/scene_charge.h"
 #include "engine/render/shader_constants.h"
 
 // Source text of a low-level GPU program (two slots; only program 0 is ever
@@ -47,6 +48,9 @@ class Shader : public Object {
 
   // The renderer's scratch: word 0 is its program name, word 1 its own flags.
   uint32_t renderer_data[2] = {0, 0};
+  // The driver's memory for the compiled program, held from the scene that
+  // compiled it while the program lives.
+  SceneCharge renderer_charge;
 
  protected:
   ~Shader() override;

@@ -343,6 +343,7 @@ TEST_F(ParticlesBudgetTest, CornersAndMotionPastTheFramesVerticesWaitForTheNextF
   ASSERT_TRUE(p->AttachController(controller));
   controller->GetMotion().linear_speeds.assign(n, 1.0f);
   const std::vector<Vector3> start = p->GetVertices()->GetVector();
+  DrawEarlierFrame(*p);
 
   // The corners of every particle take 4 vertices each: one too few left.
   budget->BeginFrame();

@@ -9,6 +9,7 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -86,6 +87,14 @@ class DrawWorkTest : public ::testing::Test {
     root.Draw(renderer);
   }
 
+  // The scene drawn in an earlier frame without a bound, so that the frame a
+  // test counts finds the driver's code for its states built.
+  void DrawEarlierFrame(Spatial& root) {
+    auto earlier = std::make_shared<SceneBudget>();
+    earlier->SetFrameWorkLimit(std::numeric_limits<std::size_t>::max());
+    DrawFrame(root, earlier);
+  }
+
   RecordingGl gl;
   ScopedGlApi use_gl{gl};
   RefPtr<VeldOGLRenderer> renderer_ref = new VeldOGLRenderer();
@@ -138,6 +147,7 @@ TEST_F(DrawWorkTest, DrawsAndWhatTheyApplyStopAtTheBound) {
       RefPtr<Node> root(new Node());
       c.dress(*root);
       for (int m = 0; m < meshes; ++m) root->AttachChild(Triangle());
+      DrawEarlierFrame(*root);
       auto budget = std::make_shared<SceneBudget>("draws.oxa");
       budget->SetFrameWorkLimit(kLimit);
       platform::DebugOutputCapture capture;

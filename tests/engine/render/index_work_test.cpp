@@ -128,6 +128,7 @@ TEST_F(IndexWorkTest, ACameraInsideATunnelDrawsItWhole) {
     root->AttachChild(tunnel);
     root->AttachChild(view_scenes::Triangles(view_scenes::Square(0.25f, -10.0f)));
     auto budget = std::make_shared<SceneBudget>("tunnel.oxa");
+    recorder.DrawEarlierFrame(*root);
     platform::DebugOutputCapture capture;
     const std::size_t drawn = DrawFrame(*root, budget);
     const std::size_t indices = 3 * static_cast<std::size_t>(tunnel->GetTriangleQuantity()) + 6;

@@ -530,20 +530,28 @@ TEST_F(OpenGLRendererTest, ProgramsThatCannotRunAreNeverLeftBound) {
     const char* text;
     int version;
     int error_position;
+    unsigned error;  // the GL error flag the program's text leaves
   };
   const Case cases[] = {
-      {"rejected by GL", "!!ARBvp1.0\nBROKEN\nEND\n", 9, 11},
-      {"no text", nullptr, 9, -1},
-      {"version above the level", "!!ARBvp1.0\nEND\n", 11, -1},
+      {"rejected by GL", "!!ARBvp1.0\nBROKEN\nEND\n", 9, 11, GL_INVALID_OPERATION},
+      {"refused without an error position", "!!ARBvp1.0\nEND\n", 9, -1, GL_INVALID_OPERATION},
+      {"out of the driver's memory", "!!ARBvp1.0\nEND\n", 9, -1, GL_OUT_OF_MEMORY},
+      {"no text", nullptr, 9, -1, GL_NO_ERROR},
+      {"version above the level", "!!ARBvp1.0\nEND\n", 11, -1, GL_NO_ERROR},
   };
   for (const Case& c : cases) {
     ASSERT_TRUE(renderer.SetVertexShader(good)) << c.what;
     RefPtr<VertexShader> bad(new VertexShader());
     bad->SetProgram(0, c.text, c.version);
     gl.integers[GL_PROGRAM_ERROR_POSITION_ARB] = c.error_position;
+    gl.program_string_error = c.error;
+    // An error an earlier call left is not the program's.
+    gl.errors = {GL_INVALID_ENUM};
     gl.calls.clear();
     EXPECT_FALSE(renderer.SetVertexShader(bad)) << c.what;
     gl.integers[GL_PROGRAM_ERROR_POSITION_ARB] = -1;
+    gl.program_string_error = GL_NO_ERROR;
+    EXPECT_EQ(0u, bad->renderer_charge.GetBytes()) << c.what << ": the driver's memory is given back";
     // The previous mesh's program is not inherited.
     EXPECT_EQ(nullptr, renderer.GetCurrentVertexShader()) << c.what;
     EXPECT_TRUE(gl.Has("Disable", {GL_VERTEX_PROGRAM_ARB})) << c.what;
@@ -553,6 +561,13 @@ TEST_F(OpenGLRendererTest, ProgramsThatCannotRunAreNeverLeftBound) {
     EXPECT_FALSE(renderer.SetVertexShader(bad)) << c.what;
     EXPECT_TRUE(gl.Named("ProgramString").empty()) << c.what;
   }
+
+  // A good program is not refused for an error an earlier call left.
+  RefPtr<VertexShader> other(new VertexShader());
+  other->SetProgram(0, "!!ARBvp1.0\nEND\n", 9);
+  gl.errors = {GL_INVALID_ENUM, GL_INVALID_VALUE};
+  EXPECT_TRUE(renderer.SetVertexShader(other));
+  EXPECT_NE(0u, other->renderer_charge.GetBytes());
 
   // Releasing a compiled shader deletes its program and forgets it.
   ASSERT_TRUE(renderer.SetVertexShader(good));

@@ -207,6 +207,7 @@ TEST_F(ScreenFillDrawTest, RepeatedLargeTrianglesPayTheirFill) {
     SCOPED_TRACE(repeat);
     RefPtr<TriMesh> mesh = Triangles(half, repeat);
     mesh->UpdateWorldState(0.0f);
+    DrawEarlierFrame(*mesh);
     budget->BeginFrame();
     const int drawn = Draw(*mesh);
     // The check of the indices, then the draw call, its indices and their fill.

@@ -6,6 +6,7 @@
 
 #include <GL/glew.h>
 
+#include <deque>
 #include <map>
 #include <string>
 #include <vector>
@@ -33,6 +34,9 @@ class RecordingGl : public GlApi {
   bool blend_color = true;
   bool active_texture = true;
   unsigned next_program = 1;
+  // Error flags GetError answers in turn, and the flag each ProgramString adds (0: none).
+  std::deque<unsigned> errors;
+  unsigned program_string_error = 0;
   std::vector<GlCall> calls;
 
   // Calls of that name, in order.
@@ -80,6 +84,12 @@ class RecordingGl : public GlApi {
   bool IsEnabled(unsigned cap) override {
     Log("IsEnabled", {double(cap)});
     return enabled[cap];
+  }
+  unsigned GetError() override {
+    if (errors.empty()) return 0;
+    const unsigned error = errors.front();
+    errors.pop_front();
+    return error;
   }
   bool HasBlendEquation() override { return blend_equation; }
   bool HasBlendColor() override { return blend_color; }
@@ -225,6 +235,7 @@ class RecordingGl : public GlApi {
   void BindProgram(unsigned target, unsigned name) override { Log("BindProgram", {double(target), double(name)}); }
   void ProgramString(unsigned target, unsigned, int length, const void* text) override {
     Log("ProgramString", {double(target), double(length)}, text);
+    if (program_string_error != 0) errors.push_back(program_string_error);
   }
   void ProgramLocalParameter4fv(unsigned target, unsigned index, const float* v) override {
     Log("ProgramLocalParameter4fv", {double(target), double(index), v[0], v[1], v[2], v[3]});

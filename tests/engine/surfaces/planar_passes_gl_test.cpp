@@ -397,6 +397,13 @@ TEST_F(PlanarPassesGlTest, ADrawingCutShortLeavesNoStencilMarkForTheNextMirror) 
     EXPECT_TRUE(found.picture == frame(cut_node, limit, failing, true).picture) << "the second mirror is changed";
   };
 
+  // Every drawing once beforehand, so that the driver's code for their states
+  // is built and what a drawing pays does not hang on the drawings before it.
+  for (Spatial* node :
+       {static_cast<Spatial*>(first.Get()), static_cast<Spatial*>(shadow.Get()), static_cast<Spatial*>(second.Get())}) {
+    clear();
+    draw(*node, SceneBudget::DEFAULT_FRAME_WORK_LIMIT);
+  }
   for (Spatial* node : {static_cast<Spatial*>(first.Get()), static_cast<Spatial*>(shadow.Get())}) {
     const bool reflection = node == first.Get();
     SCOPED_TRACE(reflection ? "reflection" : "shadow");

@@ -161,6 +161,8 @@ TEST_F(SurfaceBudgetTest, WorkRedoneEveryFramePastTheFramesVerticesDrawsNothing)
   LookDown(33);
   const RefPtr<Spatial> first = Loaded([] { return Page(33); });
   const RefPtr<Spatial> second = Loaded([] { return Page(33); });
+  Simplify(*first);
+  DrawEarlierFrame(*first);
   budget->BeginFrame();
   Simplify(*first);
   ASSERT_GT(Draw(*first), 0);

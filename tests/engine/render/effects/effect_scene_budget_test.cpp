@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <malloc.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <fstream>
@@ -299,7 +300,8 @@ TEST_F(EffectSceneBudgetTest, StreamsOfEffectsAtTheirMaximaStayWithinTheBudgetWh
     RefPtr<Camera> camera(new Camera());
     renderer->SetCamera(camera);
     PlayerContext context(PlayerContext::CONTEXT_RENDER);
-    for (int frame = 0; frame < 2; ++frame) {
+    // Frame -1 may go to building the driver's code for the scene's states.
+    for (int frame = -1; frame < 2; ++frame) {
       const ScopedPlayerContext pushed(&context);
       budget->BeginFrame();
       const ScopedSceneBudget scope(budget);
@@ -308,7 +310,7 @@ TEST_F(EffectSceneBudgetTest, StreamsOfEffectsAtTheirMaximaStayWithinTheBudgetWh
       for (const RefPtr<Object>& top : tops) {
         Spatial* root = top->CastTo<Spatial>();
         if (root == nullptr) continue;
-        const float seconds = 0.5f + static_cast<float>(frame);
+        const float seconds = 0.5f + static_cast<float>(std::max(frame, 0));
         root->ResolveRenderStates(nullptr);
         root->UpdatePreprocessControllers(seconds);
         root->UpdateWorldState(seconds);
@@ -317,7 +319,9 @@ TEST_F(EffectSceneBudgetTest, StreamsOfEffectsAtTheirMaximaStayWithinTheBudgetWh
         renderer->DrawScene(root);
       }
       EXPECT_LE(gl.vertices, kVertices) << "frame " << frame;
-      EXPECT_GT(gl.Count("DrawElements"), 0) << "the scene's meshes still draw";
+      if (frame >= 0) {
+        EXPECT_GT(gl.Count("DrawElements"), 0) << "the scene's meshes still draw";
+      }
       if (kHeapMeasured) {
         EXPECT_LE(HeapInUse(), heap_before + kBytes + (8u << 20)) << "frame " << frame;
       }
