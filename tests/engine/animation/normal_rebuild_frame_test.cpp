@@ -25,6 +25,7 @@
 #include "engine/foundation/stream.h"
 #include "engine/foundation/stream_factory_map.h"
 #include "engine/foundation/tri_mesh.h"
+#include "engine/render/driver_cost.h"
 #include "engine/render/effect_model.h"
 #include "engine/render/render_registry.h"
 #include "engine/render/veld_ogl_renderer.h"
@@ -355,7 +356,8 @@ TEST_F(NormalRebuildTest, SubMeshesSharingMovedVerticesAndNormalsEachDrawTheirOw
 // triangles, once, and the scene is named; the other still draws its own.
 TEST_F(NormalRebuildTest, ASubMeshWhoseOwnNormalsTheBudgetRefusesDrawsNothing) {
   auto budget = std::make_shared<SceneBudget>("sub_meshes.oxa");
-  budget->SetByteLimit(64);
+  // Room for the code the driver builds for the draw's states, not for the normals.
+  budget->SetByteLimit(DriverCost::COMBINATION_BYTES + 64);
   platform::DebugOutputCapture capture;
   const ScopedPlayerContext pushed(&record);
   SubMeshes split;

@@ -244,6 +244,9 @@ TEST_F(ScreenFillDrawTest, SpecksUnderAVertexProgramPayTheirFillAsWithoutOne) {
     root->ResolveRenderStates(nullptr);
     root->UpdateWorldState(0.0f);
     root->ComputeWorldBound();
+    // What the driver builds for the program and states is paid once, before.
+    DrawEarlierFrame(*root);
+    renderer.DisableShaders();
     const auto budget = std::make_shared<SceneBudget>("specks.oxa");
     const ScopedSceneBudget scope(budget);
     platform::DebugOutputCapture capture;

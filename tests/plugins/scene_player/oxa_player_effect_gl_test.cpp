@@ -223,9 +223,6 @@ TEST_F(OxaPlayerEffectGlTest, TerrainPagesAreSimplifiedForTheCamera) {
 TEST_F(OxaPlayerEffectGlTest, LayersShowingOneSceneShareTheWorkOfTheFrame) {
   show(square(-10.0f).Get(), 0);
   const std::shared_ptr<SceneBudget>& budget = m_importer->get_budget();
-  draw_frame();
-  const std::size_t one = budget->GetFrameWork();
-  ASSERT_GT(one, 0u);
   // Two more layers, each with a player effect of its own showing the scene.
   ReleasablePtr<OxaPlayerEffectC> others[2];
   for (auto& other : others) {
@@ -241,6 +238,11 @@ TEST_F(OxaPlayerEffectGlTest, LayersShowingOneSceneShareTheWorkOfTheFrame) {
     draw_frame();
     for (auto& other : others) other->render(0, &m_devices, &m_time_base);
   };
+  // Each renderer's first draw pays once for what the driver builds.
+  draw_layers();
+  draw_frame();
+  const std::size_t one = budget->GetFrameWork();
+  ASSERT_GT(one, 0u);
   draw_layers();
   EXPECT_EQ(budget->GetFrameWork(), one) << "outside a frame of the player";
 
