@@ -30,6 +30,7 @@
 #include "engine/foundation/z_buffer_state.h"
 #include "platform/debug_output.h"
 #include "tests/engine/support/engine_scene_fakes.h"
+#include "tests/engine/support/scene_probes.h"
 
 namespace {
 
@@ -67,19 +68,6 @@ RefPtr<TriMesh> UnitTriangle(int triangle_quantity = 1, int index_count = 3) {
   return new TriMesh(3, vertices, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
                      triangle_quantity, indices, nullptr);
 }
-
-// Counts the draws that reach it and its world-state updates.
-class Probe : public Node {
- public:
-  Probe() : Node(0, 1) {}
-  void Draw(Renderer&) override { ++draws; }
-  void UpdateWorldState(float time) override {
-    Node::UpdateWorldState(time);
-    ++updates;
-  }
-  int draws = 0;
-  int updates = 0;
-};
 
 // A node of `hidden` hidden children and a probe after them.
 template <class Holder>

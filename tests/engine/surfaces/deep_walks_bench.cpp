@@ -21,6 +21,7 @@
 #include "engine/surfaces/portals/portal.h"
 #include "platform/debug_output.h"
 #include "tests/engine/support/engine_scene_fakes.h"
+#include "tests/engine/support/scene_probes.h"
 
 namespace {
 
@@ -29,18 +30,6 @@ const char* const kStreams[] = {"frame_portal_null_slots", "frame_portal_billboa
 std::vector<uint8_t> ReadCorpus(const char* name) {
   std::ifstream file(std::string(SF_SCENE_GRAPH_CORPUS) + "/" + name, std::ios::binary);
   return std::vector<uint8_t>((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-}
-
-Camera* FirstCamera(const Node& node) {
-  for (int i = 0; i < node.GetQuantity(); ++i) {
-    RefPtr<Spatial> child = node.GetChild(i);
-    if (!child) continue;
-    if (const auto* held = child->CastTo<CameraNode>()) return held->GetCamera();
-    if (const auto* inner = child->CastTo<Node>()) {
-      if (Camera* found = FirstCamera(*inner)) return found;
-    }
-  }
-  return nullptr;
 }
 
 // Updates and draws one frame as a player does, in a pass of its own.

@@ -25,6 +25,7 @@
 #include "platform/debug_output.h"
 #include "tests/engine/animation/animation_test_support.h"
 #include "tests/engine/support/engine_scene_fakes.h"
+#include "tests/engine/support/scene_probes.h"
 #include "tests/engine/surfaces/surface_test_support.h"
 
 namespace {
@@ -107,18 +108,6 @@ class PortalTest : public ::testing::Test {
       if (auto* region = child->CastTo<ConvexRegion>()) regions.push_back(region);
       if (const auto* inner = child->CastTo<Node>()) CollectRegions(*inner, regions);
     }
-  }
-
-  static Camera* FirstCamera(const Node& node) {
-    for (int i = 0; i < node.GetQuantity(); ++i) {
-      RefPtr<Spatial> child = node.GetChild(i);
-      if (!child) continue;
-      if (const auto* held = child->CastTo<CameraNode>()) return held->GetCamera();
-      if (const auto* inner = child->CastTo<Node>()) {
-        if (Camera* found = FirstCamera(*inner)) return found;
-      }
-    }
-    return nullptr;
   }
 
   // Updates and draws one frame as a player does, through the scene's first
@@ -564,19 +553,6 @@ TEST_F(PortalTest, ContentsWalkedAlongEveryPathPayForEachNodeEntered) {
   EXPECT_LE(budget->GetFrameWork(), SceneBudget::DEFAULT_FRAME_WORK_LIMIT);
   EXPECT_NE(capture.text().find("Scene 'frame_portal_contents.oxa'"), std::string::npos);
 }
-
-// Counts the draws that reach it and its world-state updates.
-class Probe : public Node {
- public:
-  Probe() : Node(0, 1) {}
-  void Draw(Renderer&) override { ++draws; }
-  void UpdateWorldState(float time) override {
-    Node::UpdateWorldState(time);
-    ++updates;
-  }
-  int draws = 0;
-  int updates = 0;
-};
 
 // Counts its draws.
 class CountedDlod : public DlodNode {
