@@ -5,15 +5,10 @@
 #include <string>
 
 #include "platform/debug_output.h"
+#include "tests/support/count_lines.h"
 #include "tests/support/fake_frame_time.h"
 
 namespace {
-
-int count_lines(const std::string& text, const std::string& part) {
-  int count = 0;
-  for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++count;
-  return count;
-}
 
 TEST(FrameClock, AFrameIsOverOnlyPastTheLimitAndOnlyWhileOpen) {
   FakeFrameTimeC time;
@@ -59,7 +54,7 @@ TEST(FrameClock, StandardErrorNamesWhatWasCutOnce) {
   EXPECT_EQ(capture.text(),
             "Layer 'intro': what a frame draws past 1000 ms is left out.\n"
             "Layer '(unnamed)': what a frame draws past 1000 ms is left out.\n");
-  EXPECT_EQ(count_lines(capture.text(), "Scene"), 0) << "one line a frame: what was found over first";
+  EXPECT_EQ(CountLines(capture.text(), "Scene"), 0) << "one line a frame: what was found over first";
 }
 
 TEST(FrameClock, PollingReadsTheTimeEveryFewSteps) {

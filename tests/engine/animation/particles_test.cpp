@@ -26,6 +26,7 @@
 #include "tests/engine/support/engine_scene_fakes.h"
 #include "tests/engine/support/recorded_draw.h"
 #include "tests/engine/support/recording_gl.h"
+#include "tests/support/count_lines.h"
 
 namespace {
 
@@ -259,12 +260,6 @@ TEST_F(ParticlesTest, VertexQuantityPastTheDataFailsTheLoad) {
     Stream loaded;
     EXPECT_FALSE(loaded.LoadFromMemory(0, static_cast<int>(data.size()), data.data())) << bad;
   }
-}
-
-int CountLines(const std::string& text, const std::string& part) {
-  int count = 0;
-  for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++count;
-  return count;
 }
 
 // Particles drawn through the OpenGL renderer: the index entries handed to GL.

@@ -16,6 +16,7 @@
 #include "engine/foundation/tri_mesh.h"
 #include "platform/debug_output.h"
 #include "tests/engine/support/engine_scene_fakes.h"
+#include "tests/support/count_lines.h"
 
 namespace {
 
@@ -319,12 +320,6 @@ TEST_F(GeometryTest, MendingIndicesLeavesASharedIndexContainerAlone) {
 }
 
 constexpr std::size_t kMB = std::size_t{1} << 20;
-
-int CountLines(const std::string& text, const std::string& part) {
-  int count = 0;
-  for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++count;
-  return count;
-}
 
 // Meshes loaded under a scene budget of that many bytes, named "shared.oxa".
 struct BudgetedLoad {

@@ -9,17 +9,12 @@
 #include "core/player/frame_clock.h"
 #include "engine/foundation/scene_charge.h"
 #include "platform/debug_output.h"
+#include "tests/support/count_lines.h"
 #include "tests/support/fake_frame_time.h"
 
 namespace {
 
 constexpr std::size_t MB = std::size_t{1} << 20;
-
-int CountLines(const std::string& text, const std::string& part) {
-  int count = 0;
-  for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++count;
-  return count;
-}
 
 TEST(SceneBudget, ChargesStayWithinTheSceneAndTheProcess) {
   const auto a = std::make_shared<SceneBudget>("a.oxa");

@@ -171,6 +171,13 @@ void CompileAndDelete(unsigned number) {
   glDeleteProgramsARB(1, &name);
 }
 
+// Compiles a batch of programs: from the pool, already in the shader cache,
+// or (without one) never seen before.
+void CompileBatch(std::vector<GLuint>& names, const std::vector<unsigned>* pool, std::size_t& next) {
+  for (GLuint& name : names) name = Compile(pool != nullptr ? (*pool)[next++ % pool->size()] : NextCold());
+  glFinish();
+}
+
 // glProgramStringARB of a new fragment program.
 void BM_ProgramCompile(benchmark::State& state) {
   Shared();
@@ -179,8 +186,7 @@ void BM_ProgramCompile(benchmark::State& state) {
   std::size_t next = 0;
   std::vector<GLuint> names(kBatch);
   for (auto _ : state) {
-    for (GLuint& name : names) name = Compile(warm ? pool[next++ % pool.size()] : NextCold());
-    glFinish();
+    CompileBatch(names, warm ? &pool : nullptr, next);
     state.PauseTiming();
     glDeleteProgramsARB(kBatch, names.data());
     state.ResumeTiming();
@@ -198,8 +204,7 @@ void BM_ProgramFirstDraw(benchmark::State& state) {
   std::vector<GLuint> names(kBatch);
   for (auto _ : state) {
     state.PauseTiming();
-    for (GLuint& name : names) name = Compile(warm ? pool[next++ % pool.size()] : NextCold());
-    glFinish();
+    CompileBatch(names, warm ? &pool : nullptr, next);
     state.ResumeTiming();
     for (GLuint name : names) DrawUnder(name);
     glFinish();

@@ -24,15 +24,10 @@
 #include "engine/startup/engine_startup.h"
 #include "platform/debug_output.h"
 #include "tests/engine/support/engine_scene_fakes.h"
+#include "tests/support/count_lines.h"
 #include "tests/support/scene_gl_player.h"
 
 namespace {
-
-int CountLines(const std::string& text, const std::string& part) {
-  int lines = 0;
-  for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++lines;
-  return lines;
-}
 
 // Programs of the meshes below the node, and how many of them are compiled.
 void CountPrograms(const Spatial& spatial, int& programs, int& compiled) {

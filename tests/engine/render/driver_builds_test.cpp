@@ -33,16 +33,11 @@
 #include "engine/startup/engine_startup.h"
 #include "platform/debug_output.h"
 #include "tests/engine/support/recording_gl.h"
+#include "tests/support/count_lines.h"
 
 namespace {
 
 constexpr std::size_t kUnbounded = std::numeric_limits<std::size_t>::max();
-
-int CountLines(const std::string& text, const std::string& part) {
-  int lines = 0;
-  for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++lines;
-  return lines;
-}
 
 // A one-triangle mesh with an EffectModel, under a fragment program of its own when asked.
 RefPtr<TriMesh> Triangle(bool program = false) {

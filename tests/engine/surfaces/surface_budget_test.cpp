@@ -26,16 +26,11 @@
 #include "tests/engine/support/recorded_draw.h"
 #include "tests/engine/support/recording_gl.h"
 #include "tests/engine/surfaces/surface_test_support.h"
+#include "tests/support/count_lines.h"
 
 namespace {
 
 constexpr std::size_t KB = 1024;
-
-int CountLines(const std::string& text, const std::string& part) {
-  int count = 0;
-  for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++count;
-  return count;
-}
 
 // patch_count bicubic patches over one 4 x 4 control grid, tessellated at the level.
 RefPtr<Spatial> BezierSurface(int patch_count, int level) {

@@ -38,6 +38,7 @@
 #include "plugins/scene_player/oxa_player_transform.h"
 #include "plugins/scene_player/oxa_scene_importer.h"
 #include "tests/engine/support/square_mesh.h"
+#include "tests/support/count_lines.h"
 
 namespace {
 
@@ -77,12 +78,6 @@ class ExhaustedMesh : public TriMesh {
  public:
   void Draw(Renderer&) override { throw std::bad_alloc(); }
 };
-
-int count_lines(const std::string& text, const std::string& part) {
-  int count = 0;
-  for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++count;
-  return count;
-}
 
 class OxaPlayerEffectGlTest : public ::testing::Test {
  protected:
@@ -260,7 +255,7 @@ TEST_F(OxaPlayerEffectGlTest, LayersShowingOneSceneShareTheWorkOfTheFrame) {
   player.end_frame();
   EXPECT_TRUE(budget->IsFrameSpent());
   EXPECT_LE(budget->GetFrameWork(), 2 * one + one / 2);
-  EXPECT_EQ(count_lines(debug.text(), "Scene 'test.oxa'"), 1) << debug.text();
+  EXPECT_EQ(CountLines(debug.text(), "Scene 'test.oxa'"), 1) << debug.text();
   // The next frame of the player starts anew.
   player.begin_frame();
   draw_frame();
@@ -297,7 +292,7 @@ TEST_F(OxaPlayerEffectGlTest, AScenePastTheMemoryItCanHaveIsDropped) {
     EXPECT_NO_THROW(draw_frame());
     EXPECT_FALSE(m_importer->get_root());
     EXPECT_EQ(m_importer->get_camera_count(), 0);
-    EXPECT_EQ(count_lines(debug.text(), "Scene 'test.oxa' left out: not enough memory to play it."), 1) << debug.text();
+    EXPECT_EQ(CountLines(debug.text(), "Scene 'test.oxa' left out: not enough memory to play it."), 1) << debug.text();
     EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
     // The same effect draws a scene that fits.
     m_root = new Node();
